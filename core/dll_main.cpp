@@ -1,0 +1,1 @@
+// Loader hooks of the shared library. Nothing runs at load yet.

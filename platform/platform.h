@@ -1,0 +1,244 @@
+// The host services the library is written against, named for what they do. The library's own
+// code reaches the operating system only through this header; platform/posix/ implements it on
+// Linux. Every service that a start-up step or a test needs to see fail has a fault hook
+// (inject_fault), and the clock, the registry, the folders and the version are replaceable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo::platform {
+
+// ---------------------------------------------------------------------------------------------
+// Fault injection: a test arms a fault, the next use of that service fails with the given
+// last-error code (once, or `count` times), then the fault disarms itself.
+enum class Fault {
+  SecurityDescriptor,  // initialising the security descriptor of the shared objects
+  SecurityDacl,        // giving it its access list
+  TlsAlloc,            // allocating the thread-local slot
+  CreateMapping,       // creating or opening a named shared-memory block
+  MapView,             // mapping its view
+  CreateMutex,         // creating a named mutex
+  OpenDevice,          // opening a device
+  Count
+};
+void inject_fault(Fault fault, uint32_t error_code, int count = 1);
+void clear_faults();
+// True (and consumes one arming) when the fault is armed; sets the last error.
+bool take_fault(Fault fault);
+
+// The calling thread's last error code, as the failing service set it.
+uint32_t last_error();
+void set_last_error(uint32_t code);
+
+// ---------------------------------------------------------------------------------------------
+// Registry values (DWORDs). On Linux each known value comes from an environment variable; tests
+// set values in process, which take precedence (and can mark a value as missing).
+enum class Hive { LocalMachine, CurrentUser };
+// False when the key or the value is missing.
+bool read_registry_dword(Hive hive, std::string_view key, std::string_view value, uint32_t& out);
+void set_registry_dword(Hive hive, std::string_view key, std::string_view value, uint32_t data);
+void remove_registry_value(Hive hive, std::string_view key, std::string_view value);
+void reset_registry();  // forget every in-process value; the environment applies again
+
+// ---------------------------------------------------------------------------------------------
+// Well-known folders, each mapped to a Linux directory by a setting (README: "Folders").
+enum class Folder { CommonAppData, Windows, Application, System, DriveDRoot };
+// False when the folder is not known on this host.
+bool well_known_folder(Folder folder, std::string& out);
+void set_folder(Folder folder, std::string path);  // tests; empty path = not known
+void reset_folders();
+// Joins a folder and a name with the host's separator.
+std::string join_path(std::string_view folder, std::string_view name);
+// Creates the directory; an existing one is fine.
+bool create_directory(const std::string& path);
+// Lets every user of the machine create, read and write files in the folder.
+bool open_folder_to_users(const std::string& path);
+// Longest path the library builds (the buffer of the original platform).
+constexpr std::size_t max_path = 260;
+
+// ---------------------------------------------------------------------------------------------
+// Version query: platform id 2 is the NT family, whose transports the library uses.
+struct OsVersion {
+  uint32_t major = 6;
+  uint32_t minor = 1;
+  uint32_t platform_id = 2;
+};
+constexpr uint32_t platform_nt = 2;
+constexpr uint32_t platform_9x = 1;
+OsVersion query_os_version();
+void set_os_version(const OsVersion& version);  // tests
+void reset_os_version();
+
+// ---------------------------------------------------------------------------------------------
+// Files with byte-range locks. Locks serialise both threads and processes (each open file is its
+// own lock owner).
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  // Creates the file only if it does not exist; false when it exists or cannot be made.
+  bool create_new(const std::string& path);
+  // Opens an existing regular file for reading and writing; a symbolic link is not followed.
+  bool open_existing(const std::string& path);
+  bool is_open() const { return fd_ >= 0; }
+  void close();
+
+  bool read_at(uint64_t offset, void* data, std::size_t size);
+  bool write_at(uint64_t offset, const void* data, std::size_t size);
+  bool set_size(uint64_t size);
+  uint64_t size() const;
+  // Locks [offset, offset + length) for writing, waiting up to about ten seconds.
+  bool lock_range(uint64_t offset, uint64_t length);
+  bool unlock_range(uint64_t offset, uint64_t length);
+
+ private:
+  int fd_ = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Time, identity and clocks.
+struct LocalTime {
+  int year, month, day, hour, minute, second;
+};
+LocalTime local_time();
+uint32_t module_handle();      // the library's own module handle
+uint32_t current_thread_id();  // never 0
+
+// Sleeping and the millisecond tick go through a replaceable clock so that tests run on a fake
+// one and no test waits out a real poll.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint32_t tick_ms() = 0;
+  virtual void sleep_ms(uint32_t ms) = 0;
+};
+Clock& clock();
+void set_clock(Clock* clock);  // nullptr restores the real clock
+inline void sleep_ms(uint32_t ms) { clock().sleep_ms(ms); }
+inline uint32_t tick_ms() { return clock().tick_ms(); }
+
+// A clock that never sleeps: sleeping advances its time. Safe to use from several threads.
+class FakeClock : public Clock {
+ public:
+  uint32_t tick_ms() override;
+  void sleep_ms(uint32_t ms) override;
+  void advance(uint32_t ms);
+  uint64_t slept_ms() const;  // total of all sleeps
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_ = make_state();
+  static std::shared_ptr<State> make_state();
+};
+
+// ---------------------------------------------------------------------------------------------
+// The process heap. Tests make allocations fail: the n-th next allocation (0 = the next one)
+// and, with count, that many in a row.
+void* heap_alloc_zeroed(std::size_t size);
+void heap_free(void* block);
+void fail_heap_allocation(int after = 0, int count = 1);
+void reset_heap_faults();
+
+// ---------------------------------------------------------------------------------------------
+// Message boxes: the message sink writes to standard error and keeps a record tests can read.
+void show_message(std::string_view text);
+std::vector<std::string> shown_messages();
+void clear_shown_messages();
+
+// ---------------------------------------------------------------------------------------------
+// Thread-local slot with a thread-exit hook, and the critical section.
+constexpr uint32_t tls_none = 0xffffffffu;
+// Allocates a slot; on_exit runs with the slot's value when a thread with a non-null value ends.
+uint32_t tls_alloc(void (*on_exit)(void* value));
+void* tls_get(uint32_t slot);
+void tls_set(uint32_t slot, void* value);
+void tls_free(uint32_t slot);
+
+class CriticalSection {
+ public:
+  CriticalSection();
+  ~CriticalSection();
+  CriticalSection(const CriticalSection&) = delete;
+  CriticalSection& operator=(const CriticalSection&) = delete;
+  void enter();  // recursive for the owning thread
+  void leave();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Named objects shared by every process on the machine. Their names live in one namespace per
+// machine; KELVO_OBJECT_PREFIX (or set_object_prefix) puts a prefix before every name so that
+// independent test runs do not meet.
+void set_object_prefix(std::string prefix);
+std::string object_prefix();
+
+// Access rule of the shared objects: every local user may use them (read and write the block,
+// wait on and release the mutexes); nobody gains the right to change their permissions.
+struct SecurityAttributes {
+  bool initialised = false;
+  bool dacl_set = false;
+  bool inheritable = true;
+};
+bool init_security_descriptor(SecurityAttributes& sa);
+bool set_security_dacl(SecurityAttributes& sa);
+
+class SharedMapping {
+ public:
+  virtual ~SharedMapping() = default;
+  virtual uint8_t* view() = 0;  // null until map_view succeeded
+  virtual bool map_view() = 0;
+  virtual void unmap_view() = 0;
+  virtual bool created_new() const = 0;
+};
+// Creates or opens the named block of `size` bytes (zeros when new); null on failure.
+std::unique_ptr<SharedMapping> create_or_open_mapping(const std::string& name, std::size_t size,
+                                                      const SecurityAttributes* sa);
+// Removes the name of a block from the machine (the simulator's clean stop; tests).
+void remove_mapping_name(const std::string& name);
+
+class NamedMutex {
+ public:
+  virtual ~NamedMutex() = default;
+  virtual void wait() = 0;  // no time limit; a holder that died hands the mutex on
+  virtual bool release() = 0;
+};
+std::unique_ptr<NamedMutex> create_named_mutex(const std::string& name,
+                                               const SecurityAttributes* sa);
+void remove_mutex_name(const std::string& name);
+
+// ---------------------------------------------------------------------------------------------
+// The board driver. A device is opened by name ("\\.\ZADOZI"); reads and writes carry the bus
+// address in the low 32 bits of the file position and the node in the high 32 bits. Control
+// calls are the driver's queries and signals; the port cycles are the second platform family's
+// direct I/O to the board.
+class Device {
+ public:
+  virtual ~Device() = default;
+  virtual bool read(uint64_t position, void* data, uint32_t size) = 0;
+  virtual bool write(uint64_t position, const void* data, uint32_t size) = 0;
+  // False when the control call fails. `returned` receives the output byte count.
+  virtual bool control(uint32_t code, const void* in, uint32_t in_size, void* out,
+                       uint32_t out_size, uint32_t* returned) = 0;
+  virtual uint32_t port_in(uint16_t port, int width) = 0;  // width 1, 2 or 4 bytes
+  virtual void port_out(uint16_t port, int width, uint32_t value) = 0;
+};
+
+// Installs the device answering `name` (tests, the demo); null removes it.
+void install_device(const std::string& name, std::shared_ptr<Device> device);
+// Opens the device, or null with last error 2 (not found) when none answers.
+std::shared_ptr<Device> open_device(const std::string& name);
+
+}  // namespace kelvo::platform

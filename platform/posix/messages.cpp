@@ -1,0 +1,32 @@
+// The message sink that stands in for message boxes: standard error plus a record for tests.
+#include <cstdio>
+#include <mutex>
+
+#include "platform/platform.h"
+
+namespace kelvo::platform {
+namespace {
+std::mutex messages_mutex;
+std::vector<std::string>& messages() {
+  static std::vector<std::string> list;
+  return list;
+}
+}  // namespace
+
+void show_message(std::string_view text) {
+  std::lock_guard lock(messages_mutex);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  messages().emplace_back(text);
+}
+
+std::vector<std::string> shown_messages() {
+  std::lock_guard lock(messages_mutex);
+  return messages();
+}
+
+void clear_shown_messages() {
+  std::lock_guard lock(messages_mutex);
+  messages().clear();
+}
+
+}  // namespace kelvo::platform
