@@ -4,27 +4,130 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/pmc_window.h"
+#include "core/rings.h"
 #include "platform/platform.h"
 
 namespace kelvo::core {
 
-struct call_context;  // an exported call in progress (frame.h)
+struct call_context;     // an exported call in progress (errors.h)
+struct program_context;  // program-memory decoding state, made by the open's upload step
 
-// One open handle's connection. Zero-filled at open, owned by the handle table.
+// One open handle's connection: everything the library knows about that CNC link. Zero-filled
+// at open, owned by the handle table and used only by the handle's own thread. Fields of
+// families that are not built yet are kept as byte arrays of their size; each family replaces
+// its array by its own type.
 struct connection {
-  uint16_t detail_words[2];   // detail number and detail data of the last failure
-  uint16_t current_path;      // 1..8 (0 during the first steps of the open)
-  uint16_t window_space_code; // the board's space code of the CNC's own memory, read at open
-  uint32_t path_offset;       // (current path - 1) << 16
-  uint16_t port_base;         // second platform family: the board's first I/O port
-  uint8_t node;               // node number given to the open
-  uint8_t upload_active;
-  uint8_t download_active;
+  // Copies of the ring headers of channel codes 0x104, 0x106, 0x107, 5, 8 and 7, in that order.
+  ring_descriptor ring_descriptors[ring_count];
+
+  // Waveform diagnosis read position, kept between calls.
+  uint32_t waveform_start;
+  uint32_t waveform_read;
+  uint16_t waveform_mode;  // 100 = the CNC's ring has wrapped
+  uint16_t waveform_length;
+  uint16_t waveform_space;
+  uint16_t waveform_divisor;
+
+  // The current PMC map.
+  pmc_area pmc_areas[pmc_area_limit];
+  uint32_t pmc_window_offset;
+  uint32_t keep_memory_address;
+  uint32_t keep_memory_size;  // 0 = no keep memory
+  uint32_t pmc_data_base;
+  uint16_t pmc_detail_words[2];  // what the PMC detail call returns
+  uint16_t keep_memory_space;
+  uint16_t pmc_area_count;
+  uint16_t pmc_data_space;
+
+  uint16_t detail_words[2];  // detail number and detail data of the last failure
+  uint16_t macro_value_type;
+  uint16_t pcode_macro_value_type;
+  uint16_t current_path;       // 1..8 (0 during the first steps of the open)
+  uint16_t window_space_code;  // the board's space code of the CNC's own memory, read at open
+  char* program_dir_text;      // next character of the program-directory reader (one call only)
+  uint32_t system_info_address;
+  program_context* program;  // made by the open's upload step, freed with the connection
+  uint32_t path_offset;      // (current path - 1) << 16
+  uint16_t port_base;        // second platform family: the board's first I/O port
+  uint16_t alarm_history_count;
+  uint8_t alarm_history_kind;  // 1 or 3 during an alarm-history read
+  uint16_t upload_path;
+  uint16_t download_path;
+  uint16_t dnc_path;
   uint8_t dnc_active;
-  uint16_t reserved_channel;
-  uint16_t session_word;      // the CNC's session word read at open
-  uint32_t* shared_slot;      // this node's two flags in the shared block
-  call_context* return_point; // the exported call in progress, none between calls
+  uint8_t download_active;
+  uint8_t upload_active;
+  uint8_t alarm_history_stopped;
+  uint32_t* shared_slot;  // this node's two u32 flags in the shared block
+  uint8_t node;           // node number given to the open
+  uint8_t history_stop_owner;
+  uint8_t upload_mode;  // 0 = text decoded on the PC, 1 = text sent by the CNC
+  uint8_t upload_state;
+
+  // Saved PMC maps: slot 0 for paths 1 to 4, slot p - 4 for loader path p.
+  pmc_area saved_pmc_areas[pmc_saved_maps][pmc_area_limit];
+  uint32_t saved_keep_memory_addresses[5];
+  uint32_t saved_keep_memory_sizes[5];
+  uint32_t saved_pmc_data_bases[5];
+  uint16_t saved_keep_memory_spaces[5];
+  uint16_t saved_pmc_area_counts[5];
+  uint16_t saved_pmc_data_spaces[5];
+
+  uint16_t reserved_channel;  // nonzero (the path that reserved it) while held
+  uint8_t option_byte;        // CNC parameter 9968; bit 0 opens the option gate
+  uint8_t drawing_position_active;
+  uint8_t dynamic_graphics_active;
+  uint8_t servo_transfer_flags[4];
+  uint16_t session_word;       // the CNC's session word read at open
+  call_context* return_point;  // the exported call in progress, none between calls
+  uint8_t second_option_byte;  // CNC parameter 9985
+  uint8_t op_history_index_built;
+  uint16_t op_history_count;
+  uint32_t op_history_positions[256];
+  uint8_t remote_diagnosis_flag;
+  uint8_t servo_feedback_present;
+  uint8_t table381_entry[8];  // copies of directory entries 381 and 382 {u16, u16, u32}
+  uint8_t table382_entry[8];
+
+  // FROM and SRAM backup state between their start and end calls.
+  uint8_t backup_state;
+  uint32_t backup_values[3];
+  uint16_t backup_words[2];
+
+  // Third download and upload paths.
+  uint16_t third_request_code;
+  uint8_t third_state;  // 0 idle, 2 open, 3 PC-side text
+  uint8_t third_upload_state;
+  uint8_t third_typed_request;
+  uint8_t third_state_bytes[2];
+
+  // Servo and spindle sampling channels.
+  uint32_t sampling_channel_words[8][2];  // channel word, words-per-sample multiplier
+  uint16_t sampling_total;
+  uint32_t sampling_counters[8];
+
+  uint32_t program_search_hint;  // index in program directory table 51 of the last find
+
+  // The program transfer area, found at open.
+  uint32_t transfer_buffer_size;
+  uint32_t transfer_header_address;
+  uint32_t transfer_data_address;
+  uint8_t transfer_segment;
+
+  uint8_t pmc_param_transfer[13];  // five u16 and three bytes of a PMC parameter transfer
+  uint16_t pmc_control_group_count;
+  uint8_t pmc_control_data[6 + 58 * 8];  // control-data header and up to 58 groups
+
+  uint16_t pointer_reader_mode;  // 1 for the U/V form of the execution-pointer readers
+
+  // The last call that passed the handle and link checks and was not ended by a raised error.
+  int16_t last_result;
+  char last_call_name[64];
+  int32_t last_program_number;
+
+  uint8_t alarm_record_format;  // 1 or 2 while an alarm-information call builds its records
+  int32_t third_download_program;
 };
 
 // Process-wide state built at process attach.

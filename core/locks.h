@@ -1,9 +1,47 @@
-// Named locks shared by threads and processes, counted per thread.
+// Named locks shared by threads and processes, identified by the current connection's node, a
+// path and a lock number, and counted per thread: only a thread's first take and last give of a
+// lock reach the operating system (a named mutex, or the board driver's lock calls on the
+// second platform family).
 #pragma once
+
+#include <cstdint>
 
 namespace kelvo::core {
 
-// Gives back every named lock the calling thread holds, on the current connection's node.
+constexpr uint8_t no_lock = 0xff;  // lock_index_of_code of a code without a lock
+
+// Lock numbers taken directly, without a channel code.
+constexpr uint16_t data_server_mailbox_lock = 9;
+constexpr uint16_t data_server_files_lock = 10;
+constexpr uint16_t program_directory_lock = 11;
+constexpr uint16_t reset_lock = 13;
+
+// Takes lock `number` (0..15) of `path` (1..8) on the current node, waiting while another
+// thread or process holds it. Answers the thread's new nesting count (1 after a first take), or
+// 0 for a path or number outside those ranges (nothing is taken).
+int take_path_lock(uint16_t path, uint16_t number);
+// Gives one take back; the last one releases the lock. Nothing when the thread holds none.
+void give_path_lock(uint16_t path, uint16_t number);
+// The same on the current connection's current path.
+int take_current_path_lock(uint16_t number);
+void give_current_path_lock(uint16_t number);
+
+// Takes the lock of a channel code: 0, or -1 (nothing taken) when the thread holds it already
+// (a lock taken by code never nests) or the code has no lock.
+int16_t take_lock(uint16_t code);
+void give_lock(uint16_t code);
+// The lock number of a channel code: 5 -> 0, 6 -> 1, 7 -> 2, 8 -> 3, 0x104 -> 4, 0x106 -> 5,
+// 0x107 -> 6, 0x200 -> 7, 0x300 -> 8; no_lock for others.
+uint8_t lock_index_of_code(uint16_t code);
+
+// Gives back every named lock the calling thread holds on the current connection's node.
 void release_all_locks();
+
+// Gives back every named lock the calling thread holds, on every node: its thread is ending, and
+// a lock it kept would keep every other user of the resource waiting.
+void release_thread_locks();
+
+// Closes every mutex handle of the process (process attach and detach).
+void close_lock_handles();
 
 }  // namespace kelvo::core

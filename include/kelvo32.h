@@ -51,6 +51,16 @@ enum kv_result {
   KV_BOARD_ERROR = -11    /* a board error the status bits do not explain */
 };
 
+/* ---- Handles ----
+ * cnc_allclibhndl2 opens a handle for node 0 to 7 and writes it (1 to 1024) into *handle; the
+ * variable is written only on success. -8 when no handle can be opened, otherwise a code of the
+ * open (-3 driver, -7 CNC tables, a link code). cnc_allclibhndl opens node 0. cnc_freelibhndl
+ * answers 1 and keeps the handle while a transfer or the reserved channel is active, -8 for an
+ * invalid handle, else 0. A handle is valid only on the thread that opened it. */
+KV_API int16_t cnc_allclibhndl2(int32_t node, uint16_t* handle);
+KV_API int16_t cnc_allclibhndl(uint16_t* handle);
+KV_API int16_t cnc_freelibhndl(uint16_t handle);
+
 #ifdef __cplusplus
 }
 #endif

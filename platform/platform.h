@@ -104,6 +104,9 @@ class File {
  private:
   int fd_ = -1;
 };
+// How long lock_range waits for a range that another open file holds (real time; default
+// 10000 ms). Tests set 0 to see a held lock refused at once.
+void set_file_lock_wait_ms(uint32_t ms);
 
 // ---------------------------------------------------------------------------------------------
 // Time, identity and clocks.

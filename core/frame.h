@@ -1,0 +1,216 @@
+// The frame of the exported calls: every export but the open and the free of a handle runs
+// inside frame(), which checks the handle, sets the error return point, checks the link, traces
+// the call, runs the one worker of the call, traces its failure and its output, and records the
+// call in the connection. An export is a thin definition:
+//
+//   extern "C" KV_API int16_t cnc_x(uint16_t h, int16_t a, int32_t* len) {
+//     return frame("cnc_x", h, [&] { return x_worker(a, len); }, a, counted(len));
+//   }
+//
+// The call line is formatted from the argument types: numbers (16-bit signed sign-extended,
+// 16-bit unsigned, 32-bit) as "%d", pointers as "%08XH", a pointer to a count (counted) as
+// "%08XH(%d)" with the value it points to when the line is formatted, texts (text) as "%s".
+#pragma once
+
+#include <cinttypes>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "core/connection.h"
+#include "core/current.h"
+#include "core/errors.h"
+#include "core/handles.h"
+#include "core/trace_log.h"
+
+// A pointer in a trace text: at least eight upper-case hexadecimal digits and "H" (a 64-bit
+// pointer prints all its digits).
+#define KELVO_PTR "%08" PRIXPTR "H"
+
+namespace kelvo::core {
+
+constexpr std::size_t call_line_limit = 319;  // longest call line; a longer one is cut
+
+// printf into a text of at most call_line_limit characters.
+std::string format_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A call line being built, cut at call_line_limit characters.
+class call_line {
+ public:
+  call_line() { text_[0] = '\0'; }
+  void add(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void add_text(std::string_view text);
+  std::string_view view() const { return {text_, length_}; }
+
+ private:
+  char text_[call_line_limit + 1];  // only what length_ covers is ever read
+  std::size_t length_ = 0;
+};
+
+// Which line an argument is formatted for: the call line before the worker, or the output line
+// after it (counts pointed to then show their values after the call).
+enum class line_kind { call, out };
+
+// Argument wrappers. A plain pointer prints as "%08XH" (so a count pointer passed as it is shows
+// the pointer only).
+template <class T>
+struct counted_arg {  // "%08XH(%d)"; the count of a null pointer shows as -1
+  const T* p;
+};
+template <class T>
+struct counted_out_arg {  // "%08XH" in the call line, "%08XH(%d)" in the output line
+  const T* p;
+};
+template <class T>
+struct value_arg {  // "%d" of the value pointed to, without the pointer (-1 when null)
+  const T* p;
+};
+template <class T>
+struct pointer_and_value_arg {  // "%08XH %d": the pointer, then the value as a number of its own
+  const T* p;
+};
+struct text_arg {  // "%s"
+  const char* s;
+};
+
+template <class T>
+concept count_type = std::same_as<T, int16_t> || std::same_as<T, uint16_t> ||
+    std::same_as<T, int32_t> || std::same_as<T, uint32_t>;
+
+template <count_type T>
+counted_arg<T> counted(const T* p) {
+  return {p};
+}
+template <count_type T>
+counted_out_arg<T> counted_out(const T* p) {
+  return {p};
+}
+template <count_type T>
+value_arg<T> value_of(const T* p) {
+  return {p};
+}
+template <count_type T>
+pointer_and_value_arg<T> pointer_and_value(const T* p) {
+  return {p};
+}
+inline text_arg text(const char* s) { return {s}; }
+
+namespace frame_detail {
+
+template <count_type T>
+int32_t count_value(const T* p) {
+  return p == nullptr ? -1 : static_cast<int32_t>(*p);
+}
+inline uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// Numbers: 8- and 16-bit signed sign-extended, unsigned widened, 32-bit as "%d".
+template <class T>
+concept traced_number = std::integral<T> && !std::same_as<T, bool> && sizeof(T) <= 4;
+
+template <traced_number T>
+void put(call_line& line, T value, line_kind) {
+  line.add("%" PRId32, static_cast<int32_t>(value));
+}
+inline void put(call_line& line, const void* p, line_kind) { line.add(KELVO_PTR, address(p)); }
+template <class T>
+void put(call_line& line, const counted_arg<T>& a, line_kind) {
+  line.add(KELVO_PTR "(%" PRId32 ")", address(a.p), count_value(a.p));
+}
+template <class T>
+void put(call_line& line, const counted_out_arg<T>& a, line_kind kind) {
+  if (kind == line_kind::out)
+    line.add(KELVO_PTR "(%" PRId32 ")", address(a.p), count_value(a.p));
+  else
+    line.add(KELVO_PTR, address(a.p));
+}
+template <class T>
+void put(call_line& line, const value_arg<T>& a, line_kind) {
+  line.add("%" PRId32, count_value(a.p));
+}
+template <class T>
+void put(call_line& line, const pointer_and_value_arg<T>& a, line_kind) {
+  line.add(KELVO_PTR " %" PRId32, address(a.p), count_value(a.p));
+}
+inline void put(call_line& line, const text_arg& a, line_kind) {
+  line.add("%s", a.s != nullptr ? a.s : "(null)");
+}
+
+template <class... Args>
+void format_call(call_line& line, const char* name, uint16_t handle,
+                 [[maybe_unused]] line_kind kind, const Args&... args) {
+  line.add("%s(%u", name, static_cast<unsigned>(handle));
+  ((line.add_text(" "), put(line, args, kind)), ...);
+  line.add_text(")");
+}
+
+}  // namespace frame_detail
+
+// The name of an export for its trace lines and last-call record, and the program number that
+// the deleting and renaming calls record (0 for every other call).
+struct call_name {
+  const char* name;
+  int32_t program_number = 0;
+  call_name(const char* n) : name(n) {}  // a plain name converts implicitly
+  call_name(const char* n, int32_t program) : name(n), program_number(program) {}
+};
+
+// The return point of one exported call: made the connection's return point for the call and
+// the outer one put back on every way out. The thread's current connection is put back to the
+// enclosing call's when the call ran inside another export.
+class call_scope {
+ public:
+  explicit call_scope(connection* c);
+  ~call_scope() { restore(); }
+  call_scope(const call_scope&) = delete;
+  call_scope& operator=(const call_scope&) = delete;
+  // The call ended normally: the outer return point is back and the last-call record written.
+  void finish(const call_name& call, int16_t result);
+
+ private:
+  void restore();
+  call_context context_;
+  bool restored_ = false;
+};
+
+// The link check of the frame (and of the worker checks).
+int16_t frame_link_check();
+
+template <class Worker, class... Args>
+int16_t frame(call_name call, uint16_t handle, Worker&& worker, const Args&... args) {
+  int16_t result = check_handle(handle);
+  if (result != 0) return result;  // nothing traced, nothing recorded
+  call_scope scope(current_connection());
+  try {
+    result = frame_link_check();
+    if (result != 0) return result;
+    const uint16_t level = trace_level();
+    call_line line;
+    if (level != 0) frame_detail::format_call(line, call.name, handle, line_kind::call, args...);
+    if (level >= 3) log_call_line(line.view());
+    result = static_cast<int16_t>(worker());
+    if (result != 0 && level != 0) log_error_line(line.view(), result);
+    if (level >= 4) {
+      call_line out;
+      frame_detail::format_call(out, call.name, handle, line_kind::out, args...);
+      out.add_text("(Out)");
+      log_call_line(out.view());
+    }
+    scope.finish(call, result);
+    return result;
+  } catch (const raised_error& raised) {
+    return raised.code;  // untraced and unrecorded; the scope puts the outer return point back
+  }
+}
+
+// Entry and exit checks of workers.
+int16_t check_call_entry(uint16_t handle);       // handle, link, option gate
+int16_t check_handle_and_link(uint16_t handle);  // handle, link
+int16_t check_option_flag();                     // 0 when bit 0 of the option byte is set, else 6
+int16_t check_link_after(int16_t result);        // the link code when nonzero, else result
+int16_t check_link_entry();
+int16_t check_link_exit(int16_t result);
+
+}  // namespace kelvo::core

@@ -1,0 +1,267 @@
+#include "core/handles.h"
+
+#include <string>
+
+#include "core/current.h"
+#include "core/errors.h"
+#include "core/frame.h"
+#include "core/library.h"
+#include "core/link.h"
+#include "core/trace_log.h"
+#include "kelvo32.h"
+
+namespace kelvo::core {
+namespace {
+
+handle_entry entries[handle_count];
+
+thread_local thread_block private_block{};  // for threads without a block in the slot
+
+int16_t init_cnc_default() { return 0; }
+void per_node_default(uint8_t) {}
+int16_t init_pmc_window_default() { return 0; }
+int16_t upload_init_default(connection*) { return 0; }
+void free_program_context_default(connection*) {}
+
+constexpr open_steps default_steps{
+    &init_cnc_default,        &per_node_default,
+    &per_node_default,        &per_node_default,
+    &init_pmc_window_default, &upload_init_default,
+    &per_node_default,        &free_program_context_default,
+};
+open_steps steps = default_steps;
+
+// The first free entry, claimed for the calling thread; -1 when the table is full.
+int claim_entry(uint32_t owner) {
+  handle_table_guard guard;
+  for (int i = 0; i < handle_count; ++i) {
+    if (entries[i].owner.load() == 0) {
+      entries[i].owner.store(owner);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void release_entry(handle_entry& entry) {
+  if (connection* c = entry.conn.exchange(nullptr)) free_connection(c);
+  entry.owner.store(0);
+}
+
+}  // namespace
+
+handle_entry* handle_table() { return entries; }
+
+thread_block* slot_thread_block() {
+  uint32_t slot = thread_slot();
+  return slot == platform::tls_none ? nullptr : static_cast<thread_block*>(platform::tls_get(slot));
+}
+
+thread_block* thread_block_of() {
+  thread_block* block = slot_thread_block();
+  return block != nullptr ? block : &private_block;
+}
+
+platform::CriticalSection& handle_table_lock() {
+  static platform::CriticalSection* lock = new platform::CriticalSection;  // never destroyed
+  return *lock;
+}
+
+int16_t check_handle(uint16_t handle) {
+  if (handle < 1 || handle > handle_count) return -8;
+  handle_entry& entry = entries[handle - 1];
+  if (entry.owner.load() != platform::current_thread_id()) return -8;
+  connection* c = entry.conn.load();
+  if (c == nullptr) return -8;
+  set_current_connection(c);
+  return 0;
+}
+
+open_steps& handle_open_steps() { return steps; }
+void reset_open_steps() { steps = default_steps; }
+
+void free_connection(connection* c) {
+  if (c == nullptr) return;
+  steps.free_program_context(c);
+  platform::heap_free(c);
+}
+
+void free_thread_handles(uint32_t owner) {
+  for (handle_entry& entry : entries) {
+    if (entry.owner.load() == owner) release_entry(entry);
+  }
+}
+
+void free_all_handles() {
+  for (handle_entry& entry : entries) release_entry(entry);
+}
+
+void sleep_1ms() { platform::sleep_ms(1); }
+void sleep_64ms() { platform::sleep_ms(64); }
+
+uint32_t current_path_offset() {
+  connection* c = current_connection();
+  return c != nullptr ? c->path_offset : 0;
+}
+
+uint32_t current_system_info_address() {
+  connection* c = current_connection();
+  return c != nullptr ? c->system_info_address : 0;
+}
+
+void set_detail_number(uint16_t value) {
+  if (connection* c = current_connection()) c->detail_words[0] = value;
+}
+
+void set_detail_data(uint16_t value) {
+  if (connection* c = current_connection()) c->detail_words[1] = value;
+}
+
+void set_detail_byte(uint32_t position, uint8_t value) {
+  connection* c = current_connection();
+  if (c == nullptr || position > 3) return;
+  uint16_t& word = c->detail_words[position / 2];
+  const int shift = (position % 2) * 8;
+  word = static_cast<uint16_t>((word & ~(0xffu << shift)) | (uint32_t{value} << shift));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open and free of a handle.
+namespace {
+
+int16_t open_handle(int32_t node, uint16_t* variable) {
+  if (!library_loaded()) return -8;
+  const uintptr_t var = reinterpret_cast<uintptr_t>(variable);
+  const uint16_t level = trace_level();
+  if (level >= 3) log_call_line(format_line("cnc_allclibhndl2(%d " KELVO_PTR ")", node, var));
+  // The per-node tables hold nodes 0 to 7; the caller's variable must be there to be written.
+  if (node < 0 || node >= node_count || variable == nullptr) return -8;
+
+  const uint32_t owner = platform::current_thread_id();
+  const int index = claim_entry(owner);
+  if (index < 0) {
+    log_call_line(format_line("cnc_allclibhndl2-LibHndle_Max(%d " KELVO_PTR " %d) %d", node, var,
+                              handle_count, -8));
+    return -8;
+  }
+  handle_entry& entry = entries[index];
+
+  std::string failure;
+  int16_t code = 0;
+  connection* c = nullptr;
+  thread_block* block = slot_thread_block();
+  if (block == nullptr) {
+    block = static_cast<thread_block*>(platform::heap_alloc_zeroed(sizeof(thread_block)));
+    if (block == nullptr) {
+      code = -8;
+      failure = format_line("cnc_allclibhndl2-pt2_HeapAlloc_Err(%d " KELVO_PTR " " KELVO_PTR ") %d",
+                            node, var, static_cast<uintptr_t>(thread_slot()), code);
+    } else {
+      platform::tls_set(thread_slot(), block);
+    }
+  }
+  const uintptr_t block_address = reinterpret_cast<uintptr_t>(block);
+  auto step_failure = [&](const char* step, int16_t step_code) {
+    code = step_code;
+    failure = format_line("cnc_allclibhndl2-%s(%d " KELVO_PTR " " KELVO_PTR ") %d", step, node, var,
+                          block_address, code);
+  };
+
+  if (code == 0) {
+    c = static_cast<connection*>(platform::heap_alloc_zeroed(sizeof(connection)));
+    if (c == nullptr) step_failure("pt_HeapAlloc_Err", -8);
+  }
+  if (code == 0) {
+    block->current = c;
+    c->node = static_cast<uint8_t>(node);
+    c->shared_slot = shared_node_slot(static_cast<uint32_t>(node));
+    // Errors raised by the open steps land here.
+    call_context open_point;
+    open_point.conn = c;
+    c->return_point = &open_point;
+    try {
+      const uint8_t n = c->node;
+      if (int16_t rc = steps.init_cnc(); rc != 0) {
+        step_failure("init_cnc_Err", rc);
+      } else {
+        steps.cache_path_config(n);
+        steps.cache_table_records(n);
+        steps.build_hs_param_cache(n);
+        if (int16_t pmc = steps.init_pmc_window(); pmc != 0) {
+          step_failure("init_pmc_window_Err", pmc);
+        } else if (steps.upload_init(c) != 0) {
+          step_failure("upload_init_Err", -8);
+        } else {
+          steps.build_param_location_cache(n);
+        }
+      }
+    } catch (const raised_error& raised) {
+      step_failure("setjmp_Err", raised.code);
+    }
+    c->return_point = nullptr;
+  }
+
+  if (code == 0) {
+    entry.conn.store(c);
+    *variable = static_cast<uint16_t>(index + 1);
+    return 0;
+  }
+  // Failure steps: the entry is free again and the object released.
+  entry.owner.store(0);
+  if (c != nullptr) {
+    if (block != nullptr && block->current == c) block->current = nullptr;
+    free_connection(c);
+  }
+  log_call_line(failure);
+  if (trace_level() >= 4)
+    log_call_line(format_line("cnc_allclibhndl2(%d " KELVO_PTR ")(Out)", node, var));
+  return code;
+}
+
+int16_t free_handle(uint16_t handle) {
+  if (check_handle(handle) != 0) return -8;
+  handle_entry& entry = entries[handle - 1];
+  connection* c = entry.conn.load();
+  const unsigned h = handle;
+  if (trace_level() >= 3) log_call_line(format_line("cnc_freelibhndl(%u)", h));
+
+  call_context free_point;
+  free_point.conn = c;
+  c->return_point = &free_point;
+  bool traced_out = true;
+  try {
+    if (int16_t link = frame_link_check(); link != 0) {
+      log_call_line(format_line("cnc_freelibhndl(%u) %d", h, link));
+    } else if (c->upload_active != 0 || c->download_active != 0 || c->dnc_active != 0 ||
+               c->reserved_channel != 0) {
+      log_call_line(format_line("cnc_freelibhndl(%u) %d", h, 1));
+      if (trace_level() >= 4) log_call_line(format_line("cnc_freelibhndl(%u)(Out)", h));
+      c->return_point = nullptr;
+      return 1;
+    }
+  } catch (const raised_error&) {
+    traced_out = false;  // a raised code frees the handle untraced
+  }
+  c->return_point = nullptr;
+
+  if (thread_block* block = slot_thread_block(); block != nullptr && block->current == c)
+    block->current = nullptr;
+  release_entry(entry);
+  if (traced_out && trace_level() >= 4) log_call_line(format_line("cnc_freelibhndl(%u)(Out)", h));
+  return 0;
+}
+
+}  // namespace
+}  // namespace kelvo::core
+
+extern "C" KV_API int16_t cnc_allclibhndl2(int32_t node, uint16_t* handle) {
+  return kelvo::core::open_handle(node, handle);
+}
+
+extern "C" KV_API int16_t cnc_allclibhndl(uint16_t* handle) {
+  return kelvo::core::open_handle(0, handle);
+}
+
+extern "C" KV_API int16_t cnc_freelibhndl(uint16_t handle) {
+  return kelvo::core::free_handle(handle);
+}

@@ -1,0 +1,215 @@
+// Named objects shared between processes (the block and the mutexes), and the thread-local
+// slot with its thread-exit hook.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kelvo::platform {
+namespace {
+
+std::string shm_path(const std::string& name) { return "/dev/shm/" + object_prefix() + name; }
+
+SecurityAttributes library_attributes() {
+  SecurityAttributes sa;
+  EXPECT_TRUE(init_security_descriptor(sa));
+  EXPECT_TRUE(set_security_dacl(sa));
+  return sa;
+}
+
+class SharedObjectsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const char* name : {"block", "mutex", "link"}) {
+      remove_mapping_name(name);
+      remove_mutex_name(name);
+    }
+    clear_faults();
+  }
+};
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST_F(SharedObjectsTest, EveryUserMayUseObjectsMadeWithTheAttributesWhateverTheUmask) {
+  const mode_t old_mask = ::umask(077);
+  const SecurityAttributes sa = library_attributes();
+  auto block = create_or_open_mapping("block", 256, &sa);
+  auto mutex = create_named_mutex("mutex", &sa);
+  ::umask(old_mask);
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(mode_of(shm_path("block")), 0666u);
+  EXPECT_EQ(mode_of(shm_path("mutex")), 0666u);
+  remove_mapping_name("block");
+  remove_mutex_name("mutex");
+
+  // Without them an object is its owner's only.
+  auto private_block = create_or_open_mapping("block", 256, nullptr);
+  auto private_mutex = create_named_mutex("mutex", nullptr);
+  EXPECT_EQ(mode_of(shm_path("block")), 0600u);
+  EXPECT_EQ(mode_of(shm_path("mutex")), 0600u);
+}
+
+TEST_F(SharedObjectsTest, BlockStartsAsZerosAndIsOpenedAsItIsAfterwards) {
+  auto first = create_or_open_mapping("block", 256, nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->map_view());
+  EXPECT_TRUE(first->created_new());
+  EXPECT_EQ(std::vector<uint8_t>(first->view(), first->view() + 256), std::vector<uint8_t>(256));
+  first->view()[200] = 0x5a;
+
+  auto second = create_or_open_mapping("block", 256, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second->map_view());
+  EXPECT_FALSE(second->created_new());
+  EXPECT_EQ(second->view()[200], 0x5a);
+  second->view()[3] = 9;
+  EXPECT_EQ(first->view()[3], 9);
+}
+
+TEST_F(SharedObjectsTest, LinksAtTheNameAreNotFollowed) {
+  const std::string target =
+      std::filesystem::temp_directory_path() / ("kelvo-link-target-" + std::to_string(::getpid()));
+  std::ofstream(target) << "keep";
+  ASSERT_EQ(::symlink(target.c_str(), shm_path("link").c_str()), 0);
+  EXPECT_EQ(create_or_open_mapping("link", 256, nullptr), nullptr);
+  EXPECT_EQ(create_named_mutex("link", nullptr), nullptr);
+  EXPECT_EQ(std::filesystem::file_size(target), 4u);
+  ::unlink(shm_path("link").c_str());
+  std::filesystem::remove(target);
+}
+
+TEST_F(SharedObjectsTest, FaultsFailTheirStepWithTheirCode) {
+  inject_fault(Fault::CreateMapping, 0x11);
+  EXPECT_EQ(create_or_open_mapping("block", 256, nullptr), nullptr);
+  EXPECT_EQ(last_error(), 0x11u);
+
+  auto block = create_or_open_mapping("block", 256, nullptr);
+  ASSERT_NE(block, nullptr);
+  inject_fault(Fault::MapView, 0x12);
+  EXPECT_FALSE(block->map_view());
+  EXPECT_EQ(last_error(), 0x12u);
+  EXPECT_EQ(block->view(), nullptr);
+  EXPECT_TRUE(block->map_view());
+
+  inject_fault(Fault::CreateMutex, 0x13);
+  EXPECT_EQ(create_named_mutex("mutex", nullptr), nullptr);
+  EXPECT_EQ(last_error(), 0x13u);
+
+  inject_fault(Fault::SecurityDescriptor, 0x14);
+  SecurityAttributes sa;
+  EXPECT_FALSE(init_security_descriptor(sa));
+  EXPECT_FALSE(set_security_dacl(sa));  // no descriptor to give a list
+}
+
+TEST_F(SharedObjectsTest, MutexIsRecursiveForItsHolder) {
+  auto mutex = create_named_mutex("mutex", nullptr);
+  ASSERT_NE(mutex, nullptr);
+  mutex->wait();
+  mutex->wait();
+  EXPECT_TRUE(mutex->release());
+  bool released_by_other = true;
+  std::thread([&] { released_by_other = mutex->release(); }).join();
+  EXPECT_FALSE(released_by_other);
+  EXPECT_TRUE(mutex->release());
+  EXPECT_FALSE(mutex->release());
+}
+
+// Processes that create the same mutex at the same moment get one mutex: a counter they all
+// raise under it, with a yield between its read and its write, loses no step.
+TEST_F(SharedObjectsTest, ProcessesCreatingAtOnceShareOneMutex) {
+  constexpr int processes = 4;
+  constexpr int steps = 300;
+  void* shared =
+      ::mmap(nullptr, sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  volatile uint32_t* counter = static_cast<uint32_t*>(shared);
+  *counter = 0;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+
+  std::vector<pid_t> children;
+  for (int p = 0; p < processes; ++p) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(start[1]);
+      char byte;
+      if (::read(start[0], &byte, 1) != 0) ::_exit(1);  // released together at the close
+      auto mutex = create_named_mutex("mutex", nullptr);
+      if (mutex == nullptr) ::_exit(2);
+      for (int i = 0; i < steps; ++i) {
+        mutex->wait();
+        uint32_t value = *counter;
+        std::this_thread::yield();
+        *counter = value + 1;
+        mutex->release();
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(*counter, uint32_t{processes * steps});
+  ::munmap(shared, sizeof(uint32_t));
+}
+
+// ----- the thread-local slot -----
+std::atomic<int> exits{0};
+std::atomic<uintptr_t> value_at_exit{0};
+std::atomic<uintptr_t> slot_value_during_exit{0};
+uint32_t exit_slot = tls_none;
+
+void on_exit(void* value) {
+  exits.fetch_add(1);
+  value_at_exit.store(reinterpret_cast<uintptr_t>(value));
+  slot_value_during_exit.store(reinterpret_cast<uintptr_t>(tls_get(exit_slot)));
+  tls_set(exit_slot, nullptr);
+}
+
+TEST(ThreadSlot, ExitHookRunsForThreadsWithAValue) {
+  exit_slot = tls_alloc(&on_exit);
+  ASSERT_NE(exit_slot, tls_none);
+  exits = 0;
+  int marker = 0;
+  std::thread([&] {
+    tls_set(exit_slot, &marker);
+    EXPECT_EQ(tls_get(exit_slot), &marker);
+  }).join();
+  EXPECT_EQ(exits.load(), 1);
+  EXPECT_EQ(value_at_exit.load(), reinterpret_cast<uintptr_t>(&marker));
+  EXPECT_EQ(slot_value_during_exit.load(), reinterpret_cast<uintptr_t>(&marker));
+
+  std::thread([] { EXPECT_EQ(tls_get(exit_slot), nullptr); }).join();  // no value: no hook
+  EXPECT_EQ(exits.load(), 1);
+
+  tls_free(exit_slot);
+  EXPECT_EQ(tls_get(exit_slot), nullptr);
+  std::thread([] { tls_set(exit_slot, &exits); }).join();  // a freed slot keeps nothing
+  EXPECT_EQ(exits.load(), 1);
+
+  inject_fault(Fault::TlsAlloc, 8);
+  EXPECT_EQ(tls_alloc(&on_exit), tls_none);
+  EXPECT_EQ(last_error(), 8u);
+}
+
+}  // namespace
+}  // namespace kelvo::platform
