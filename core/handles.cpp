@@ -7,6 +7,11 @@
 #include "core/frame.h"
 #include "core/library.h"
 #include "core/link.h"
+#include "core/open.h"
+#include "core/param_cache.h"
+#include "core/path_cache.h"
+#include "core/pmc_window.h"
+#include "core/program_memory.h"
 #include "core/trace_log.h"
 #include "kelvo32.h"
 
@@ -17,17 +22,9 @@ handle_entry entries[handle_count];
 
 thread_local thread_block private_block{};  // for threads without a block in the slot
 
-int16_t init_cnc_default() { return 0; }
-void per_node_default(uint8_t) {}
-int16_t init_pmc_window_default() { return 0; }
-int16_t upload_init_default(connection*) { return 0; }
-void free_program_context_default(connection*) {}
-
 constexpr open_steps default_steps{
-    &init_cnc_default,        &per_node_default,
-    &per_node_default,        &per_node_default,
-    &init_pmc_window_default, &upload_init_default,
-    &per_node_default,        &free_program_context_default,
+    &init_cnc,        &cache_path_config, &cache_table_records,        &build_hs_param_cache,
+    &init_pmc_window, &upload_init,       &build_open_param_locations, &free_program_context,
 };
 open_steps steps = default_steps;
 

@@ -56,8 +56,8 @@ class handle_table_guard {
 // connection the thread's current one; else -8.
 int16_t check_handle(uint16_t handle);
 
-// The steps of a handle open that later work fills in, called in this order. The defaults
-// succeed and do nothing; tests replace entries to make a step fail or raise.
+// The steps of a handle open, called in this order. The defaults are the real steps; tests
+// replace entries to make a step fail or raise.
 struct open_steps {
   int16_t (*init_cnc)();                    // 0, -3, -7 or a link code
   void (*cache_path_config)(uint8_t node);  // per-node caches, outcome not checked

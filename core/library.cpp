@@ -8,6 +8,9 @@
 #include "core/frame.h"
 #include "core/handles.h"
 #include "core/locks.h"
+#include "core/param_cache.h"
+#include "core/path_cache.h"
+#include "core/program_memory.h"
 #include "core/trace_log.h"
 
 namespace kelvo::core {
@@ -98,6 +101,10 @@ void process_detach() {
   close_lock_handles();
   process().device.reset();
   st.security_ready = false;
+  // The per-node caches describe the CNCs of this load; the next load builds them again.
+  reset_path_caches();
+  clear_param_caches();
+  reset_program_edit_counters();
 
   uint32_t slot = st.slot.load();
   if (slot == platform::tls_none) return;

@@ -13,11 +13,11 @@ namespace kelvo::core {
 
 // One PMC data area as the CNC describes it (copied as stored).
 struct pmc_area {
-  uint8_t flags;     // bit 7: read-only
-  uint8_t letter;    // address letter, ASCII
-  uint16_t offset;   // of the area's first byte in the PMC data area
-  uint16_t first;    // first number
-  uint16_t count;    // numbers (bytes) in the area
+  uint8_t flags;    // bit 7: read-only
+  uint8_t letter;   // address letter, ASCII
+  uint16_t offset;  // of the area's first byte in the PMC data area
+  uint16_t first;   // first number
+  uint16_t count;   // numbers (bytes) in the area
 };
 static_assert(sizeof(pmc_area) == 8);
 

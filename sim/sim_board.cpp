@@ -9,9 +9,27 @@ namespace {
 
 constexpr uint32_t addr_mask = 0xffffff;
 
-uint32_t page_key(uint8_t space, uint32_t addr, uint32_t page_bits) {
-  return (static_cast<uint32_t>(space) << (24 - page_bits)) | ((addr & addr_mask) >> page_bits);
+uint32_t page_key(uint8_t space, uint32_t page_number) {
+  return (static_cast<uint32_t>(space) << 12) | (page_number & 0xfff);
 }
+
+// The in-process store: a map of pages.
+class MapPageStore : public PageStore {
+ public:
+  uint8_t* page(uint8_t space, uint32_t page_number, bool create) override {
+    const uint32_t key = page_key(space, page_number);
+    if (!create) {
+      auto found = pages_.find(key);
+      return found != pages_.end() ? found->second.get() : nullptr;
+    }
+    std::unique_ptr<uint8_t[]>& page = pages_[key];
+    if (page == nullptr) page = std::make_unique<uint8_t[]>(page_size);  // zeroed
+    return page.get();
+  }
+
+ private:
+  std::unordered_map<uint32_t, std::unique_ptr<uint8_t[]>> pages_;
+};
 
 // [a, a + n) and [b, b + m) share a byte (64-bit: neither end may wrap).
 bool overlaps(uint32_t a, uint64_t n, uint32_t b, uint64_t m) {
@@ -35,43 +53,54 @@ uint32_t first_word(const void* in, uint32_t in_size) {
 
 // ----- BusMemory -----
 
+BusMemory::BusMemory() : store_(std::make_unique<MapPageStore>()) {}
+
+BusMemory::BusMemory(std::unique_ptr<PageStore> store) : store_(std::move(store)) {}
+
+BusMemory::~BusMemory() = default;
+
 BusMemory& BusMemory::operator=(BusMemory&& other) {
   if (this == &other) return *this;
   std::scoped_lock lock(mutex_, other.mutex_);
-  pages_ = std::move(other.pages_);
+  store_ = std::move(other.store_);
   hooks_ = std::move(other.hooks_);
   next_hook_id_ = std::max(next_hook_id_, other.next_hook_id_);
-  other.pages_.clear();
+  other.store_ = std::make_unique<MapPageStore>();
   other.hooks_.clear();
   return *this;
-}
-
-uint8_t* BusMemory::byte_at(uint8_t space, uint32_t addr) {
-  Page& page = pages_[page_key(space, addr, page_bits)];
-  if (page.empty()) page.assign(size_t{1} << page_bits, 0);
-  return &page[addr & ((1u << page_bits) - 1)];
-}
-
-const uint8_t* BusMemory::find_byte(uint8_t space, uint32_t addr) const {
-  auto found = pages_.find(page_key(space, addr, page_bits));
-  if (found == pages_.end()) return nullptr;
-  return &found->second[addr & ((1u << page_bits) - 1)];
 }
 
 void BusMemory::peek_bytes(uint8_t space, uint32_t addr, void* data, size_t n) const {
   std::lock_guard lock(mutex_);
   auto* out = static_cast<uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* b = find_byte(space, static_cast<uint32_t>((addr + i) & addr_mask));
-    out[i] = b != nullptr ? *b : 0;
+  uint32_t at = addr & addr_mask;
+  while (n > 0) {  // page by page, wrapping within the space
+    const uint32_t offset = at & (PageStore::page_size - 1);
+    const size_t chunk = std::min<size_t>(n, PageStore::page_size - offset);
+    if (const uint8_t* page = store_->page(space, at >> page_bits, false)) {
+      std::memcpy(out, page + offset, chunk);
+    } else {
+      std::memset(out, 0, chunk);
+    }
+    out += chunk;
+    n -= chunk;
+    at = static_cast<uint32_t>((at + chunk) & addr_mask);
   }
 }
 
 void BusMemory::poke_bytes(uint8_t space, uint32_t addr, const void* data, size_t n) {
   std::lock_guard lock(mutex_);
   const auto* in = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i)
-    *byte_at(space, static_cast<uint32_t>((addr + i) & addr_mask)) = in[i];
+  uint32_t at = addr & addr_mask;
+  while (n > 0) {
+    const uint32_t offset = at & (PageStore::page_size - 1);
+    const size_t chunk = std::min<size_t>(n, PageStore::page_size - offset);
+    if (uint8_t* page = store_->page(space, at >> page_bits, true))
+      std::memcpy(page + offset, in, chunk);
+    in += chunk;
+    n -= chunk;
+    at = static_cast<uint32_t>((at + chunk) & addr_mask);
+  }
 }
 
 uint8_t BusMemory::peek8(uint8_t space, uint32_t addr) const {
@@ -119,6 +148,10 @@ void BusMemory::remove_hook(int id) {
 
 void BusMemory::bus_write(uint8_t space, uint32_t addr, const void* data, size_t n) {
   poke_bytes(space, addr, data, n);
+  notify_write(space, addr, n);
+}
+
+void BusMemory::notify_write(uint8_t space, uint32_t addr, size_t n) {
   std::vector<WriteHook> due;
   {
     std::lock_guard lock(mutex_);
@@ -131,9 +164,12 @@ void BusMemory::bus_write(uint8_t space, uint32_t addr, const void* data, size_t
 
 // ----- SimBoard: set-up and board state -----
 
-SimBoard::SimBoard() {
+SimBoard::SimBoard() : SimBoard(StoreMaker{}) {}
+
+SimBoard::SimBoard(const StoreMaker& make_store) {
   for (uint8_t n = 0; n < node_count; ++n) {
-    nodes_[n] = std::make_unique<BusMemory>();
+    nodes_[n] =
+        make_store ? std::make_unique<BusMemory>(make_store(n)) : std::make_unique<BusMemory>();
     BusMemory& m = *nodes_[n];
     m.poke16(board_area, window_space_code_word, default_window_space_code);
     m.poke16(board_registers, link_register_addr, link_up_bit | cnc_ready_bit);

@@ -36,11 +36,25 @@ inline constexpr uint16_t board_error_bit = 0x10;
 inline constexpr uint16_t default_window_space_code = 0x40;
 inline constexpr uint8_t node_count = 8;
 
+// Where a node's bus spaces keep their bytes: pages of 4096 bytes by (space, page number). The
+// in-process board keeps them in a map of its own; a board served to other processes keeps them
+// in the shared-memory board. A page, once made, stays at its place.
+class PageStore {
+ public:
+  static constexpr uint32_t page_bits = 12;
+  static constexpr uint32_t page_size = 1u << page_bits;
+  virtual ~PageStore() = default;
+  // The page, or null when it does not exist and `create` is false (or no room is left).
+  virtual uint8_t* page(uint8_t space, uint32_t page_number, bool create) = 0;
+};
+
 // The bus spaces of one node's board and CNC: sparse, zero-initialised, 24-bit addresses (an
 // address wraps within its space), little-endian values at any alignment. Thread-safe.
 class BusMemory {
  public:
-  BusMemory() = default;
+  BusMemory();  // its pages in a map of its own
+  explicit BusMemory(std::unique_ptr<PageStore> store);
+  ~BusMemory();
   BusMemory(const BusMemory&) = delete;
   // Takes over the other's contents and hooks: `board.node(n) = BusMemory{}` starts a node afresh.
   BusMemory& operator=(BusMemory&& other);
@@ -71,10 +85,12 @@ class BusMemory {
 
   // A write of the library (device write or port write cycle): stores, then runs the hooks.
   void bus_write(uint8_t space, uint32_t addr, const void* data, size_t n);
+  // Runs the hooks of a write of the library that is already stored (one that a library user
+  // in another process made in the shared-memory board).
+  void notify_write(uint8_t space, uint32_t addr, size_t n);
 
  private:
-  static constexpr uint32_t page_bits = 12;
-  using Page = std::vector<uint8_t>;
+  static constexpr uint32_t page_bits = PageStore::page_bits;
   struct Hook {
     int id;
     uint8_t space;
@@ -82,11 +98,9 @@ class BusMemory {
     uint32_t len;
     WriteHook fn;
   };
-  uint8_t* byte_at(uint8_t space, uint32_t addr);  // creates the page; mutex held
-  const uint8_t* find_byte(uint8_t space, uint32_t addr) const;
 
   mutable std::mutex mutex_;
-  std::unordered_map<uint32_t, Page> pages_;
+  std::unique_ptr<PageStore> store_;
   std::vector<Hook> hooks_;
   int next_hook_id_ = 1;
 };
@@ -111,6 +125,9 @@ class SimBoard : public platform::Device, public std::enable_shared_from_this<Si
   static constexpr uint32_t w9x_unlock = 14;
 
   SimBoard();  // make it with std::make_shared: install() hands out shared ownership
+  // A board whose nodes keep their bytes in the stores that `make_store` gives (per node).
+  using StoreMaker = std::function<std::unique_ptr<PageStore>(uint8_t node)>;
+  explicit SimBoard(const StoreMaker& make_store);
   ~SimBoard() override;
 
   BusMemory& node(uint8_t n);  // nodes 0..7; std::out_of_range beyond

@@ -44,6 +44,16 @@ inline int16_t board_init_cnc() {
   return 0;
 }
 
+// Open steps for a board without a CNC image: the board part of init_cnc, and no other step.
+inline void use_board_open_steps() {
+  open_steps& steps = handle_open_steps();
+  steps.init_cnc = &board_init_cnc;
+  steps.cache_path_config = steps.cache_table_records = steps.build_hs_param_cache =
+      steps.build_param_location_cache = [](uint8_t) {};
+  steps.init_pmc_window = []() -> int16_t { return 0; };
+  steps.upload_init = [](connection*) -> int16_t { return 0; };
+}
+
 // Removes the names of every named object the library may have made in this process's prefix.
 inline void remove_library_objects() {
   platform::remove_mapping_name(shared_block_name);
@@ -81,7 +91,7 @@ class AttachedTest : public ::testing::Test {
 
     board_ = std::make_shared<sim::SimBoard>();
     board_->install();
-    handle_open_steps().init_cnc = &board_init_cnc;
+    use_board_open_steps();
     if (attach_in_setup_) {
       ASSERT_EQ(process_attach(test_module_handle), 1);
     }

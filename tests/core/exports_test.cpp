@@ -39,7 +39,9 @@ std::set<std::string> dynamic_symbols() {
   return names;
 }
 
-TEST(Exports, SharedLibraryExportsExactlyTheList) { EXPECT_EQ(dynamic_symbols(), export_list()); }
+TEST(Exports, SharedLibraryExportsExactlyTheList) {
+  EXPECT_EQ(dynamic_symbols(), export_list());
+}
 
 TEST(Exports, ListHasNoDuplicates) {
   std::ifstream in(KELVO_EXPORT_LIST);

@@ -118,8 +118,7 @@ TEST_P(OpenFailureTest, AnswersItsCodeAndLeavesNoTrace) {
                                                "cnc_allclibhndl2(3 " + var + ")(Out)"}));
     // The next open of this thread gets the same entry.
     platform::reset_heap_faults();
-    reset_open_steps();
-    handle_open_steps().init_cnc = &board_init_cnc;
+    use_board_open_steps();
     EXPECT_EQ(open_handle(), 1);
   };
   if (failure.fresh_thread)

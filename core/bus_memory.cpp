@@ -1,0 +1,114 @@
+#include "core/bus_memory.h"
+
+#include <cstring>
+
+#include "core/connection.h"
+#include "core/current.h"
+#include "core/frame.h"
+#include "core/handles.h"
+#include "core/memory.h"
+#include "kelvo32.h"
+
+namespace kelvo::core {
+namespace {
+
+constexpr uint64_t own_space_end = 0x100000;
+constexpr uint64_t other_space_end = 0x3000000;
+constexpr int32_t max_bytes = 0x10000;
+
+// The argument checks, in their order; 0 when the request may run.
+int16_t check_request(int16_t type, uint16_t space, uint32_t address, int32_t count) {
+  // A negative data type is as wrong as one above 2.
+  if (type < bus_byte || type > bus_long) return 4;
+  const connection* c = current_connection();
+  const bool own = c != nullptr && space == c->window_space_code;
+  const uint64_t end = own ? own_space_end : other_space_end;
+  const uint64_t size = uint64_t{1} << type;
+  if (address > end - size) return 3;
+  if (count <= 0 || count > (max_bytes >> type)) return 2;
+  if (address + static_cast<uint64_t>(count) * size > end) return 2;
+  return 0;
+}
+
+template <class Move>
+int16_t move_items(int16_t type, uint16_t space, uint32_t address, int32_t count, Move move) {
+  int16_t rc = check_link_entry();
+  if (rc != 0) return rc;
+  rc = check_request(type, space, address, count);
+  if (rc != 0) return rc;
+  const uint32_t size = 1u << type;
+  for (int32_t i = 0; i < count; ++i) move(address + static_cast<uint32_t>(i) * size, i * size);
+  return check_link_exit(0);
+}
+
+}  // namespace
+
+int16_t read_bus_memory_items(int16_t type, uint16_t space, uint32_t address, int32_t count,
+                              void* buffer) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  return move_items(type, space, address, count, [&](uint32_t at, uint32_t offset) {
+    if (type == bus_byte) {
+      out[offset] = read_space_byte(space, at);
+    } else if (type == bus_word) {
+      const uint16_t v = read_space_word(space, at);
+      std::memcpy(out + offset, &v, sizeof v);
+    } else {
+      const uint32_t v = read_space_long(space, at);
+      std::memcpy(out + offset, &v, sizeof v);
+    }
+  });
+}
+
+int16_t write_bus_memory_items(int16_t type, uint16_t space, uint32_t address, int32_t count,
+                               const void* buffer) {
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  return move_items(type, space, address, count, [&](uint32_t at, uint32_t offset) {
+    if (type == bus_byte) {
+      write_space_byte(space, at, in[offset]);
+    } else if (type == bus_word) {
+      uint16_t v;
+      std::memcpy(&v, in + offset, sizeof v);
+      write_space_word(space, at, v);
+    } else {
+      uint32_t v;
+      std::memcpy(&v, in + offset, sizeof v);
+      write_space_long(space, at, v);
+    }
+  });
+}
+
+int16_t read_bus_memory(uint16_t handle, int16_t type, uint16_t space, uint32_t address,
+                        int32_t count, void* buffer) {
+  const int16_t rc = check_handle(handle);
+  return rc != 0 ? rc : read_bus_memory_items(type, space, address, count, buffer);
+}
+
+int16_t write_bus_memory(uint16_t handle, int16_t type, uint16_t space, uint32_t address,
+                         int32_t count, const void* buffer) {
+  const int16_t rc = check_handle(handle);
+  return rc != 0 ? rc : write_bus_memory_items(type, space, address, count, buffer);
+}
+
+}  // namespace kelvo::core
+
+extern "C" KV_API int16_t cnc_rdfbusmem(uint16_t handle, int16_t type, int16_t space,
+                                        uint32_t address, int32_t count, void* buffer) {
+  using namespace kelvo::core;
+  return frame(
+      "cnc_rdfbusmem", handle,
+      [&] {
+        return read_bus_memory(handle, type, static_cast<uint16_t>(space), address, count, buffer);
+      },
+      type, space, address, count, static_cast<const void*>(buffer));
+}
+
+extern "C" KV_API int16_t cnc_wrfbusmem(uint16_t handle, int16_t type, int16_t space,
+                                        uint32_t address, int32_t count, const void* buffer) {
+  using namespace kelvo::core;
+  return frame(
+      "cnc_wrfbusmem", handle,
+      [&] {
+        return write_bus_memory(handle, type, static_cast<uint16_t>(space), address, count, buffer);
+      },
+      type, space, address, count, buffer);
+}

@@ -1,0 +1,250 @@
+/*
+ * kelvo-demo: what an application sees of a machine through libkelvo32.so.
+ *
+ *   kelvo-demo [node]
+ *
+ * Opens a handle on the node (default 0), runs every section below in turn, closes the handle
+ * and exits non-zero when any call failed. Each section is one function that prints what it
+ * reads and answers the number of calls that failed; a new family adds its section to the
+ * table at the end of this file.
+ */
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "kelvo32.h"
+
+/* ---- Reporting ---- */
+
+static const char* result_text(int16_t rc) {
+  switch (rc) {
+    case KV_OK:
+      return "success";
+    case KV_NOT_NOW:
+      return "cannot run now";
+    case KV_LENGTH:
+      return "wrong length";
+    case KV_NUMBER:
+      return "wrong number or range";
+    case KV_ATTRIBUTE:
+      return "wrong axis, kind or type";
+    case KV_DATA:
+      return "wrong data";
+    case KV_NO_OPTION:
+      return "the CNC lacks the option or table";
+    case KV_PROTECTED:
+      return "protected";
+    case KV_CNC_REPLY:
+      return "CNC reply";
+    case KV_PARAM_FORBIDS:
+      return "a CNC parameter forbids it";
+    case KV_BUFFER:
+      return "buffer full or empty";
+    case KV_PATH:
+      return "invalid path";
+    case KV_MODE:
+      return "wrong CNC mode";
+    case KV_REJECTED:
+      return "rejected by the CNC, or no answer";
+    case KV_DATA_SERVER:
+      return "data-server error";
+    case KV_BUSY:
+      return "busy";
+    case KV_RESET:
+      return "reset or stopped";
+    case KV_DRIVER:
+      return "the driver cannot be used";
+    case KV_LOCK_HELD:
+      return "request lock held, or ring full";
+    case KV_VERSION:
+      return "CNC tables missing or too old";
+    case KV_HANDLE:
+      return "invalid handle, or the CNC restarted or is not ready";
+    case KV_LINK_DOWN:
+      return "link down";
+    default:
+      return "board status error";
+  }
+}
+
+static uint16_t demo_handle;
+
+/* Prints a failed call with its detail codes; answers 1 when the call failed, else 0. */
+static int check(const char* call, int16_t rc) {
+  kv_detail_error detail = {0, 0};
+  if (rc == KV_OK) return 0;
+  printf("  FAILED %s: %d (%s)", call, rc, result_text(rc));
+  if (demo_handle != 0 && cnc_getdtailerr(demo_handle, &detail) == KV_OK)
+    printf(", detail %d/%d", detail.number, detail.data);
+  printf("\n");
+  return 1;
+}
+
+static void hex_line(const char* label, const uint8_t* bytes, int n) {
+  int i;
+  printf("  %-10s", label);
+  for (i = 0; i < n; ++i) printf(" %02X", bytes[i]);
+  printf("\n");
+}
+
+/* ---- Sections ---- */
+
+static int paths_section(uint16_t h) {
+  int16_t current = 0, highest = 0, p;
+  int failed = check("cnc_getpath", cnc_getpath(h, &current, &highest));
+  if (failed) return failed;
+  printf("  current path %d, highest path number %d\n", current, highest);
+  for (p = 1; p <= highest; ++p) {
+    int16_t rc = cnc_setpath(h, p);
+    int16_t now = 0, top = 0;
+    if (rc == KV_PATH) continue; /* a gap between the machining and the loader paths */
+    failed += check("cnc_setpath", rc);
+    if (rc != KV_OK) continue;
+    failed += check("cnc_getpath", cnc_getpath(h, &now, &top));
+    printf("  path %d selected: cnc_getpath says %d\n", p, now);
+    if (now != p) {
+      printf("  FAILED: path %d asked for, %d current\n", p, now);
+      ++failed;
+    }
+  }
+  failed += check("cnc_setpath", cnc_setpath(h, current));
+  return failed;
+}
+
+static int figures_section(uint16_t h) {
+  /* Significant figures and decimal places (A and B) of the values of each data type; types 0
+   * and 3 have one pair of places per axis slot. */
+  int failed = 0;
+  int16_t type;
+  for (type = 0; type <= 4; ++type) {
+    int16_t figures = 0, places_a[8], places_b[8];
+    int16_t rc;
+    int axis;
+    memset(places_a, 0, sizeof places_a);
+    memset(places_b, 0, sizeof places_b);
+    rc = cnc_getfigure(h, type, &figures, places_a, places_b);
+    failed += check("cnc_getfigure", rc);
+    if (rc != KV_OK) continue;
+    printf("  data type %d: %d figures, decimal places", type, figures);
+    if (type == 0 || type == 3) {
+      printf(" by axis:");
+      for (axis = 0; axis < 8; ++axis) printf(" %d/%d", places_a[axis], places_b[axis]);
+    } else {
+      printf(" %d/%d", places_a[0], places_b[0]);
+    }
+    printf("\n");
+  }
+  return failed;
+}
+
+static int pmc_section(uint16_t h) {
+  static const struct {
+    int16_t type;
+    const char* letter;
+  } areas[] = {{0, "G"}, {1, "F"}, {2, "Y"}, {3, "X"}, {5, "R"}};
+  int failed = 0;
+  size_t i;
+  for (i = 0; i < sizeof areas / sizeof areas[0]; ++i) {
+    /* {address type, data type, first, last} and the bytes first to last. */
+    struct {
+      int16_t type, data_type;
+      uint16_t first, last;
+      uint8_t data[8];
+    } record;
+    char label[16];
+    int16_t rc;
+    memset(&record, 0, sizeof record);
+    rc = pmc_rdpmcrng(h, areas[i].type, 0, 0, 7, (uint16_t)sizeof record, &record);
+    if (rc == KV_NOT_NOW) {
+      printf("  this path has no PMC\n");
+      return failed;
+    }
+    failed += check("pmc_rdpmcrng", rc);
+    if (rc != KV_OK) continue;
+    snprintf(label, sizeof label, "%s%u-%s%u", areas[i].letter, record.first, areas[i].letter,
+             record.last);
+    hex_line(label, record.data, record.last - record.first + 1);
+  }
+  return failed;
+}
+
+static int detail_section(uint16_t h) {
+  /* A call that fails (an address type that does not exist), and the detail codes the handle
+   * gives after it. */
+  uint8_t record[16];
+  kv_detail_error detail = {0, 0};
+  int16_t rc = pmc_rdpmcrng(h, 99, 0, 0, 3, (uint16_t)sizeof record, record);
+  int failed = 0;
+  printf("  pmc_rdpmcrng with address type 99 answers %d (%s)\n", rc, result_text(rc));
+  if (rc != KV_ATTRIBUTE) {
+    printf("  FAILED: 4 expected\n");
+    ++failed;
+  }
+  failed += check("cnc_getdtailerr", cnc_getdtailerr(h, &detail));
+  printf("  cnc_getdtailerr: detail number %d, detail data %d\n", detail.number, detail.data);
+  return failed;
+}
+
+static int memory_section(uint16_t h) {
+  /* The head of the CNC window (space 0x20 from 0xc00000): the path window's header, with the
+   * table directory's entry count at offset 0x1c and its address at 0x20. */
+  uint8_t head[0x28];
+  uint32_t directory = 0;
+  uint16_t entries = 0;
+  int16_t rc = cnc_rdfbusmem(h, 0, 0x20, 0xc00000, (int32_t)sizeof head, head);
+  int row;
+  if (check("cnc_rdfbusmem", rc)) return 1;
+  for (row = 0; row < (int)sizeof head; row += 8) {
+    char label[16];
+    snprintf(label, sizeof label, "+%02X", row);
+    hex_line(label, head + row, (int)sizeof head - row < 8 ? (int)sizeof head - row : 8);
+  }
+  memcpy(&entries, head + 0x1c, sizeof entries);
+  memcpy(&directory, head + 0x20, sizeof directory);
+  printf("  table directory: %u entries at window offset 0x%X\n", entries, directory);
+  return 0;
+}
+
+/* ---- The sections, in the order they run ---- */
+
+static const struct {
+  const char* title;
+  int (*run)(uint16_t handle);
+} sections[] = {
+    {"Paths (cnc_getpath, cnc_setpath)", paths_section},
+    {"Axis figures (cnc_getfigure)", figures_section},
+    {"PMC signals (pmc_rdpmcrng)", pmc_section},
+    {"Detail codes (cnc_getdtailerr)", detail_section},
+    {"CNC memory (cnc_rdfbusmem)", memory_section},
+};
+
+int main(int argc, char** argv) {
+  int node = argc > 1 ? atoi(argv[1]) : 0;
+  int failed = 0;
+  size_t i;
+  int16_t rc = cnc_allclibhndl2(node, &demo_handle);
+  printf("== Connection\n");
+  if (rc != KV_OK) {
+    printf("  FAILED cnc_allclibhndl2(%d): %d (%s)\n", node, rc, result_text(rc));
+    return 1;
+  }
+  printf("  node %d, handle %u\n", node, demo_handle);
+
+  for (i = 0; i < sizeof sections / sizeof sections[0]; ++i) {
+    int section_failed;
+    printf("== %s\n", sections[i].title);
+    section_failed = sections[i].run(demo_handle);
+    failed += section_failed;
+  }
+
+  printf("== Closing\n");
+  failed += check("cnc_freelibhndl", cnc_freelibhndl(demo_handle));
+  demo_handle = 0;
+  if (failed != 0) {
+    printf("%d call(s) failed\n", failed);
+    return 1;
+  }
+  printf("all calls succeeded\n");
+  return 0;
+}

@@ -1,0 +1,360 @@
+// The shared-memory board object: creation and opening, the page directory and the queue of
+// write notices (see shared_board.h for the layout).
+#include "platform/posix/shared_board.h"
+
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace kelvo::platform::shared_board {
+namespace {
+
+static_assert(sizeof(pthread_mutex_t) <= sizeof(notice_queue::lock));
+static_assert(sizeof(pthread_mutex_t) <= lock_size);
+static_assert(std::atomic_ref<uint64_t>::is_always_lock_free);
+static_assert(std::atomic_ref<uint32_t>::is_always_lock_free);
+
+constexpr uint32_t error_file_not_found = 2;
+constexpr uint32_t full_queue_wait_ms = 2000;
+constexpr uint32_t room_poll_ms = 50;
+
+template <class T>
+std::atomic_ref<T> atomic(T& field) {
+  return std::atomic_ref<T>(field);
+}
+
+void futex_wait(uint32_t* word, uint32_t expected, uint32_t timeout_ms) {
+  struct timespec ts {
+    static_cast<time_t>(timeout_ms / 1000), static_cast<long>(timeout_ms % 1000) * 1000000L
+  };
+  ::syscall(SYS_futex, word, FUTEX_WAIT, expected, &ts, nullptr, 0);
+}
+
+void futex_wake(uint32_t* word) {
+  ::syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+uint64_t now_ms() {
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// The process exists (a process of another user answers EPERM, which still means alive).
+bool process_alive(uint32_t pid) {
+  if (pid == 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// A robust, process-shared mutex (recursive when asked) in the object.
+bool init_shared_mutex(void* memory, bool recursive) {
+  pthread_mutexattr_t attr;
+  if (::pthread_mutexattr_init(&attr) != 0) return false;
+  bool ok = ::pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
+            ::pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
+            (!recursive || ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0) &&
+            ::pthread_mutex_init(static_cast<pthread_mutex_t*>(memory), &attr) == 0;
+  ::pthread_mutexattr_destroy(&attr);
+  return ok;
+}
+
+// Takes the queue's lock; a writer that died holding it leaves the queue consistent (an entry
+// counts only once the tail has moved past it), so the lock is simply taken over.
+bool lock_queue(notice_queue& q) {
+  auto* m = reinterpret_cast<pthread_mutex_t*>(q.lock);
+  int rc = ::pthread_mutex_lock(m);
+  if (rc == EOWNERDEAD) rc = ::pthread_mutex_consistent(m);
+  return rc == 0;
+}
+
+void unlock_queue(notice_queue& q) {
+  ::pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(q.lock));
+}
+
+uint8_t* map_object(int fd) {
+  void* p = ::mmap(nullptr, object_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+}
+
+// Answers the pid of the simulator that serves an existing object, 0 when it is stale (no
+// valid header, or its simulator is gone).
+uint32_t live_server_of(const std::string& name) {
+  int fd = ::shm_open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  struct stat st {};
+  uint32_t pid = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<uint64_t>(st.st_size) >= sizeof(header)) {
+    void* p = ::mmap(nullptr, sizeof(header), PROT_READ, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) {
+      const auto* h = static_cast<const header*>(p);
+      if (h->magic == magic && process_alive(h->server_pid)) pid = h->server_pid;
+      ::munmap(p, sizeof(header));
+    }
+  }
+  ::close(fd);
+  return pid;
+}
+
+}  // namespace
+
+std::string SharedBoard::shm_name() { return "/" + object_prefix() + object_name; }
+
+SharedBoard::SharedBoard(int fd, uint8_t* base, bool owner)
+    : fd_(fd),
+      base_(base),
+      owner_(owner),
+      header_(reinterpret_cast<header*>(base + header_offset)),
+      queue_(reinterpret_cast<notice_queue*>(base + queue_offset)),
+      locks_(base + locks_offset),
+      directory_(reinterpret_cast<uint64_t*>(base + directory_offset)),
+      pool_(base + pool_offset) {}
+
+SharedBoard::~SharedBoard() {
+  if (owner_) {
+    set_serving(false);
+    wake();
+    // Writers waiting for room see that nobody serves any more.
+    atomic(queue_->room).fetch_add(1);
+    futex_wake(&queue_->room);
+    ::shm_unlink(shm_name().c_str());
+  }
+  ::munmap(base_, object_size);
+  ::close(fd_);
+}
+
+std::unique_ptr<SharedBoard> SharedBoard::create(std::string& error) {
+  const std::string name = shm_name();
+  if (uint32_t pid = live_server_of(name); pid != 0) {
+    error = "a simulator (process " + std::to_string(pid) + ") already serves " + name;
+    return nullptr;
+  }
+  ::shm_unlink(name.c_str());  // a stale object of a simulator that did not stop cleanly
+  int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot create " + name + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  // Every local user's application may use the board, as every user may use the driver.
+  uint8_t* base = nullptr;
+  if (::fchmod(fd, 0666) != 0 || ::ftruncate(fd, static_cast<off_t>(object_size)) != 0 ||
+      (base = map_object(fd)) == nullptr) {
+    error = "cannot set up " + name + ": " + std::strerror(errno);
+    ::shm_unlink(name.c_str());
+    ::close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<SharedBoard> board(new SharedBoard(fd, base, true));
+  header& h = board->head();
+  h.version = layout_version;
+  h.object_size = object_size;
+  h.server_pid = static_cast<uint32_t>(::getpid());
+  h.board_type = 2;
+  h.driver_level = 2;
+  for (uint32_t n = 0; n < node_count; ++n)
+    h.port_bases[n] = static_cast<uint16_t>(0x300 + 0x20 * n);
+  bool locks_ok = init_shared_mutex(board->queue().lock, false);
+  for (uint32_t i = 0; i < lock_count && locks_ok; ++i)
+    locks_ok = init_shared_mutex(board->locks_ + uint64_t{i} * lock_size, true);
+  if (!locks_ok) {
+    error = "cannot set up the locks of " + name;
+    return nullptr;
+  }
+  atomic(h.magic).store(magic, std::memory_order_release);  // last: the header is complete
+  return board;
+}
+
+std::unique_ptr<SharedBoard> SharedBoard::open() {
+  const std::string name = shm_name();
+  int fd = ::shm_open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) {
+    set_last_error(error_file_not_found);
+    return nullptr;
+  }
+  struct stat st {};
+  uint8_t* base = nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) != object_size || (base = map_object(fd)) == nullptr) {
+    ::close(fd);
+    set_last_error(error_file_not_found);
+    return nullptr;
+  }
+  std::unique_ptr<SharedBoard> board(new SharedBoard(fd, base, false));
+  const header& h = board->head();
+  if (atomic(board->head().magic).load(std::memory_order_acquire) != magic ||
+      h.version != layout_version || h.object_size != object_size || !board->serving() ||
+      !process_alive(h.server_pid)) {
+    set_last_error(error_file_not_found);
+    return nullptr;
+  }
+  return board;
+}
+
+bool SharedBoard::serving() const { return atomic(header_->serving).load() != 0; }
+
+void SharedBoard::set_serving(bool on) { atomic(header_->serving).store(on ? 1 : 0); }
+
+// ----- pages -----
+
+uint8_t* SharedBoard::page(uint8_t node, uint8_t space, uint32_t page_number, bool create) {
+  if (node >= node_count) return nullptr;
+  const uint32_t key = page_key(node, space, page_number);
+  uint32_t at = (key * 0x9e3779b1u) & (directory_slots - 1);
+  for (uint32_t probe = 0; probe < directory_slots;) {
+    auto slot = atomic(directory_[at]);
+    uint64_t v = slot.load(std::memory_order_acquire);
+    if (v == 0) {
+      if (!create) return nullptr;
+      auto used = atomic(header_->pages_used);
+      uint32_t index = used.load();
+      do {
+        if (index >= pool_pages) {
+          atomic(header_->pages_refused).fetch_add(1);
+          return nullptr;
+        }
+      } while (!used.compare_exchange_weak(index, index + 1));
+      const uint64_t mine = (uint64_t{key} << 32) | index;
+      if (slot.compare_exchange_strong(v, mine, std::memory_order_acq_rel))
+        return pool_ + uint64_t{index} * page_size;
+      // Another creator took the slot first: its page is used (ours stays unused), or the slot
+      // holds another key and probing goes on.
+      if (static_cast<uint32_t>(v >> 32) == key)
+        return pool_ + uint64_t{static_cast<uint32_t>(v)} * page_size;
+    } else if (static_cast<uint32_t>(v >> 32) == key) {
+      const uint32_t index = static_cast<uint32_t>(v);
+      return index < pool_pages ? pool_ + uint64_t{index} * page_size : nullptr;
+    }
+    at = (at + 1) & (directory_slots - 1);
+    ++probe;
+  }
+  return nullptr;
+}
+
+void SharedBoard::read(uint8_t node, uint8_t space, uint32_t addr, void* data, uint32_t size) {
+  std::atomic_thread_fence(std::memory_order_acquire);
+  auto* out = static_cast<uint8_t*>(data);
+  uint32_t at = addr & 0xffffff;
+  while (size > 0) {
+    const uint32_t offset = at & (page_size - 1);
+    const uint32_t n = std::min(size, page_size - offset);
+    if (const uint8_t* p = page(node, space, at >> page_bits, false)) {
+      std::memcpy(out, p + offset, n);
+    } else {
+      std::memset(out, 0, n);
+    }
+    out += n;
+    size -= n;
+    at = (at + n) & 0xffffff;
+  }
+}
+
+void SharedBoard::write(uint8_t node, uint8_t space, uint32_t addr, const void* data,
+                        uint32_t size) {
+  const auto* in = static_cast<const uint8_t*>(data);
+  uint32_t at = addr & 0xffffff;
+  while (size > 0) {
+    const uint32_t offset = at & (page_size - 1);
+    const uint32_t n = std::min(size, page_size - offset);
+    if (uint8_t* p = page(node, space, at >> page_bits, true)) std::memcpy(p + offset, in, n);
+    in += n;
+    size -= n;
+    at = (at + n) & 0xffffff;
+  }
+  std::atomic_thread_fence(std::memory_order_release);
+}
+
+// ----- write notices -----
+
+void SharedBoard::post_notice(const write_notice& notice) {
+  notice_queue& q = queue();
+  const uint64_t deadline = now_ms() + full_queue_wait_ms;
+  while (serving()) {
+    if (!lock_queue(q)) break;
+    const uint32_t head = atomic(q.head).load(std::memory_order_acquire);
+    const uint32_t tail = atomic(q.tail).load(std::memory_order_relaxed);
+    if (tail - head < notice_capacity) {
+      q.entries[tail & (notice_capacity - 1)] = notice;
+      atomic(q.tail).store(tail + 1, std::memory_order_release);
+      unlock_queue(q);
+      atomic(q.bell).fetch_add(1);
+      if (atomic(q.sleeping).load() != 0) futex_wake(&q.bell);
+      return;
+    }
+    unlock_queue(q);
+    if (now_ms() >= deadline) break;
+    const uint32_t room = atomic(q.room).load();
+    atomic(q.waiting_for_room).fetch_add(1);
+    if (atomic(q.tail).load() - atomic(q.head).load() >= notice_capacity && serving())
+      futex_wait(&q.room, room, room_poll_ms);
+    atomic(q.waiting_for_room).fetch_sub(1);
+  }
+  atomic(header_->notices_dropped).fetch_add(1);
+}
+
+uint32_t SharedBoard::take_notices(write_notice* out, uint32_t max) {
+  notice_queue& q = queue();
+  const uint32_t head = atomic(q.head).load(std::memory_order_relaxed);
+  const uint32_t tail = atomic(q.tail).load(std::memory_order_acquire);
+  const uint32_t n = std::min(tail - head, max);
+  for (uint32_t i = 0; i < n; ++i) out[i] = q.entries[(head + i) & (notice_capacity - 1)];
+  if (n == 0) return 0;
+  atomic(q.head).store(head + n, std::memory_order_release);
+  if (atomic(q.waiting_for_room).load() != 0) {
+    atomic(q.room).fetch_add(1);
+    futex_wake(&q.room);
+  }
+  return n;
+}
+
+bool SharedBoard::wait_notices(uint32_t timeout_ms) {
+  notice_queue& q = queue();
+  auto waiting = [&] { return atomic(q.tail).load() != atomic(q.head).load(); };
+  const uint32_t bell = atomic(q.bell).load();
+  if (waiting()) return true;
+  atomic(q.sleeping).store(1);
+  if (!waiting()) futex_wait(&q.bell, bell, timeout_ms);
+  atomic(q.sleeping).store(0);
+  return waiting();
+}
+
+void SharedBoard::wake() {
+  atomic(queue_->bell).fetch_add(1);
+  futex_wake(&queue_->bell);
+}
+
+// ----- driver locks -----
+
+void* SharedBoard::driver_lock(uint32_t node, uint32_t path_index, uint32_t number) {
+  if (node >= node_count || path_index >= lock_paths || number >= lock_numbers) return nullptr;
+  const uint32_t i = (node * lock_paths + path_index) * lock_numbers + number;
+  return locks_ + uint64_t{i} * lock_size;
+}
+
+bool SharedBoard::take_driver_lock(uint32_t node, uint32_t path_index, uint32_t number) {
+  auto* m = static_cast<pthread_mutex_t*>(driver_lock(node, path_index, number));
+  if (m == nullptr) return false;
+  int rc = ::pthread_mutex_lock(m);
+  if (rc == EOWNERDEAD) rc = ::pthread_mutex_consistent(m);  // its holder died: ours now
+  return rc == 0;
+}
+
+bool SharedBoard::give_driver_lock(uint32_t node, uint32_t path_index, uint32_t number) {
+  auto* m = static_cast<pthread_mutex_t*>(driver_lock(node, path_index, number));
+  if (m == nullptr) return false;
+  ::pthread_mutex_unlock(m);  // EPERM when the caller does not hold it: nothing changes
+  return true;
+}
+
+}  // namespace kelvo::platform::shared_board

@@ -1,0 +1,294 @@
+#include "sim/cnc_server.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "core/directory.h"
+
+namespace kelvo::sim {
+namespace {
+
+constexpr uint16_t busy_status = 25;
+
+uint16_t ring_distance(uint16_t from, uint16_t to, uint16_t slots) {
+  return slots == 0 ? 0 : static_cast<uint16_t>((to + slots - from % slots) % slots);
+}
+
+}  // namespace
+
+// ----- ReceivedRequest, Answer -----
+
+uint16_t ReceivedRequest::data_word(size_t offset) const {
+  uint16_t v = 0;
+  if (offset + sizeof v <= data.size()) std::memcpy(&v, data.data() + offset, sizeof v);
+  return v;
+}
+
+uint32_t ReceivedRequest::data_long(size_t offset) const {
+  uint32_t v = 0;
+  if (offset + sizeof v <= data.size()) std::memcpy(&v, data.data() + offset, sizeof v);
+  return v;
+}
+
+Answer Answer::ok(std::vector<uint8_t> data) {
+  Answer a;
+  a.bytes = std::move(data);
+  return a;
+}
+
+Answer Answer::fail(uint16_t status, std::vector<uint8_t> detail) {
+  Answer a;
+  a.status = status;
+  a.bytes = std::move(detail);
+  return a;
+}
+
+Answer Answer::busy() { return fail(busy_status); }
+
+Answer Answer::none() {
+  Answer a;
+  a.kind = Kind::none;
+  return a;
+}
+
+Answer Answer::reset(uint16_t channel) {
+  Answer a;
+  a.kind = Kind::reset;
+  a.reset_channel = channel;
+  return a;
+}
+
+// ----- ring layouts -----
+
+RingLayout ring_layout_in(const BusMemory& mem, uint16_t path, uint16_t code) {
+  RingLayout r;
+  r.code = code;
+  r.window = uint32_t(path - 1) << 16;
+  const uint32_t table = mem.window32(r.window + core::window_header::channel_table);
+  r.header = table + 0x200u * std::min(code >> 8, 3) + 0x20u * (code & 0xff);
+  core::ring_header h;
+  mem.peek_bytes(window_space, window_base + r.window + r.header, &h, sizeof h);
+  r.slots = h.slot_count;
+  r.buffer_size = h.buffer_size;
+  r.slot_array = h.slot_array;
+  r.index_block = h.index_block;
+  r.buffers = mem.window32(r.window + h.slot_array + 4);
+  r.doorbell_space = static_cast<uint8_t>(h.doorbell_space);
+  r.doorbell = h.doorbell;
+  return r;
+}
+
+// ----- CncServer -----
+
+CncServer::CncServer(SimBoard& board, const CncImage& image, uint8_t node)
+    : board_(board), mem_(board.node(node)), node_(node) {
+  for (uint16_t p = 1; p <= CncImage::max_paths; ++p) {
+    if (!image.has_path(p)) continue;
+    paths_.push_back({p,
+                      ring_layout_in(mem_, p, core::request_channel),
+                      ring_layout_in(mem_, p, core::response_channel),
+                      {}});
+  }
+  for (PathRings& rings : paths_) {
+    for (const RingLayout* ring : {&rings.request, &rings.response}) {
+      hooks_.push_back(
+          RingView(mem_, *ring).on_doorbell([this](uint8_t, uint32_t, uint32_t) { doorbell(); }));
+    }
+  }
+}
+
+CncServer::~CncServer() {
+  stop_thread();
+  for (int id : hooks_) mem_.remove_hook(id);
+}
+
+void CncServer::on(uint16_t code, Handler handler) {
+  std::lock_guard lock(mutex_);
+  handlers_[code] = std::move(handler);
+}
+
+void CncServer::answer(uint16_t code, Answer answer) {
+  on(code, [answer](const ReceivedRequest&) { return answer; });
+}
+
+void CncServer::script(uint16_t code, std::vector<Answer> answers) {
+  std::lock_guard lock(mutex_);
+  auto& queue = scripts_[code];
+  for (Answer& a : answers) queue.push_back(std::move(a));
+}
+
+void CncServer::on_any(Handler handler) {
+  std::lock_guard lock(mutex_);
+  default_handler_ = std::move(handler);
+}
+
+std::vector<ReceivedRequest> CncServer::log() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+
+std::vector<ReceivedRequest> CncServer::log_of(uint16_t code) const {
+  std::lock_guard lock(mutex_);
+  std::vector<ReceivedRequest> out;
+  for (const ReceivedRequest& r : log_) {
+    if (r.code == code) out.push_back(r);
+  }
+  return out;
+}
+
+size_t CncServer::received() const {
+  std::lock_guard lock(mutex_);
+  return log_.size();
+}
+
+void CncServer::clear_log() {
+  std::lock_guard lock(mutex_);
+  log_.clear();
+}
+
+void CncServer::start_thread() {
+  std::lock_guard lock(wake_mutex_);
+  if (threaded_) return;
+  threaded_ = true;
+  stopping_ = false;
+  doorbells_ = 0;
+  thread_ = std::thread([this] { run_thread(); });
+}
+
+void CncServer::stop_thread() {
+  {
+    std::lock_guard lock(wake_mutex_);
+    if (!threaded_) return;
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+  std::lock_guard lock(wake_mutex_);
+  threaded_ = false;
+}
+
+void CncServer::doorbell() {
+  {
+    std::lock_guard lock(wake_mutex_);
+    if (threaded_) {
+      ++doorbells_;
+      wake_.notify_one();
+      return;
+    }
+  }
+  serve();
+}
+
+void CncServer::run_thread() {
+  // Whatever was posted before the thread got going.
+  serve();
+  std::unique_lock lock(wake_mutex_);
+  uint64_t seen = 0;
+  for (;;) {
+    wake_.wait(lock, [&] { return stopping_ || doorbells_ != seen; });
+    if (stopping_) return;
+    seen = doorbells_;
+    lock.unlock();
+    serve();
+    lock.lock();
+  }
+}
+
+void CncServer::serve() {
+  std::lock_guard lock(serve_mutex_);
+  for (PathRings& rings : paths_) serve_path(rings);
+}
+
+void CncServer::serve_path(PathRings& rings) {
+  deliver(rings);
+  RingView request(mem_, rings.request);
+  RingView response(mem_, rings.response);
+  const uint16_t slots = rings.request.slots;
+  for (;;) {
+    const uint16_t cnc = request.cnc_index();
+    const uint16_t pc = request.pc_index();
+    if (cnc == pc || cnc >= slots || pc >= slots) return;
+
+    ReceivedRequest r;
+    r.ring_path = rings.path;
+    r.slot_length = request.slot_length(cnc);
+    r.record = request.record(cnc);
+    core::request_header h{};
+    const uint32_t buffer = request.buffer(cnc);
+    mem_.peek_bytes(window_space, window_base + buffer, &h, sizeof h);
+    r.code = h.code;
+    r.path = h.path;
+    r.length = h.length;
+    r.arguments = {h.argument1, h.argument2, h.argument3};
+    const uint32_t room =
+        rings.request.buffer_size > sizeof h ? rings.request.buffer_size - sizeof h : 0;
+    r.data.resize(std::min<uint32_t>(h.length, room));
+    mem_.peek_bytes(window_space, window_base + buffer + sizeof h, r.data.data(), r.data.size());
+    r.waiting = ring_distance(cnc, pc, slots);
+    r.responses_untaken = static_cast<uint16_t>(
+        ring_distance(response.pc_index(), response.cnc_index(), rings.response.slots) +
+        rings.pending.size());
+    request.set_cnc_index(static_cast<uint16_t>((cnc + 1) % slots));
+    {
+      std::lock_guard lock(mutex_);
+      log_.push_back(r);
+    }
+
+    const Answer a = choose(r);
+    if (a.kind == Answer::Kind::none) continue;
+    if (a.kind == Answer::Kind::reset) {
+      RingView(mem_, ring_layout_in(mem_, rings.path, a.reset_channel)).set_reset_flag(1);
+      continue;
+    }
+    std::vector<uint8_t> record(6 + a.bytes.size());
+    const uint16_t length = a.length.value_or(static_cast<uint16_t>(a.bytes.size()));
+    const uint16_t head[3] = {r.code, a.status, length};
+    std::memcpy(record.data(), head, sizeof head);
+    if (!a.bytes.empty()) std::memcpy(record.data() + 6, a.bytes.data(), a.bytes.size());
+    rings.pending.push_back({std::move(record), a.after_polls});
+    deliver(rings);
+  }
+}
+
+void CncServer::deliver(PathRings& rings) {
+  RingView response(mem_, rings.response);
+  const uint16_t slots = rings.response.slots;
+  while (!rings.pending.empty() && slots != 0) {
+    const uint16_t cnc = response.cnc_index();
+    const uint16_t next = static_cast<uint16_t>((cnc + 1) % slots);
+    if (cnc >= slots || next == response.pc_index()) return;  // full (or damaged): later
+    const Pending& p = rings.pending.front();
+    response.put_record(cnc, p.record);
+    if (p.after_polls != 0) {
+      // The library keeps reading the old CNC index for that many polls.
+      board_.script_reads(node_, window_space,
+                          window_base + rings.response.window + rings.response.index_block, 2,
+                          std::vector<uint32_t>(p.after_polls, cnc));
+    }
+    response.set_cnc_index(next);
+    rings.pending.pop_front();
+  }
+}
+
+Answer CncServer::choose(const ReceivedRequest& request) {
+  Handler handler;
+  {
+    std::lock_guard lock(mutex_);
+    auto script = scripts_.find(request.code);
+    if (script != scripts_.end() && !script->second.empty()) {
+      Answer a = std::move(script->second.front());
+      script->second.pop_front();
+      return a;
+    }
+    auto it = handlers_.find(request.code);
+    if (it != handlers_.end()) {
+      handler = it->second;
+    } else {
+      handler = default_handler_;
+    }
+  }
+  return handler ? handler(request) : Answer::ok();
+}
+
+}  // namespace kelvo::sim

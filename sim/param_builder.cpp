@@ -1,0 +1,298 @@
+#include "sim/param_builder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace kelvo::sim {
+namespace {
+
+constexpr uint16_t attr_per_axis = 0x0004;
+constexpr uint16_t attr_axis_stride = 0x0008;
+constexpr uint16_t attr_per_spindle = 0x0010;
+constexpr uint16_t attr_setting = 0x0100;
+constexpr uint16_t attr_long_entry = 0x2000;
+constexpr uint16_t attr_gap = 0x4000;
+constexpr uint16_t attr_end_of_block = 0x8000;
+
+uint32_t value_size(uint8_t type) { return type >= 2 ? (type == 2 ? 2u : 4u) : 1u; }
+
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void store(std::vector<uint8_t>& out, uint32_t at, uint32_t v, uint32_t size) {
+  if (out.size() < at + size) out.resize(at + size);
+  std::memcpy(out.data() + at, &v, size);  // the PC's byte order
+}
+
+std::vector<uint32_t> raw_values(const std::vector<int32_t>& values) {
+  std::vector<uint32_t> raw(values.begin(), values.end());
+  if (raw.empty()) raw.push_back(0);
+  return raw;
+}
+
+// A row of a number map: numbers first..last in `table` with its base at `base`.
+struct map_row {
+  uint16_t first, last, table, base;
+};
+
+// The primary areas of the parameter map.
+constexpr map_row param_rows[] = {
+    {0, 1999, 34, 0x28},        {2000, 2435, 79, 0xa4},     {2436, 2999, 502, 0x20c},
+    {3000, 3999, 80, 0xa8},     {4000, 4799, 81, 0xac},     {4800, 8999, 82, 0xb0},
+    {9000, 9099, 35, 0x2c},     {9100, 9899, 36, 0x30},     {9900, 9999, 37, 0x34},
+    {10000, 12199, 309, 0x140}, {12200, 14899, 403, 0x1b8}, {14900, 14999, 401, 0x1b0},
+    {15000, 15999, 39, 0x3c},   {16000, 16999, 38, 0x38},   {17000, 19351, 319, 0x144},
+    {19352, 19899, 393, 0x1a0}, {19900, 19999, 475, 0x1f4}, {20000, 29999, 454, 0x1e0},
+};
+
+// The diagnosis maps: machining-center rows, then the lathe rows that differ (table 0: none).
+constexpr map_row diag_rows_m[] = {
+    {0, 429, 40, 0x58},       {430, 444, 168, 0x100}, {445, 449, 270, 0x104},
+    {450, 457, 41, 0x5c},     {458, 460, 441, 0x1d0}, {461, 509, 43, 0x64},
+    {510, 519, 166, 0xd8},    {520, 529, 44, 0x68},   {530, 539, 45, 0x6c},
+    {540, 549, 46, 0x70},     {550, 559, 271, 0x108}, {560, 580, 273, 0x110},
+    {581, 669, 320, 0x134},   {670, 679, 489, 0x1fc}, {680, 689, 450, 0x1d8},
+    {690, 699, 400, 0x1a8},   {700, 709, 383, 0x198}, {710, 729, 417, 0x1c0},
+    {730, 749, 418, 0x1c8},   {900, 989, 47, 0x74},   {990, 999, 48, 0x78},
+    {1100, 1349, 498, 0x204},
+};
+constexpr map_row diag_rows_t[] = {
+    {461, 499, 167, 0xdc},
+    {520, 559, 271, 0x108},
+    {560, 569, 272, 0x10c},
+    {900, 999, 0, 0},
+};
+
+template <size_t N>
+const map_row* find_row(const map_row (&rows)[N], uint16_t number) {
+  for (const map_row& r : rows) {
+    if (number >= r.first && number <= r.last) return &r;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ----- IndexBuilder -----
+
+IndexBuilder& IndexBuilder::route(uint16_t first, uint16_t last, uint16_t table,
+                                  uint16_t base_offset) {
+  routes_.push_back({first, last, table, base_offset});
+  return *this;
+}
+
+IndexBuilder& IndexBuilder::max_gap(uint16_t n) {
+  max_gap_ = n;
+  return *this;
+}
+
+const BuiltArea& IndexBuilder::area(uint16_t table) const { return built_.at(table); }
+
+bool IndexBuilder::route_of(uint16_t number, uint16_t& table, uint16_t& base) const {
+  for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {  // the latest route wins
+    if (number >= it->first && number <= it->last) {
+      table = it->table;
+      base = it->base_offset;
+      return true;
+    }
+  }
+  return default_area(number, table, base);
+}
+
+void IndexBuilder::add_entry(uint16_t table, uint16_t base, Entry entry) {
+  auto& list = tables_[table];
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [&](const Entry& e) { return e.number == entry.number; }),
+             list.end());
+  list.push_back(std::move(entry));
+  table_base_[table] = base;
+}
+
+void IndexBuilder::write() {
+  PathRef path = image_->path(path_);
+  built_.clear();
+
+  // Value areas, one per base offset: each entry's values from its offset on, a stride apart.
+  std::map<uint16_t, std::vector<uint8_t>> areas;
+  std::map<std::pair<uint16_t, uint16_t>, uint32_t> offsets;  // (table, number) -> offset
+  for (auto& [table, entries] : tables_) {
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    std::vector<uint8_t>& values = areas[table_base_[table]];
+    for (const Entry& e : entries) {
+      const uint32_t at = (static_cast<uint32_t>(values.size()) + 3u) & ~3u;
+      for (size_t i = 0; i < e.values.size(); ++i) {
+        store(values, at + static_cast<uint32_t>(i) * e.stride, e.values[i], e.size);
+      }
+      const uint32_t span = static_cast<uint32_t>(e.values.size()) * std::max(e.stride, e.size);
+      if (values.size() < at + span) values.resize(at + span);
+      if (at > 0xffff) throw std::length_error("value area beyond 64 KB");
+      offsets[{table, e.number}] = at;
+    }
+  }
+  std::map<uint16_t, uint32_t> bases;
+  for (auto& [base_offset, values] : areas) {
+    if (values.empty()) values.resize(4);
+    const uint32_t address = image_->alloc(static_cast<uint32_t>(values.size()), 8);
+    image_->poke_bytes(CncImage::table_space, address, values);
+    path.config_long(base_offset, address);
+    bases[base_offset] = address;
+  }
+
+  // Index tables: an 8-byte header, blocks {L, first number, 0, entries, end mark}, L = 0.
+  for (const auto& [table, entries] : tables_) {
+    std::vector<uint8_t> bytes(8, 0);
+    size_t i = 0;
+    while (i < entries.size()) {
+      const size_t block = bytes.size();
+      put16(bytes, 0);  // L, filled in below
+      put16(bytes, entries[i].number);
+      put16(bytes, 0);
+      uint32_t current = entries[i].number;
+      for (; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const uint32_t missing = e.number - current;
+        if (missing > max_gap_) break;
+        if (missing > 0) {
+          put16(bytes, attr_gap);
+          put16(bytes, static_cast<uint16_t>(missing));
+        }
+        const uint16_t attribute = e.attribute | (e.long_entry ? attr_long_entry : 0);
+        put16(bytes, attribute);
+        put16(bytes, static_cast<uint16_t>(offsets[{table, e.number}]));
+        if (e.long_entry) put16(bytes, 0);
+        current = e.number + 1u;
+      }
+      put16(bytes, attr_end_of_block);
+      const uint16_t length = static_cast<uint16_t>(bytes.size() - block - 6);
+      std::memcpy(bytes.data() + block, &length, 2);
+    }
+    bytes.insert(bytes.end(), 6, 0);  // the block of length 0 that ends the table
+    path.table(table, bytes);
+    const auto entry = path.entry_of(table);
+    built_[table] = {table, table_base_.at(table), entry.address,
+                     static_cast<uint32_t>(bytes.size()), bases.at(table_base_.at(table))};
+  }
+}
+
+// ----- ParamBuilder -----
+
+ParamBuilder::ParamBuilder(CncImage& image, uint16_t path) : IndexBuilder(image, path) {}
+
+ParamBuilder& ParamBuilder::add(const ParamSpec& spec) {
+  specs_.erase(std::remove_if(specs_.begin(), specs_.end(),
+                              [&](const ParamSpec& s) { return s.number == spec.number; }),
+               specs_.end());
+  specs_.push_back(spec);
+  return *this;
+}
+
+ParamBuilder& ParamBuilder::axis_stride(uint16_t v) {
+  axis_stride_ = v;
+  return *this;
+}
+ParamBuilder& ParamBuilder::spindle_stride(uint16_t v) {
+  spindle_stride_ = v;
+  return *this;
+}
+ParamBuilder& ParamBuilder::axis_stride_502(uint16_t v) {
+  axis_stride_502_ = v;
+  return *this;
+}
+
+bool ParamBuilder::default_area(uint16_t number, uint16_t& table, uint16_t& base) const {
+  const map_row* row = find_row(param_rows, number);
+  if (row == nullptr) return false;
+  table = row->table;
+  base = row->base;
+  if (table == 82 && path_ >= 5) {  // loader paths keep 4800-8999 in table 80
+    table = 80;
+    base = 0xa8;
+  }
+  return true;
+}
+
+ParamBuilder& ParamBuilder::build() {
+  // Whether table 502 will be present decides which axis stride the values from 2436 on use.
+  bool table502 = false;
+  for (const ParamSpec& s : specs_) {
+    uint16_t table = 0, base = 0;
+    if (route_of(s.number, table, base) && table == 502) table502 = true;
+  }
+  for (const ParamSpec& s : specs_) {
+    uint16_t table = 0, base = 0;
+    if (!route_of(s.number, table, base)) throw std::out_of_range("parameter without area");
+    Entry e{s.number,           static_cast<uint16_t>((s.type & 3) | s.attributes),
+            value_size(s.type), raw_values(s.values),
+            value_size(s.type), s.long_entry};
+    if (s.kind == ValueKind::per_axis) e.attribute |= attr_per_axis;
+    if (s.kind == ValueKind::per_spindle) {
+      e.attribute |= attr_per_spindle;
+      e.stride = spindle_stride_;
+    }
+    if (s.strided) {
+      e.attribute |= attr_axis_stride;
+      if (s.kind == ValueKind::per_axis) {
+        e.stride = (s.number >= 2436 && table502) ? axis_stride_502_ : axis_stride_;
+      }
+    }
+    if (s.setting) e.attribute |= attr_setting;
+    add_entry(table, base, std::move(e));
+  }
+  PathRef path = image_->path(path_);
+  path.config_word(0xc4, axis_stride_).config_word(0xc6, spindle_stride_);
+  path.config_word(0x214, axis_stride_502_);
+  write();
+  return *this;
+}
+
+// ----- DiagBuilder -----
+
+DiagBuilder::DiagBuilder(CncImage& image, uint16_t path) : IndexBuilder(image, path) {
+  const SystemInfo& info = image.path(path).info();
+  m_map_ = info.length >= 0x1a ? info.machining_kind == 1 : info.machine_type == two_chars(" M");
+}
+
+DiagBuilder& DiagBuilder::add(const DiagSpec& spec) {
+  specs_.erase(std::remove_if(specs_.begin(), specs_.end(),
+                              [&](const DiagSpec& s) { return s.number == spec.number; }),
+               specs_.end());
+  specs_.push_back(spec);
+  return *this;
+}
+
+DiagBuilder& DiagBuilder::use_table42() {
+  route(450, 457, 42, 0x60);
+  image_->path(path_).table(78, {0x01});
+  return *this;
+}
+
+bool DiagBuilder::default_area(uint16_t number, uint16_t& table, uint16_t& base) const {
+  const map_row* row = m_map_ ? nullptr : find_row(diag_rows_t, number);
+  if (row == nullptr) row = find_row(diag_rows_m, number);
+  if (row == nullptr || row->table == 0) return false;
+  table = row->table;
+  base = row->base;
+  return true;
+}
+
+DiagBuilder& DiagBuilder::build() {
+  for (const DiagSpec& s : specs_) {
+    uint16_t table = 0, base = 0;
+    if (!route_of(s.number, table, base)) throw std::out_of_range("diagnosis without area");
+    const uint8_t type = s.bit >= 0 ? 0 : s.type;
+    Entry e{s.number,         static_cast<uint16_t>((type & 3) | s.attributes),
+            value_size(type), raw_values(s.values),
+            value_size(type), s.long_entry};
+    if (s.per_axis) e.attribute |= attr_per_axis;
+    if (s.bit >= 0) e.attribute |= static_cast<uint16_t>(0x0008 | (s.bit & 7) << 8);
+    add_entry(table, base, std::move(e));
+  }
+  write();
+  return *this;
+}
+
+}  // namespace kelvo::sim

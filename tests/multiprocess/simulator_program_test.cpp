@@ -1,0 +1,182 @@
+// The kelvo-sim program: its options, the line it prints once it serves, the application that
+// reaches its CNC through the library, and its stop, which leaves no shared object behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/engines.h"
+#include "core/frame.h"
+#include "platform/platform.h"
+#include "tests/multiprocess/fixture.h"
+
+namespace kelvo::testing {
+namespace {
+
+class SimulatorProgramTest : public MultiProcessTest {
+ protected:
+  void SetUp() override {
+    MultiProcessTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / ("kelvo-sim-" + prefix_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    program_ = ChildProcess();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+    MultiProcessTest::TearDown();
+  }
+
+  ChildProcess spawn(std::vector<std::string> options, bool quiet = false) {
+    options.insert(options.begin(), KELVO_SIM_BINARY);
+    return ChildProcess::spawn(options, {"KELVO_OBJECT_PREFIX=" + prefix_}, quiet);
+  }
+  // Starts kelvo-sim and reads its output up to the ready line.
+  void start(std::vector<std::string> options = {}) {
+    program_ = spawn(std::move(options));
+    ASSERT_TRUE(program_.started());
+    for (;;) {
+      std::optional<std::string> line = program_.read_line();
+      ASSERT_TRUE(line.has_value()) << "kelvo-sim ended without getting ready";
+      if (line->rfind("kelvo-sim ready: ", 0) == 0) break;
+      before_ready_.push_back(*line);
+    }
+  }
+
+  // A child that loads the library and reports the load and, when it loads, what a handle of
+  // `node` answers: "attach 0 <message>" or "attach 1 open <rc> directory <count>".
+  std::string application(int32_t node = 0) {
+    ChildProcess app = ChildProcess::fork([node](int fd) {
+      platform::clear_shown_messages();
+      if (core::process_attach(module_handle) != 1) {
+        const std::vector<std::string> shown = platform::shown_messages();
+        report(fd, "attach 0 " + (shown.empty() ? std::string() : shown.back()));
+        return 0;
+      }
+      uint16_t h = 0;
+      int16_t rc = cnc_allclibhndl2(node, &h);
+      uint16_t count = 0;
+      if (rc == 0) rc = cnc_rdfbusmem(h, 1, 0x20, 0xc0001c, 1, &count);
+      report(fd, "attach 1 open " + std::to_string(rc) + " directory " + std::to_string(count));
+      core::process_detach();
+      return 0;
+    });
+    std::optional<std::string> line = app.read_line();
+    EXPECT_EQ(app.wait(), 0);
+    return line.value_or("no answer");
+  }
+
+  std::filesystem::path dir_;
+  ChildProcess program_;
+  std::vector<std::string> before_ready_;
+};
+
+const std::string served = "attach 1 open 0 directory 450";
+const std::string not_running = "attach 0 kelvo32.dll : ZADOZI is not running";
+
+class StopSignalTest : public SimulatorProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignalTest, ServesApplicationsUntilTheSignalAndLeavesNothingBehind) {
+  EXPECT_EQ(application(), not_running);
+
+  const std::filesystem::path ready = dir_ / "ready";
+  start({"--ready-file", ready.string()});
+  EXPECT_EQ(before_ready_, (std::vector<std::string>{"kelvo-sim: node 0: mill (mill, 1 path)"}));
+  std::ifstream pid_text(ready);
+  int pid = 0;
+  pid_text >> pid;
+  EXPECT_EQ(pid, program_.pid());
+  EXPECT_TRUE(board_exists());
+  EXPECT_EQ(application(), served);
+  EXPECT_EQ(application(), served);  // one application after the other
+
+  program_.send(GetParam());
+  std::vector<std::string> rest;
+  ASSERT_TRUE(program_.read_to_end(rest));
+  EXPECT_EQ(rest, (std::vector<std::string>{"kelvo-sim: stopped after 0 requests"}));
+  EXPECT_EQ(program_.wait(), 0);
+  EXPECT_FALSE(board_exists());
+  EXPECT_FALSE(std::filesystem::exists(ready));
+  EXPECT_EQ(application(), not_running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT));
+
+TEST_F(SimulatorProgramTest, SecondSimulatorOfThePrefixIsRefusedAndTheFirstServesOn) {
+  start();
+  ChildProcess second = spawn({}, true);
+  EXPECT_EQ(second.wait(), 1);
+  EXPECT_EQ(application(), served);
+}
+
+TEST_F(SimulatorProgramTest, BoardLeftByAKilledSimulatorIsNotServedAndIsReplaced) {
+  start();
+  program_.send(SIGKILL);
+  EXPECT_EQ(program_.wait(), 128 + SIGKILL);
+  EXPECT_TRUE(board_exists());  // nobody removed it
+  EXPECT_EQ(application(), not_running);
+  start();
+  EXPECT_EQ(application(), served);
+}
+
+TEST_F(SimulatorProgramTest, ServesTheNodesAndPresetsAsked) {
+  start({"--preset", "lathe", "--node", "2", "--node", "5:two-path", "--board-type", "1"});
+  EXPECT_EQ(before_ready_,
+            (std::vector<std::string>{"kelvo-sim: node 2: lathe (lathe, 1 path)",
+                                      "kelvo-sim: node 5: two-path (lathe, 2 paths)"}));
+  EXPECT_EQ(application(2), served);
+  EXPECT_EQ(application(5), served);
+  EXPECT_NE(application(0), served);  // no CNC on node 0
+
+  ChildProcess query = ChildProcess::fork([](int fd) {
+    std::shared_ptr<platform::Device> device = platform::open_device("\\\\.\\ZADOZI");
+    if (device == nullptr) return 1;
+    uint32_t node = 0;
+    int32_t type = 0;
+    if (!device->control(0x9c406008, &node, 4, &type, 4, nullptr)) return 2;
+    report(fd, std::to_string(type));
+    return 0;
+  });
+  EXPECT_EQ(query.read_line(), "1");
+  EXPECT_EQ(query.wait(), 0);
+}
+
+TEST_F(SimulatorProgramTest, LogsEveryRequestItReceives) {
+  const std::filesystem::path log = dir_ / "requests.log";
+  start({"--log", log.string()});
+  ChildProcess app = ChildProcess::fork([](int fd) {
+    uint16_t h = 0;
+    if (attach_and_open(fd, h) != 0) return 1;
+    const int16_t rc = core::frame("send_command", h,
+                                   [] { return core::send_command(1234, 5, 7, 6, true, false); });
+    core::process_detach();
+    return rc == 0 ? 0 : 2;
+  });
+  EXPECT_EQ(app.wait(), 0);
+  program_.send(SIGTERM);
+  EXPECT_EQ(program_.wait(), 0);
+  std::ifstream in(log);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "node 0 path 1 request 1234 (path 1, arguments 5 6 7, 0 data bytes)");
+  EXPECT_FALSE(std::getline(in, line));
+}
+
+TEST_F(SimulatorProgramTest, RefusesABadCommandLine) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--preset", "drill"},          {"--node", "8"},    {"--node", "1:x"},      {"--node"},
+      {"--node", "1", "--node", "1"}, {"--verbose", "1"}, {"--board-type", "-1"},
+  };
+  for (const auto& options : bad) {
+    ChildProcess p = spawn(options, true);
+    EXPECT_EQ(p.wait(), 2) << options[0] << " " << (options.size() > 1 ? options[1] : "");
+  }
+  EXPECT_FALSE(board_exists());
+}
+
+}  // namespace
+}  // namespace kelvo::testing
