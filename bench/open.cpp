@@ -28,8 +28,8 @@ class Library {
     cnc.write_to(board_->node(0));
     board_->install();
     // No trace file: none of the trace folders is known.
-    for (platform::Folder f : {platform::Folder::CommonAppData, platform::Folder::Windows,
-                               platform::Folder::DriveDRoot})
+    for (platform::Folder f :
+         {platform::Folder::CommonAppData, platform::Folder::Windows, platform::Folder::DriveDRoot})
       platform::set_folder(f, "");
     attached_ = core::process_attach(bench_module_handle) == 1;
   }
@@ -91,8 +91,8 @@ void BM_FirstOpenOfANode(benchmark::State& state) {
     library.reset();
     state.ResumeTiming();
   }
-  state.counters["transfers/open"] = benchmark::Counter(
-      static_cast<double>(transfers) / static_cast<double>(state.iterations()));
+  state.counters["transfers/open"] =
+      benchmark::Counter(static_cast<double>(transfers) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FirstOpenOfANode);
 

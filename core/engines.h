@@ -6,7 +6,8 @@
 // The engines run with the request lock (channel code 0x104) held by the caller; the front ends
 // (send_command, send_axis_values, send_long_value) and post_raw_request take it themselves.
 // Every wait is bounded: a CNC that does not answer (or leaves no room in the request ring)
-// within engine_config().response_timeout_ms answers 13.
+// within engine_config().response_timeout_ms answers 13. Responses already waiting when an
+// exchange starts are late answers to an exchange that gave up, and are dropped.
 #pragma once
 
 #include <atomic>

@@ -421,8 +421,13 @@ void free_locations(program_context& ctx) {
 
 // ----- position caches -----
 
-// Caching is on for the current path when its edit counter (table 331 of the path's table
-// records, whose size is the enable word) is there.
+// The path's table records hold what program memory needs of the CNC beyond the directory
+// lookups: the edit counter is table 331 (a u16; the entry's size is the enable word), the
+// protected range is tables 414 (switch byte), 415 and 416 (u32 bounds), and the chunk area is
+// table 53. The other entries there belong to the executing-program readers (12, 13, 23's
+// places, 152 to 163, 308 to 315, 387, 445, 446) or to other families.
+//
+// Caching is on for the current path when its edit counter is there.
 struct cache_gate {
   bool enabled = false;
   uint16_t path = 0;

@@ -232,10 +232,8 @@ int main(int argc, char** argv) {
   printf("  node %d, handle %u\n", node, demo_handle);
 
   for (i = 0; i < sizeof sections / sizeof sections[0]; ++i) {
-    int section_failed;
     printf("== %s\n", sections[i].title);
-    section_failed = sections[i].run(demo_handle);
-    failed += section_failed;
+    failed += sections[i].run(demo_handle);
   }
 
   printf("== Closing\n");

@@ -238,7 +238,8 @@ void CncServer::serve_path(PathRings& rings) {
     const Answer a = choose(r);
     if (a.kind == Answer::Kind::none) continue;
     if (a.kind == Answer::Kind::reset) {
-      RingView(mem_, ring_layout_in(mem_, rings.path, a.reset_channel)).set_reset_flag(1);
+      const RingLayout reset = ring_layout_in(mem_, rings.path, a.reset_channel);
+      if (reset.slots != 0) RingView(mem_, reset).set_reset_flag(1);  // a ring the path has
       continue;
     }
     std::vector<uint8_t> record(6 + a.bytes.size());

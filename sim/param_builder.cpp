@@ -182,11 +182,11 @@ void IndexBuilder::write() {
 
 ParamBuilder::ParamBuilder(CncImage& image, uint16_t path) : IndexBuilder(image, path) {}
 
-ParamBuilder& ParamBuilder::add(const ParamSpec& spec) {
-  specs_.erase(std::remove_if(specs_.begin(), specs_.end(),
-                              [&](const ParamSpec& s) { return s.number == spec.number; }),
-               specs_.end());
-  specs_.push_back(spec);
+ParamBuilder& ParamBuilder::add(const ParamSpec& def) {
+  defs_.erase(std::remove_if(defs_.begin(), defs_.end(),
+                              [&](const ParamSpec& s) { return s.number == def.number; }),
+               defs_.end());
+  defs_.push_back(def);
   return *this;
 }
 
@@ -218,11 +218,11 @@ bool ParamBuilder::default_area(uint16_t number, uint16_t& table, uint16_t& base
 ParamBuilder& ParamBuilder::build() {
   // Whether table 502 will be present decides which axis stride the values from 2436 on use.
   bool table502 = false;
-  for (const ParamSpec& s : specs_) {
+  for (const ParamSpec& s : defs_) {
     uint16_t table = 0, base = 0;
     if (route_of(s.number, table, base) && table == 502) table502 = true;
   }
-  for (const ParamSpec& s : specs_) {
+  for (const ParamSpec& s : defs_) {
     uint16_t table = 0, base = 0;
     if (!route_of(s.number, table, base)) throw std::out_of_range("parameter without area");
     Entry e{s.number,           static_cast<uint16_t>((s.type & 3) | s.attributes),
@@ -256,11 +256,11 @@ DiagBuilder::DiagBuilder(CncImage& image, uint16_t path) : IndexBuilder(image, p
   m_map_ = info.length >= 0x1a ? info.machining_kind == 1 : info.machine_type == two_chars(" M");
 }
 
-DiagBuilder& DiagBuilder::add(const DiagSpec& spec) {
-  specs_.erase(std::remove_if(specs_.begin(), specs_.end(),
-                              [&](const DiagSpec& s) { return s.number == spec.number; }),
-               specs_.end());
-  specs_.push_back(spec);
+DiagBuilder& DiagBuilder::add(const DiagSpec& def) {
+  defs_.erase(std::remove_if(defs_.begin(), defs_.end(),
+                              [&](const DiagSpec& s) { return s.number == def.number; }),
+               defs_.end());
+  defs_.push_back(def);
   return *this;
 }
 
@@ -280,7 +280,7 @@ bool DiagBuilder::default_area(uint16_t number, uint16_t& table, uint16_t& base)
 }
 
 DiagBuilder& DiagBuilder::build() {
-  for (const DiagSpec& s : specs_) {
+  for (const DiagSpec& s : defs_) {
     uint16_t table = 0, base = 0;
     if (!route_of(s.number, table, base)) throw std::out_of_range("diagnosis without area");
     const uint8_t type = s.bit >= 0 ? 0 : s.type;

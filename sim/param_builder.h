@@ -99,7 +99,7 @@ class IndexBuilder {
 class ParamBuilder : public IndexBuilder {
  public:
   explicit ParamBuilder(CncImage& image, uint16_t path = 1);
-  ParamBuilder& add(const ParamSpec& spec);
+  ParamBuilder& add(const ParamSpec& def);
   ParamBuilder& route(uint16_t first, uint16_t last, uint16_t table, uint16_t base_offset) {
     IndexBuilder::route(first, last, table, base_offset);
     return *this;
@@ -117,7 +117,7 @@ class ParamBuilder : public IndexBuilder {
 
  private:
   bool default_area(uint16_t number, uint16_t& table, uint16_t& base) const override;
-  std::vector<ParamSpec> specs_;
+  std::vector<ParamSpec> defs_;
   uint16_t axis_stride_ = 0x80;
   uint16_t spindle_stride_ = 0x40;
   uint16_t axis_stride_502_ = 0x100;
@@ -128,7 +128,7 @@ class DiagBuilder : public IndexBuilder {
   // The map follows the path's system information (machining kind, or the machine type when
   // the record is shorter than the machining kind), as the library chooses it.
   explicit DiagBuilder(CncImage& image, uint16_t path = 1);
-  DiagBuilder& add(const DiagSpec& spec);
+  DiagBuilder& add(const DiagSpec& def);
   DiagBuilder& route(uint16_t first, uint16_t last, uint16_t table, uint16_t base_offset) {
     IndexBuilder::route(first, last, table, base_offset);
     return *this;
@@ -143,7 +143,7 @@ class DiagBuilder : public IndexBuilder {
 
  private:
   bool default_area(uint16_t number, uint16_t& table, uint16_t& base) const override;
-  std::vector<DiagSpec> specs_;
+  std::vector<DiagSpec> defs_;
   bool m_map_ = true;
 };
 

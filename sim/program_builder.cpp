@@ -93,16 +93,16 @@ ProgramBuilder& ProgramBuilder::protected_range(uint32_t low, uint32_t high, boo
   return *this;
 }
 
-ProgramBuilder& ProgramBuilder::add(ProgramSpec spec) {
-  specs_.push_back(std::move(spec));
+ProgramBuilder& ProgramBuilder::add(ProgramSpec def) {
+  defs_.push_back(std::move(def));
   return *this;
 }
 
 ProgramBuilder& ProgramBuilder::add(uint32_t number, std::string text) {
-  ProgramSpec spec;
-  spec.number = number;
-  spec.text = std::move(text);
-  return add(std::move(spec));
+  ProgramSpec def;
+  def.number = number;
+  def.text = std::move(text);
+  return add(std::move(def));
 }
 
 std::vector<uint8_t> ProgramBuilder::encode(std::string_view text) const {
@@ -152,15 +152,15 @@ std::vector<uint8_t> ProgramBuilder::encode(std::string_view text) const {
   return out;
 }
 
-std::vector<uint16_t> ProgramBuilder::take_chunks(const ProgramSpec& spec, size_t count) {
+std::vector<uint16_t> ProgramBuilder::take_chunks(const ProgramSpec& def, size_t count) {
   std::vector<uint16_t> chunks;
-  if (spec.number == 0 && spec.area == ProgramArea::main) {
+  if (def.number == 0 && def.area == ProgramArea::main) {
     if (count > program0_chunks) throw std::length_error("program 0 holds 8 chunks");
     for (size_t i = 0; i < count; ++i)
       chunks.push_back(static_cast<uint16_t>(program0_first() + i));
     return chunks;
   }
-  if (spec.area == ProgramArea::high) {
+  if (def.area == ProgramArea::high) {
     if (!byte_coding_ || high_ < low_ || low_ == 0) throw std::logic_error("no high chunk area");
     if (high_taken_ + count > uint32_t{high_} - low_ + 1u) throw std::length_error("area full");
     for (size_t i = 0; i < count; ++i) {
@@ -191,11 +191,11 @@ uint32_t ProgramBuilder::address_of(uint16_t chunk) const {
   throw std::out_of_range("chunk outside the built areas");
 }
 
-void ProgramBuilder::write_chain(const ProgramSpec& spec, const std::vector<uint8_t>& codes) {
+void ProgramBuilder::write_chain(const ProgramSpec& def, const std::vector<uint8_t>& codes) {
   const uint32_t room = codes_per_chunk();
-  const uint32_t per = spec.fill != 0 ? std::min(spec.fill, room) : room;
+  const uint32_t per = def.fill != 0 ? std::min(def.fill, room) : room;
   const size_t count = std::max<size_t>(1, (codes.size() + per - 1) / per);
-  const std::vector<uint16_t> chunks = take_chunks(spec, count);
+  const std::vector<uint16_t> chunks = take_chunks(def, count);
   for (size_t c = 0; c < count; ++c) {
     std::vector<uint8_t> piece(codes.begin() + std::min(codes.size(), c * per),
                                codes.begin() + std::min(codes.size(), (c + 1) * per));
@@ -216,21 +216,21 @@ void ProgramBuilder::write_chain(const ProgramSpec& spec, const std::vector<uint
     put16(data, 62, c > 0 ? chunks[c - 1] : 0);
     image_->poke_bytes(space, address_of(chunks[c]), data);
   }
-  chains_[spec.number] = chunks;
+  chains_[def.number] = chunks;
 }
 
 void ProgramBuilder::write_directory() {
   const uint32_t width = eight_digit_ ? 4 : 2;
-  std::vector<int> owner(slots_, -1);  // spec index per slot
-  for (size_t i = 0; i < specs_.size(); ++i) {
-    const int slot = specs_[i].slot;
-    if (specs_[i].number == 0 || slot < 0) continue;
+  std::vector<int> owner(slots_, -1);  // def index per slot
+  for (size_t i = 0; i < defs_.size(); ++i) {
+    const int slot = defs_[i].slot;
+    if (defs_[i].number == 0 || slot < 0) continue;
     if (slot >= slots_ || owner[slot] >= 0) throw std::out_of_range("directory slot");
     owner[slot] = static_cast<int>(i);
   }
   size_t free_slot = 0;
-  for (size_t i = 0; i < specs_.size(); ++i) {
-    if (specs_[i].number == 0 || specs_[i].slot >= 0) continue;
+  for (size_t i = 0; i < defs_.size(); ++i) {
+    if (defs_[i].number == 0 || defs_[i].slot >= 0) continue;
     while (free_slot < owner.size() && owner[free_slot] >= 0) ++free_slot;
     if (free_slot == owner.size()) throw std::length_error("more programs than directory slots");
     owner[free_slot] = static_cast<int>(i);
@@ -239,14 +239,14 @@ void ProgramBuilder::write_directory() {
   std::vector<uint8_t> chunks(numbers.size());
   for (uint32_t s = 0; s < slots_; ++s) {
     if (owner[s] < 0) continue;
-    const ProgramSpec& spec = specs_[owner[s]];
-    const uint32_t flag = spec.flagged ? (width == 4 ? 0x80000000u : 0x8000u) : 0;
-    const uint16_t first = chains_.at(spec.number).front();
+    const ProgramSpec& def = defs_[owner[s]];
+    const uint32_t flag = def.flagged ? (width == 4 ? 0x80000000u : 0x8000u) : 0;
+    const uint16_t first = chains_.at(def.number).front();
     if (width == 4) {
-      put32(numbers, s * 4, spec.number | flag);
+      put32(numbers, s * 4, def.number | flag);
       put32(chunks, s * 4, first);
     } else {
-      put16(numbers, s * 2, static_cast<uint16_t>(spec.number | flag));
+      put16(numbers, s * 2, static_cast<uint16_t>(def.number | flag));
       put16(chunks, s * 2, first);
     }
   }
@@ -311,8 +311,8 @@ ProgramBuilder& ProgramBuilder::build() {
     p.table(367, base).table(368, high).table(402, low);
   }
 
-  for (const ProgramSpec& spec : specs_) {
-    write_chain(spec, spec.codes.empty() ? encode(spec.text) : spec.codes);
+  for (const ProgramSpec& def : defs_) {
+    write_chain(def, def.codes.empty() ? encode(def.text) : def.codes);
   }
   write_directory();
   return *this;

@@ -60,7 +60,7 @@ class ProgramBuilder {
   ProgramBuilder& descending(bool on = true);    // chunks taken from the top of each area down
   ProgramBuilder& edit_counter(uint16_t value);  // table 331
   ProgramBuilder& protected_range(uint32_t low, uint32_t high, bool on = true);
-  ProgramBuilder& add(ProgramSpec spec);
+  ProgramBuilder& add(ProgramSpec def);
   ProgramBuilder& add(uint32_t number, std::string text);
   // Writes everything into the image (once).
   ProgramBuilder& build();
@@ -81,8 +81,8 @@ class ProgramBuilder {
  private:
   uint32_t codes_per_chunk() const { return byte_coding_ ? 60 : 80; }
   uint8_t end_marker() const { return byte_coding_ ? 0xff : 0x3f; }
-  std::vector<uint16_t> take_chunks(const ProgramSpec& spec, size_t count);
-  void write_chain(const ProgramSpec& spec, const std::vector<uint8_t>& codes);
+  std::vector<uint16_t> take_chunks(const ProgramSpec& def, size_t count);
+  void write_chain(const ProgramSpec& def, const std::vector<uint8_t>& codes);
   void write_directory();
   void write_keywords();
 
@@ -97,7 +97,7 @@ class ProgramBuilder {
   uint16_t slots_ = 16;
   uint32_t memory_chunks_ = 256;
   uint16_t low_ = 0, high_ = 0;  // high area, none while high_ < low_
-  std::vector<ProgramSpec> specs_;
+  std::vector<ProgramSpec> defs_;
 
   uint32_t area_ = 0;  // table 53's address
   uint32_t zero_area_ = 0;

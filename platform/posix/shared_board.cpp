@@ -116,6 +116,7 @@ SharedBoard::SharedBoard(int fd, uint8_t* base, bool owner)
     : fd_(fd),
       base_(base),
       owner_(owner),
+      holds_(std::make_unique<Hold[]>(lock_count)),
       header_(reinterpret_cast<header*>(base + header_offset)),
       queue_(reinterpret_cast<notice_queue*>(base + queue_offset)),
       locks_(base + locks_offset),
@@ -123,6 +124,23 @@ SharedBoard::SharedBoard(int fd, uint8_t* base, bool owner)
       pool_(base + pool_offset) {}
 
 SharedBoard::~SharedBoard() {
+  // A robust mutex is found at its holder's death through the holder's list of held mutexes,
+  // which runs through the mutex memory: the object must stay mapped while a lock is held.
+  bool held_elsewhere = false;
+  {
+    std::lock_guard guard(holds_mutex_);
+    const uint32_t self = current_thread_id();
+    for (uint32_t i = 0; i < lock_count; ++i) {
+      Hold& h = holds_[i];
+      if (h.thread == self) {
+        auto* m = reinterpret_cast<pthread_mutex_t*>(locks_ + uint64_t{i} * lock_size);
+        for (; h.depth > 0; --h.depth) ::pthread_mutex_unlock(m);
+        h.thread = 0;
+      } else if (h.thread != 0) {
+        held_elsewhere = true;
+      }
+    }
+  }
   if (owner_) {
     set_serving(false);
     wake();
@@ -131,7 +149,7 @@ SharedBoard::~SharedBoard() {
     futex_wake(&queue_->room);
     ::shm_unlink(shm_name().c_str());
   }
-  ::munmap(base_, object_size);
+  if (!held_elsewhere) ::munmap(base_, object_size);
   ::close(fd_);
 }
 
@@ -158,9 +176,12 @@ std::unique_ptr<SharedBoard> SharedBoard::create(std::string& error) {
   }
   std::unique_ptr<SharedBoard> board(new SharedBoard(fd, base, true));
   header& h = board->head();
+  // Claimed at once, so that another simulator starting now sees a live one; applications wait
+  // for the serving flag.
+  h.server_pid = static_cast<uint32_t>(::getpid());
+  atomic(h.magic).store(magic);
   h.version = layout_version;
   h.object_size = object_size;
-  h.server_pid = static_cast<uint32_t>(::getpid());
   h.board_type = 2;
   h.driver_level = 2;
   for (uint32_t n = 0; n < node_count; ++n)
@@ -172,7 +193,6 @@ std::unique_ptr<SharedBoard> SharedBoard::create(std::string& error) {
     error = "cannot set up the locks of " + name;
     return nullptr;
   }
-  atomic(h.magic).store(magic, std::memory_order_release);  // last: the header is complete
   return board;
 }
 
@@ -211,7 +231,8 @@ void SharedBoard::set_serving(bool on) { atomic(header_->serving).store(on ? 1 :
 uint8_t* SharedBoard::page(uint8_t node, uint8_t space, uint32_t page_number, bool create) {
   if (node >= node_count) return nullptr;
   const uint32_t key = page_key(node, space, page_number);
-  uint32_t at = (key * 0x9e3779b1u) & (directory_slots - 1);
+  static_assert(directory_slots == 1u << 14);
+  uint32_t at = (key * 0x9e3779b1u) >> (32 - 14);  // the product's high bits mix best
   for (uint32_t probe = 0; probe < directory_slots;) {
     auto slot = atomic(directory_[at]);
     uint64_t v = slot.load(std::memory_order_acquire);
@@ -336,24 +357,34 @@ void SharedBoard::wake() {
 
 // ----- driver locks -----
 
-void* SharedBoard::driver_lock(uint32_t node, uint32_t path_index, uint32_t number) {
-  if (node >= node_count || path_index >= lock_paths || number >= lock_numbers) return nullptr;
-  const uint32_t i = (node * lock_paths + path_index) * lock_numbers + number;
-  return locks_ + uint64_t{i} * lock_size;
+int32_t SharedBoard::driver_lock_index(uint32_t node, uint32_t path_index, uint32_t number) {
+  if (node >= node_count || path_index >= lock_paths || number >= lock_numbers) return -1;
+  return static_cast<int32_t>((node * lock_paths + path_index) * lock_numbers + number);
 }
 
 bool SharedBoard::take_driver_lock(uint32_t node, uint32_t path_index, uint32_t number) {
-  auto* m = static_cast<pthread_mutex_t*>(driver_lock(node, path_index, number));
-  if (m == nullptr) return false;
+  const int32_t i = driver_lock_index(node, path_index, number);
+  if (i < 0) return false;
+  auto* m = reinterpret_cast<pthread_mutex_t*>(locks_ + uint64_t(i) * lock_size);
   int rc = ::pthread_mutex_lock(m);
   if (rc == EOWNERDEAD) rc = ::pthread_mutex_consistent(m);  // its holder died: ours now
-  return rc == 0;
+  if (rc != 0) return false;
+  std::lock_guard guard(holds_mutex_);
+  Hold& h = holds_[i];
+  const uint32_t self = current_thread_id();
+  if (h.thread != self) h = Hold{self, 0};  // released fully before, or its holder died
+  ++h.depth;
+  return true;
 }
 
 bool SharedBoard::give_driver_lock(uint32_t node, uint32_t path_index, uint32_t number) {
-  auto* m = static_cast<pthread_mutex_t*>(driver_lock(node, path_index, number));
-  if (m == nullptr) return false;
-  ::pthread_mutex_unlock(m);  // EPERM when the caller does not hold it: nothing changes
+  const int32_t i = driver_lock_index(node, path_index, number);
+  if (i < 0) return false;
+  std::lock_guard guard(holds_mutex_);
+  Hold& h = holds_[i];
+  if (h.thread != current_thread_id() || h.depth == 0) return true;  // not the holder
+  ::pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(locks_ + uint64_t(i) * lock_size));
+  if (--h.depth == 0) h.thread = 0;
   return true;
 }
 

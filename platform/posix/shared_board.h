@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/platform.h"
@@ -157,18 +158,28 @@ class SharedBoard {
   // Takes (waiting without limit; recursive for the holding thread; a holder that died hands it
   // on) or gives back lock `number` of `path_index` (path - 1) on a node. False for a lock
   // outside [node 0..7][path index 0..7][number 0..15]; a give by a thread that does not hold
-  // the lock changes nothing.
+  // the lock changes nothing. Closing the board gives back what the closing thread holds; while
+  // another thread of the process holds a lock the object stays mapped, so that the lock is
+  // still handed on if that thread dies holding it.
   bool take_driver_lock(uint32_t node, uint32_t path_index, uint32_t number);
   bool give_driver_lock(uint32_t node, uint32_t path_index, uint32_t number);
 
  private:
   SharedBoard(int fd, uint8_t* base, bool owner);
   notice_queue& queue() { return *queue_; }
-  void* driver_lock(uint32_t node, uint32_t path_index, uint32_t number);
+  // Index of a driver lock; -1 outside the table.
+  static int32_t driver_lock_index(uint32_t node, uint32_t path_index, uint32_t number);
+
+  struct Hold {
+    uint32_t thread = 0;  // the thread of this process that holds the lock, 0 = none
+    uint32_t depth = 0;
+  };
 
   int fd_;
   uint8_t* base_;
   bool owner_;
+  std::mutex holds_mutex_;
+  std::unique_ptr<Hold[]> holds_;  // per driver lock
   header* header_;
   notice_queue* queue_;
   uint8_t* locks_;

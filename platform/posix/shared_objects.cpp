@@ -152,13 +152,20 @@ class PosixMutex : public NamedMutex {
   }
 
   bool release() override {
-    int rc = ::pthread_mutex_unlock(&object_->mutex);
+    // The count is lowered while the mutex is still held: once it is unlocked, the next holder's
+    // wait() owns holder_ and depth_.
+    const uint32_t self = thread_id();
+    const bool mine = holder_.load() == self && depth_ > 0;
+    if (mine && --depth_ == 0) holder_.store(0);
+    const int rc = ::pthread_mutex_unlock(&object_->mutex);
     if (rc != 0) {
+      if (mine) {  // still held after all: put the count back
+        ++depth_;
+        holder_.store(self);
+      }
       set_last_error(static_cast<uint32_t>(rc));
       return false;
     }
-    // Only the holder gets here (the mutex refuses others), so depth_ is the holder's.
-    if (--depth_ == 0) holder_.store(0);
     return true;
   }
 

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct DiagCase {
   std::string name;
-  DiagSpec spec;
+  DiagSpec def;
   int16_t axis;
   int32_t length;
   bool aligned;
@@ -180,14 +180,14 @@ std::vector<uint8_t> padded(std::vector<uint8_t> bytes) {
 
 TEST_P(DiagRecordTest, WritesTheRecordOrNothing) {
   const DiagCase& c = GetParam();
-  sim::DiagBuilder(cnc).add(c.spec).build();
+  sim::DiagBuilder(cnc).add(c.def).build();
   load();
   std::vector<uint8_t> buffer(48, 0xcc);
   uint8_t* at = buffer.data();
   int32_t length = c.length;
   const int16_t result = c.aligned
-                             ? core::read_diag_to_record_aligned(c.spec.number, c.axis, at, length)
-                             : core::read_diag_to_record(c.spec.number, c.axis, at, length);
+                             ? core::read_diag_to_record_aligned(c.def.number, c.axis, at, length)
+                             : core::read_diag_to_record(c.def.number, c.axis, at, length);
   ASSERT_EQ(result, c.result);
   std::vector<uint8_t> expected = c.bytes;
   expected.resize(buffer.size(), 0xcc);

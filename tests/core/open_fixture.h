@@ -42,9 +42,7 @@ class OpenTest : public AttachedTest {
   }
 
   // Writes the image to the node's board.
-  void install(const sim::CncImage& image, uint8_t node = 0) {
-    image.write_to(board_->node(node));
-  }
+  void install(const sim::CncImage& image, uint8_t node = 0) { image.write_to(board_->node(node)); }
   // Writes the image and opens a handle of the node; fails the test when the open fails.
   uint16_t open_on(const sim::CncImage& image, uint8_t node = 0) {
     install(image, node);

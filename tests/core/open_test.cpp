@@ -68,9 +68,7 @@ void healthy(SimBoard&) {}
 
 // A PMC whose keep memory the PMC directory names (for directories too short to reach the
 // system area of table 169).
-void own_keep_memory(CncImage& cnc) {
-  sim::PmcBuilder(cnc).keep_memory(cnc.alloc(0x100), 0x100);
-}
+void own_keep_memory(CncImage& cnc) { sim::PmcBuilder(cnc).keep_memory(cnc.alloc(0x100), 0x100); }
 
 class OpenRefusal : public OpenTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -131,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](CncImage& c) { c.path(1).absent(135); }, &healthy, -7},
         OpenCase{"SecondListGapOfLoaderPaths", &loader_cnc,
                  [](CncImage& c) { c.path(5).absent(135).absent(148); }, &healthy, 0},
-        OpenCase{"SecondListOnALoaderPath", &loader_cnc,
-                 [](CncImage& c) { c.path(6).absent(150); }, &healthy, -7},
+        OpenCase{"SecondListOnALoaderPath", &loader_cnc, [](CncImage& c) { c.path(6).absent(150); },
+                 &healthy, -7},
         // Directory and configuration block.
         OpenCase{"DirectoryOf167Entries", &CncImage::mill,
                  [](CncImage& c) {
@@ -167,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](CncImage& c) { c.path(6).pmc_count(2); }, &healthy, -7},
         // Path counts the per-path tables cannot hold.
         OpenCase{"EightPaths", &eight_path_cnc, &none, &healthy, 0},
-        OpenCase{"NinePaths", &eight_path_cnc,
-                 [](CncImage& c) { c.path(1).info().path_count = 9; }, &healthy, -7},
+        OpenCase{"NinePaths", &eight_path_cnc, [](CncImage& c) { c.path(1).info().path_count = 9; },
+                 &healthy, -7},
         OpenCase{"NegativePathCount", &eight_path_cnc,
                  [](CncImage& c) { c.path(1).info().path_count = 0x80; }, &healthy, -7},
         OpenCase{"FourLoaderPaths", &four_loader_cnc, &none, &healthy, 0},
@@ -188,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SimBoard& b) { b.fail_control(SimBoard::nt_board_type); }, -3},
         OpenCase{"PortBaseQueryFails", &CncImage::mill, &none,
                  [](SimBoard& b) { b.fail_control(SimBoard::nt_port_base); }, -3},
-        OpenCase{"LinkDown", &CncImage::mill, &none,
-                 [](SimBoard& b) { b.set_link_up(0, false); }, -9},
+        OpenCase{"LinkDown", &CncImage::mill, &none, [](SimBoard& b) { b.set_link_up(0, false); },
+                 -9},
         OpenCase{"CncNotReady", &CncImage::mill, &none,
                  [](SimBoard& b) { b.set_cnc_ready(0, false); }, -1},
         OpenCase{"BoardStatusError", &CncImage::mill, &none,
@@ -293,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                    0x20,
                    0},
         OptionCase{"Bit0Clear", {{.number = 9968, .type = 0, .values = {0xfe}}}, 0xfe, 0, 6},
-        OptionCase{"WordParameterIsNotRead", {{.number = 9968, .type = 2, .values = {1}}}, 0, 0,
-                   6}),
+        OptionCase{
+            "WordParameterIsNotRead", {{.number = 9968, .type = 2, .values = {1}}}, 0, 0, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ----- the copies of tables 381 and 382 -----

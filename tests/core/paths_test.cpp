@@ -58,26 +58,25 @@ TEST_P(SelectPath, AcceptsThePathsOfTheCnc) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, SelectPath,
-    ::testing::Values(
-        SelectCase{"OnePathZeroIsPath1", &CncImage::mill, 1, 0, 0, 1, 1},
-        SelectCase{"OnePathNegativeIsPath1", &CncImage::mill, 1, -1, 0, 1, 1},
-        SelectCase{"OnePathLowestIsPath1", &CncImage::mill, 1, -32768, 0, 1, 1},
-        SelectCase{"OnePathPath2", &CncImage::mill, 1, 2, 11, 1, 1},
-        SelectCase{"OnePathPath5", &CncImage::mill, 1, 5, 11, 1, 1},
-        SelectCase{"TwoPathsPath2", &CncImage::two_path, 1, 2, 0, 2, 2},
-        SelectCase{"TwoPathsBackTo1", &CncImage::two_path, 2, 1, 0, 1, 2},
-        SelectCase{"TwoPathsZeroFromPath2", &CncImage::two_path, 2, 0, 0, 1, 2},
-        SelectCase{"TwoPathsPath3", &CncImage::two_path, 1, 3, 11, 1, 2},
-        SelectCase{"TwoPathsPath5", &CncImage::two_path, 2, 5, 11, 2, 2},
-        SelectCase{"LoaderPath5", &loader_cnc, 1, 5, 0, 5, 6},
-        SelectCase{"LoaderPath6", &loader_cnc, 1, 6, 0, 6, 6},
-        SelectCase{"LoaderPath6From5", &loader_cnc, 5, 6, 0, 6, 6},
-        SelectCase{"LoaderPath7", &loader_cnc, 5, 7, 11, 5, 6},
-        SelectCase{"LoaderPath2", &loader_cnc, 1, 2, 11, 1, 6},
-        SelectCase{"LoaderPath4", &loader_cnc, 1, 4, 11, 1, 6},
-        SelectCase{"LoaderPath2From5", &loader_cnc, 5, 2, 11, 5, 6},
-        SelectCase{"LoaderBackTo1", &loader_cnc, 6, 1, 0, 1, 6},
-        SelectCase{"LoaderNegativeFrom5", &loader_cnc, 5, -1, 0, 1, 6}),
+    ::testing::Values(SelectCase{"OnePathZeroIsPath1", &CncImage::mill, 1, 0, 0, 1, 1},
+                      SelectCase{"OnePathNegativeIsPath1", &CncImage::mill, 1, -1, 0, 1, 1},
+                      SelectCase{"OnePathLowestIsPath1", &CncImage::mill, 1, -32768, 0, 1, 1},
+                      SelectCase{"OnePathPath2", &CncImage::mill, 1, 2, 11, 1, 1},
+                      SelectCase{"OnePathPath5", &CncImage::mill, 1, 5, 11, 1, 1},
+                      SelectCase{"TwoPathsPath2", &CncImage::two_path, 1, 2, 0, 2, 2},
+                      SelectCase{"TwoPathsBackTo1", &CncImage::two_path, 2, 1, 0, 1, 2},
+                      SelectCase{"TwoPathsZeroFromPath2", &CncImage::two_path, 2, 0, 0, 1, 2},
+                      SelectCase{"TwoPathsPath3", &CncImage::two_path, 1, 3, 11, 1, 2},
+                      SelectCase{"TwoPathsPath5", &CncImage::two_path, 2, 5, 11, 2, 2},
+                      SelectCase{"LoaderPath5", &loader_cnc, 1, 5, 0, 5, 6},
+                      SelectCase{"LoaderPath6", &loader_cnc, 1, 6, 0, 6, 6},
+                      SelectCase{"LoaderPath6From5", &loader_cnc, 5, 6, 0, 6, 6},
+                      SelectCase{"LoaderPath7", &loader_cnc, 5, 7, 11, 5, 6},
+                      SelectCase{"LoaderPath2", &loader_cnc, 1, 2, 11, 1, 6},
+                      SelectCase{"LoaderPath4", &loader_cnc, 1, 4, 11, 1, 6},
+                      SelectCase{"LoaderPath2From5", &loader_cnc, 5, 2, 11, 5, 6},
+                      SelectCase{"LoaderBackTo1", &loader_cnc, 6, 1, 0, 1, 6},
+                      SelectCase{"LoaderNegativeFrom5", &loader_cnc, 5, -1, 0, 1, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OpenTest, AfterAChangeTheHandleReadsThePathsWindow) {
@@ -104,6 +103,36 @@ TEST_F(OpenTest, LinkDownAtEntryChangesNothing) {
   board_->set_link_up(0, true);
   ASSERT_EQ(cnc_getpath(h, &path, &highest), 0);
   EXPECT_EQ(path, 1);
+}
+
+// The link is lost while the path's ring headers are read: the call ends with the link code and
+// the handle stays on its old path, with that path's tables.
+TEST_F(OpenTest, LinkLostDuringTheChangeKeepsTheOldPath) {
+  const uint16_t h = open_on(CncImage::two_path());
+  connection* c = connection_of(h);
+  ring_descriptor rings[ring_count];
+  std::memcpy(rings, c->ring_descriptors, sizeof rings);
+  const uint32_t info = c->system_info_address;
+
+  const uint32_t headers = sim::window_base + 0x10000 + CncImage::channel_table_offset;
+  board_->set_all_ones(0, sim::window_space, headers, 0x800);
+  // The link checks of the frame and of the worker see the link up (two reads each), the check
+  // after the all-ones header sees it down.
+  board_->script_reads(0, sim::board_registers, sim::link_register_addr, 2,
+                       {0x120, 0x120, 0x120, 0x120, 0x020});
+  board_->clear_log();
+  EXPECT_EQ(cnc_setpath(h, 2), -9);
+
+  bool headers_read = false;
+  for (const sim::SimBoard::Access& a : board_->log())
+    headers_read |= a.kind == sim::SimBoard::Access::Kind::Read && a.space == sim::window_space &&
+                    a.addr >= headers && a.addr < headers + 0x800;
+  EXPECT_TRUE(headers_read) << "the change had begun";
+  EXPECT_EQ(c->current_path, 1);
+  EXPECT_EQ(c->path_offset, 0u);
+  EXPECT_EQ(c->pmc_window_offset, 0u);
+  EXPECT_EQ(c->system_info_address, info);
+  EXPECT_EQ(std::memcmp(rings, c->ring_descriptors, sizeof rings), 0);
 }
 
 }  // namespace

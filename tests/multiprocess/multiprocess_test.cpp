@@ -178,4 +178,47 @@ TEST_F(MultiProcessTest, ProcessKilledHoldingTheRequestLockDoesNotBlockTheOther)
   EXPECT_EQ(log[0].arguments[0], 7);
 }
 
+// The second platform family's lock call with the node: path 1, lock 4.
+bool driver_lock_call(platform::Device& device, uint32_t code) {
+  const uint32_t in[3] = {0, 0, 4};
+  return device.control(code, in, sizeof in, nullptr, 0, nullptr);
+}
+
+// A child that takes the driver lock and reports "taken" (then gives it back).
+int take_driver_lock(int fd) {
+  std::shared_ptr<platform::Device> device = platform::open_device("\\\\.\\ZADOZI");
+  if (device == nullptr || !driver_lock_call(*device, 13)) return 1;
+  report(fd, "taken");
+  return driver_lock_call(*device, 14) ? 0 : 2;
+}
+
+// How the holder lets the driver lock go: killed while holding it, or closing its board.
+enum class LetGo { killed, closed };
+
+class DriverLockTest : public MultiProcessTest, public ::testing::WithParamInterface<LetGo> {};
+
+TEST_P(DriverLockTest, LockOfAHolderThatIsGoneIsHandedOn) {
+  start_simulator();
+  StartSignal never;
+  ChildProcess holder = ChildProcess::fork([&](int fd) {
+    std::shared_ptr<platform::Device> device = platform::open_device("\\\\.\\ZADOZI");
+    if (device == nullptr || !driver_lock_call(*device, 13)) return 1;
+    if (GetParam() == LetGo::closed) device.reset();
+    report(fd, "holding");
+    never.wait();
+    return 0;
+  });
+  ASSERT_EQ(holder.read_line(), "holding");
+  if (GetParam() == LetGo::killed) {
+    holder.send(SIGKILL);
+    EXPECT_EQ(holder.wait(), 128 + SIGKILL);
+  }
+
+  ChildProcess other = ChildProcess::fork(take_driver_lock);
+  EXPECT_EQ(other.read_line(), "taken");
+  EXPECT_EQ(other.wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, DriverLockTest, ::testing::Values(LetGo::killed, LetGo::closed));
+
 }  // namespace kelvo::testing

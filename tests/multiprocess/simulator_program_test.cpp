@@ -178,5 +178,21 @@ TEST_F(SimulatorProgramTest, RefusesABadCommandLine) {
   EXPECT_FALSE(board_exists());
 }
 
+class DemoTest : public SimulatorProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DemoTest, RunsEverySectionCleanlyAgainstThePreset) {
+  start({"--preset", GetParam()});
+  ChildProcess demo = ChildProcess::spawn({KELVO_DEMO_BINARY}, {"KELVO_OBJECT_PREFIX=" + prefix_});
+  std::vector<std::string> lines;
+  ASSERT_TRUE(demo.read_to_end(lines));
+  EXPECT_EQ(demo.wait(), 0);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "all calls succeeded");
+  for (const std::string& line : lines) EXPECT_EQ(line.find("FAILED"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, DemoTest,
+                         ::testing::Values("mill", "lathe", "two-path", "loader"));
+
 }  // namespace
 }  // namespace kelvo::testing

@@ -93,6 +93,47 @@ TEST(SharedBoard, OpensOnlyWhileASimulatorServesIt) {
   EXPECT_EQ(platform::open_device(shared_board::device_name), nullptr);
 }
 
+TEST(SharedBoard, ObjectOfAnotherLayoutIsNotOpened) {
+  // Something else under the board's name: too small, then of the right size but no board.
+  auto other = platform::create_or_open_mapping(shared_board::object_name, 100, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(platform::open_device(shared_board::device_name), nullptr);
+  other.reset();
+  platform::remove_mapping_name(shared_board::object_name);
+  other = platform::create_or_open_mapping(shared_board::object_name, shared_board::object_size,
+                                           nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(platform::open_device(shared_board::device_name), nullptr);
+  EXPECT_EQ(platform::last_error(), 2u);
+
+  // A simulator replaces it (no live simulator owns it).
+  std::string error;
+  auto sim = SharedSimulator::create(error);
+  ASSERT_NE(sim, nullptr) << error;
+  sim->start_serving();
+  EXPECT_NE(platform::open_device(shared_board::device_name), nullptr);
+}
+
+TEST(SharedBoard, FullPoolRefusesNewPagesAndKeepsTheOldOnes) {
+  std::string error;
+  auto board = shared_board::SharedBoard::create(error);
+  ASSERT_NE(board, nullptr) << error;
+  for (uint32_t i = 0; i < shared_board::pool_pages; ++i) {
+    uint8_t* p = board->page(static_cast<uint8_t>(i >> 12), 0x55, i & 0xfff, true);
+    ASSERT_NE(p, nullptr) << i;
+    p[0] = static_cast<uint8_t>(i);
+  }
+  EXPECT_EQ(board->page(7, 0x56, 0, true), nullptr);
+  EXPECT_EQ(board->head().pages_refused, 1u);
+  const uint8_t v = 9;
+  board->write(7, 0x56, 0x10, &v, 1);  // dropped: no room for its page
+  uint8_t back = 1;
+  board->read(7, 0x56, 0x10, &back, 1);
+  EXPECT_EQ(back, 0);
+  board->read(1, 0x55, 0x5000, &back, 1);  // page 5 of node 1 = page 4096 + 5 of the pool
+  EXPECT_EQ(back, static_cast<uint8_t>(4096 + 5));
+}
+
 TEST(SharedBoard, AnInstalledDeviceStillComesFirst) {
   std::string error;
   auto sim = SharedSimulator::create(error);
