@@ -66,29 +66,6 @@ bool locate(uint16_t number, param_area& area, param_entry& entry) {
   return locate_diag_area(number, area) == 0 && find_in_param_table(area.table, number, entry) == 0;
 }
 
-uint32_t read_value(uint16_t space, uint32_t address, uint32_t size) {
-  switch (size) {
-    case 1:
-      return read_space_byte(space, address);
-    case 2:
-      return read_space_word(space, address);
-    default:
-      return read_space_long(space, address);
-  }
-}
-
-void put_value(uint8_t* at, uint32_t value, uint32_t size) {
-  if (size == 1) {
-    *at = static_cast<uint8_t>(value);
-  } else if (size == 2) {
-    const uint16_t word = static_cast<uint16_t>(value);
-    std::memcpy(at, &word, 2);
-  } else {
-    std::memcpy(at, &value, 4);
-  }
-}
-
-uint32_t round_up4(uint32_t n) { return (n + 3u) & ~3u; }
 
 constexpr uint8_t record_type_of(uint16_t entry_type) {
   constexpr uint8_t codes[4] = {diag_type_flags, diag_type_byte, diag_type_word, diag_type_long};
@@ -132,7 +109,7 @@ int16_t read_record(uint16_t number, int16_t axis, uint8_t* buffer, int32_t& len
     record = 4 + static_cast<uint64_t>(slots) * size;
     needed = aligned ? record : 4 + static_cast<uint64_t>(count) * size;
   }
-  if (aligned) needed = round_up4(static_cast<uint32_t>(needed));
+  if (aligned) needed = record_padded_size(static_cast<uint32_t>(needed));
   if (length < 0 || static_cast<uint64_t>(length) < needed) return 2;
 
   const uint16_t space = area.table.space;
@@ -150,18 +127,18 @@ int16_t read_record(uint16_t number, int16_t axis, uint8_t* buffer, int32_t& len
     // The aligned form's room covers the record's slots only: never fill more than those.
     const uint32_t filled = aligned ? std::min(count, slots) : count;
     for (uint32_t i = 0; i < filled; ++i) {
-      const uint32_t raw = read_value(space, first + i * size, size);
-      put_value(buffer + 4 + i * size, decode(number, type, raw), size);
+      const uint32_t raw = read_space_sized(space, first + i * size, size);
+      store_record_value(buffer + 4 + i * size, decode(number, type, raw), size);
     }
   } else {
     const uint32_t index = per_axis ? asked - 1u : 0u;
     head.axis = per_axis ? static_cast<uint8_t>(asked) : 0;
     std::memcpy(buffer, &head, sizeof head);
-    const uint32_t raw = read_value(space, first + index * size, size);
-    put_value(buffer + 4, decode(number, type, raw), size);
+    const uint32_t raw = read_space_sized(space, first + index * size, size);
+    store_record_value(buffer + 4, decode(number, type, raw), size);
   }
   used = static_cast<uint32_t>(record);
-  if (aligned) used = round_up4(used);
+  if (aligned) used = record_padded_size(used);
   length = static_cast<int32_t>(length - static_cast<int64_t>(used));
   return 0;
 }

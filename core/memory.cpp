@@ -201,4 +201,15 @@ uint32_t read_cnc_string(uint16_t space, uint32_t addr, uint32_t count, char* ds
   return copied;
 }
 
+uint32_t read_space_sized(uint16_t space, uint32_t addr, uint32_t size) {
+  switch (size) {
+    case 1:
+      return read_space_byte(space, addr);
+    case 2:
+      return read_space_word(space, addr);
+    default:
+      return read_space_long(space, addr);
+  }
+}
+
 }  // namespace kelvo::core

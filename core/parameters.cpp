@@ -84,30 +84,6 @@ bool table_word(const index_table& table, uint32_t at, uint16_t& value) {
   return true;
 }
 
-// One value of `size` bytes at `address`, as it stands in CNC memory.
-uint32_t read_value(uint16_t space, uint32_t address, uint32_t size) {
-  switch (size) {
-    case 1:
-      return read_space_byte(space, address);
-    case 2:
-      return read_space_word(space, address);
-    default:
-      return read_space_long(space, address);
-  }
-}
-
-void put_value(uint8_t* at, uint32_t value, uint32_t size) {
-  if (size == 1) {
-    *at = static_cast<uint8_t>(value);
-  } else if (size == 2) {
-    const uint16_t word = static_cast<uint16_t>(value);
-    std::memcpy(at, &word, 2);
-  } else {
-    std::memcpy(at, &value, 4);
-  }
-}
-
-uint32_t round_up4(uint32_t n) { return (n + 3u) & ~3u; }
 
 enum class record_form { plain, aligned };
 
@@ -169,14 +145,14 @@ int16_t read_record(uint16_t number, int16_t axis, uint8_t* buffer, int32_t& len
     record = 4 + static_cast<uint64_t>(slots) * size;
     needed = form == record_form::plain ? 4 + static_cast<uint64_t>(count) * size : record;
   }
-  if (form == record_form::aligned) needed = round_up4(static_cast<uint32_t>(needed));
+  if (form == record_form::aligned) needed = record_padded_size(static_cast<uint32_t>(needed));
   if (length < 0 || static_cast<uint64_t>(length) < needed) return 2;
 
   const uint16_t space = p.area.table.space;
   const uint32_t first = p.area.value_base + p.entry.offset;
   const uint32_t stride = several ? value_stride(number, attribute, size) : size;
   auto value_at = [&](uint32_t index) {  // value index + 1
-    uint32_t v = read_value(space, first + index * stride, size);
+    uint32_t v = read_space_sized(space, first + index * stride, size);
     if (type == 3) v = static_cast<uint32_t>(long_param_remainder(static_cast<int32_t>(v)));
     return v;
   };
@@ -187,15 +163,15 @@ int16_t read_record(uint16_t number, int16_t axis, uint8_t* buffer, int32_t& len
     std::memcpy(buffer, &head, sizeof head);
     // The aligned form's room covers the record's slots only: never fill more than those.
     const uint32_t filled = form == record_form::aligned ? std::min(count, slots) : count;
-    for (uint32_t i = 0; i < filled; ++i) put_value(buffer + 4 + i * size, value_at(i), size);
+    for (uint32_t i = 0; i < filled; ++i) store_record_value(buffer + 4 + i * size, value_at(i), size);
   } else {
     const uint32_t index = several ? asked - 1u : 0u;
     head.axis = several ? static_cast<uint8_t>(asked) : 0;
     std::memcpy(buffer, &head, sizeof head);
-    put_value(buffer + 4, value_at(index), size);
+    store_record_value(buffer + 4, value_at(index), size);
   }
   used = static_cast<uint32_t>(record);
-  if (form == record_form::aligned) used = round_up4(used);
+  if (form == record_form::aligned) used = record_padded_size(used);
   length = static_cast<int32_t>(length - static_cast<int64_t>(used));
   return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace kelvo::core {
 
@@ -109,5 +110,19 @@ int16_t check_protected_param(uint16_t number);
 
 // A long parameter value as reported: its signed remainder by 100000000.
 constexpr int32_t long_param_remainder(int32_t value) { return value % 100000000; }
+
+// Record helpers shared with the diagnosis readers: one value of `size` bytes (1, 2 or 4) into a
+// record in the PC's byte order, and the size of an aligned record padded to 4 bytes.
+inline void store_record_value(uint8_t* at, uint32_t value, uint32_t size) {
+  if (size == 1) {
+    *at = static_cast<uint8_t>(value);
+  } else if (size == 2) {
+    const uint16_t word = static_cast<uint16_t>(value);
+    std::memcpy(at, &word, 2);
+  } else {
+    std::memcpy(at, &value, 4);
+  }
+}
+inline uint32_t record_padded_size(uint32_t n) { return (n + 3u) & ~3u; }
 
 }  // namespace kelvo::core
