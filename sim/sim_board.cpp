@@ -1,4 +1,5 @@
 #include "sim/sim_board.h"
+#include "platform/posix/board_protocol.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,12 +43,7 @@ uint32_t low_bytes(const uint8_t* data, uint32_t n) {
   return v;
 }
 
-uint32_t first_word(const void* in, uint32_t in_size) {
-  if (in == nullptr || in_size < 4) return 0;
-  uint32_t v;
-  std::memcpy(&v, in, 4);
-  return v;
-}
+using platform::board_protocol::first_word;
 
 }  // namespace
 
@@ -409,18 +405,10 @@ bool SimBoard::write(uint64_t position, const void* data, uint32_t size) {
 
 bool SimBoard::driver_lock_call(uint32_t code, const void* in, uint32_t in_size,
                                 std::unique_lock<std::mutex>& lock) {
-  uint32_t n = 0;
-  uint32_t value = 0;
-  if (in_size == 12) {  // node, value >> 8, value & 0xff
-    uint32_t words[3];
-    std::memcpy(words, in, sizeof words);
-    n = words[0];
-    value = (words[1] << 8) | (words[2] & 0xff);
-  } else if (in_size == 4) {
-    value = first_word(in, in_size);
-  } else {
-    return false;
-  }
+  platform::board_protocol::lock_call call;
+  if (!platform::board_protocol::decode_lock_call(in, in_size, call)) return false;
+  const uint32_t n = call.node;
+  const uint32_t value = call.value;
   if (n >= node_count) return false;
   const auto self = std::this_thread::get_id();
   DriverLock& l = driver_locks_[{static_cast<uint8_t>(n), value}];

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "platform/posix/shared_board.h"
+#include "platform/posix/board_protocol.h"
 
 namespace kelvo::platform::shared_board {
 namespace {
@@ -47,12 +48,7 @@ std::atomic_ref<T> atomic(T& field) {
   return std::atomic_ref<T>(field);
 }
 
-uint32_t first_word(const void* in, uint32_t in_size) {
-  if (in == nullptr || in_size < 4) return 0;
-  uint32_t v;
-  std::memcpy(&v, in, 4);
-  return v;
-}
+using board_protocol::first_word;
 
 class SharedBoardDevice : public Device {
  public:
@@ -200,22 +196,12 @@ class SharedBoardDevice : public Device {
 
   // The second family's lock calls: (path - 1) x 256 + lock number, alone or with the node.
   bool driver_lock_call(uint32_t code, const void* in, uint32_t in_size) {
-    uint32_t node = 0;
-    uint32_t value = 0;
-    if (in_size == 12) {  // node, value >> 8, value & 0xff
-      uint32_t words[3];
-      std::memcpy(words, in, sizeof words);
-      node = words[0];
-      value = (words[1] << 8) | (words[2] & 0xff);
-    } else if (in_size == 4) {
-      value = first_word(in, in_size);
-    } else {
-      return false;
-    }
-    const uint32_t path_index = value >> 8;
-    const uint32_t number = value & 0xff;
-    return code == w9x_lock ? board_->take_driver_lock(node, path_index, number)
-                            : board_->give_driver_lock(node, path_index, number);
+    board_protocol::lock_call call;
+    if (!board_protocol::decode_lock_call(in, in_size, call)) return false;
+    const uint32_t path_index = call.value >> 8;
+    const uint32_t number = call.value & 0xff;
+    return code == w9x_lock ? board_->take_driver_lock(call.node, path_index, number)
+                            : board_->give_driver_lock(call.node, path_index, number);
   }
 
   std::unique_ptr<SharedBoard> board_;
