@@ -268,52 +268,36 @@ void locate_parameter_or_zero(uint16_t number, uint16_t& space, uint32_t& addres
   locate_parameter(number, space, address);
 }
 
+namespace {
+// `count` values of the parameter's width T, one after the other from its location.
+template <class T>
+int16_t read_param_values(uint16_t number, T* values, uint32_t count) {
+  uint16_t space = 0;
+  uint32_t address = 0;
+  if (locate_parameter(number, space, address) != 0) return -1;
+  for (uint32_t i = 0; i < count; ++i)
+    values[i] = static_cast<T>(read_space_sized(space, address + sizeof(T) * i, sizeof(T)));
+  return 0;
+}
+}  // namespace
+
 int16_t read_param_byte(uint16_t number, uint8_t& value) {
-  uint16_t space = 0;
-  uint32_t address = 0;
-  if (locate_parameter(number, space, address) != 0) return -1;
-  value = read_space_byte(space, address);
-  return 0;
+  return read_param_values(number, &value, 1);
 }
-
 int16_t read_param_word(uint16_t number, uint16_t& value) {
-  uint16_t space = 0;
-  uint32_t address = 0;
-  if (locate_parameter(number, space, address) != 0) return -1;
-  value = read_space_word(space, address);
-  return 0;
+  return read_param_values(number, &value, 1);
 }
-
 int16_t read_param_long(uint16_t number, uint32_t& value) {
-  uint16_t space = 0;
-  uint32_t address = 0;
-  if (locate_parameter(number, space, address) != 0) return -1;
-  value = read_space_long(space, address);
-  return 0;
+  return read_param_values(number, &value, 1);
 }
-
 int16_t read_param_bytes(uint16_t number, uint8_t* values, uint32_t count) {
-  uint16_t space = 0;
-  uint32_t address = 0;
-  if (locate_parameter(number, space, address) != 0) return -1;
-  for (uint32_t i = 0; i < count; ++i) values[i] = read_space_byte(space, address + i);
-  return 0;
+  return read_param_values(number, values, count);
 }
-
 int16_t read_param_words(uint16_t number, uint16_t* values, uint32_t count) {
-  uint16_t space = 0;
-  uint32_t address = 0;
-  if (locate_parameter(number, space, address) != 0) return -1;
-  for (uint32_t i = 0; i < count; ++i) values[i] = read_space_word(space, address + 2 * i);
-  return 0;
+  return read_param_values(number, values, count);
 }
-
 int16_t read_param_longs(uint16_t number, uint32_t* values, uint32_t count) {
-  uint16_t space = 0;
-  uint32_t address = 0;
-  if (locate_parameter(number, space, address) != 0) return -1;
-  for (uint32_t i = 0; i < count; ++i) values[i] = read_space_long(space, address + 4 * i);
-  return 0;
+  return read_param_values(number, values, count);
 }
 
 int16_t read_param_to_record(uint16_t number, int16_t axis, void* buffer, int32_t& length) {

@@ -486,17 +486,23 @@ struct block_key {
   uint32_t operator()(const block_position_entry& e) const { return e.key; }
 };
 
-const text_position_entry* find_text_position(program_context& ctx, const cache_gate& g,
-                                              uint32_t number) {
-  auto& entries = ctx.text_positions[g.path];
-  if (!cache_current(g, ctx.text_stamp[g.path])) {
-    std::fill(std::begin(entries), std::end(entries), text_position_entry{});
+// The entry with the key, when the cache is still current; a stale cache is emptied.
+template <class Entry, class Key>
+const Entry* find_cached(Entry (&entries)[position_cache_size], edit_stamp& stamp,
+                         const cache_gate& g, Key key) {
+  if (!cache_current(g, stamp)) {
+    std::fill(std::begin(entries), std::end(entries), Entry{});
     return nullptr;
   }
-  for (const text_position_entry& e : entries) {
-    if (e.number != 0 && e.number == number) return &e;
+  for (const Entry& e : entries) {
+    if (key(e) != 0 && key(e) == key.wanted) return &e;
   }
   return nullptr;
+}
+
+const text_position_entry* find_text_position(program_context& ctx, const cache_gate& g,
+                                              uint32_t number) {
+  return find_cached(ctx.text_positions[g.path], ctx.text_stamp[g.path], g, text_key{number});
 }
 
 void store_text_position(program_context& ctx, const cache_gate& g, uint32_t number,
@@ -507,15 +513,8 @@ void store_text_position(program_context& ctx, const cache_gate& g, uint32_t num
 
 const block_position_entry* find_block_position(program_context& ctx, const cache_gate& g,
                                                 uint16_t first_chunk) {
-  auto& entries = ctx.block_positions[g.path];
-  if (!cache_current(g, ctx.block_stamp[g.path])) {
-    std::fill(std::begin(entries), std::end(entries), block_position_entry{});
-    return nullptr;
-  }
-  for (const block_position_entry& e : entries) {
-    if (e.key != 0 && e.key == first_chunk) return &e;
-  }
-  return nullptr;
+  return find_cached(ctx.block_positions[g.path], ctx.block_stamp[g.path], g,
+                     block_key{first_chunk});
 }
 
 void store_block_position(program_context& ctx, const cache_gate& g, uint32_t position,
