@@ -10,6 +10,10 @@
 // The call line is formatted from the argument types: numbers (16-bit signed sign-extended,
 // 16-bit unsigned, 32-bit) as "%d", pointers as "%08XH", a pointer to a count (counted) as
 // "%08XH(%d)" with the value it points to when the line is formatted, texts (text) as "%s".
+//
+// Every pointer argument is required unless it is wrapped in nullable(): a required pointer that
+// is null makes the call answer 2 before the worker runs (a null buffer has no room), traced and
+// recorded as any failing call. Numbers are never checked.
 #pragma once
 
 #include <cinttypes>
@@ -75,6 +79,10 @@ struct pointer_and_value_arg {  // "%08XH %d": the pointer, then the value as a 
 struct text_arg {  // "%s"
   const char* s;
 };
+template <class A>
+struct nullable_arg {  // formatted as the argument it wraps; null is allowed
+  A inner;
+};
 
 template <class T>
 concept count_type = std::same_as<T, int16_t> || std::same_as<T, uint16_t> ||
@@ -97,6 +105,17 @@ pointer_and_value_arg<T> pointer_and_value(const T* p) {
   return {p};
 }
 inline text_arg text(const char* s) { return {s}; }
+
+// A pointer argument that may be null: nullable(p), nullable(counted(p)), nullable(text(s)).
+template <class T>
+nullable_arg<const void*> nullable(const T* p) {
+  return {p};
+}
+template <class A>
+  requires(!std::is_pointer_v<A>)
+nullable_arg<A> nullable(const A& a) {
+  return {a};
+}
 
 namespace frame_detail {
 
@@ -136,6 +155,39 @@ void put(call_line& line, const pointer_and_value_arg<T>& a, line_kind) {
 }
 inline void put(call_line& line, const text_arg& a, line_kind) {
   line.add("%s", a.s != nullptr ? a.s : "(null)");
+}
+
+template <class A>
+void put(call_line& line, const nullable_arg<A>& a, line_kind kind) {
+  put(line, a.inner, kind);
+}
+
+// A required pointer that is null: the frame answers 2 without running the worker.
+template <traced_number T>
+bool null_required(T) {
+  return false;
+}
+inline bool null_required(const void* p) { return p == nullptr; }
+template <class T>
+bool null_required(const counted_arg<T>& a) {
+  return a.p == nullptr;
+}
+template <class T>
+bool null_required(const counted_out_arg<T>& a) {
+  return a.p == nullptr;
+}
+template <class T>
+bool null_required(const value_arg<T>& a) {
+  return a.p == nullptr;
+}
+template <class T>
+bool null_required(const pointer_and_value_arg<T>& a) {
+  return a.p == nullptr;
+}
+inline bool null_required(const text_arg& a) { return a.s == nullptr; }
+template <class A>
+bool null_required(const nullable_arg<A>&) {
+  return false;
 }
 
 template <class... Args>
@@ -190,7 +242,8 @@ int16_t frame(call_name call, uint16_t handle, Worker&& worker, const Args&... a
     call_line line;
     if (level != 0) frame_detail::format_call(line, call.name, handle, line_kind::call, args...);
     if (level >= 3) log_call_line(line.view());
-    result = static_cast<int16_t>(worker());
+    const bool refused = (frame_detail::null_required(args) || ...);
+    result = refused ? int16_t{2} : static_cast<int16_t>(worker());
     if (result != 0 && level != 0) log_error_line(line.view(), result);
     if (level >= 4) {
       call_line out;

@@ -109,6 +109,15 @@ int16_t test_rdparam(uint16_t h, int16_t number, int16_t axis, int16_t length, v
   return frame(
       "cnc_rdparam", h, [&] { return worker_result; }, number, axis, length, record);
 }
+int16_t test_rdnull(uint16_t h, int32_t* count, void* required, const char* name, void* optional) {
+  return frame(
+      "cnc_rdnull", h,
+      [&] {
+        ++worker_result;
+        return int16_t{0};
+      },
+      counted(count), required, nullable(text(name)), nullable(optional));
+}
 int16_t test_rdcount(uint16_t h, int32_t* count) {
   return frame(
       "cnc_rdcount", h,
@@ -189,16 +198,41 @@ INSTANTIATE_TEST_SUITE_P(Levels, FrameLevels,
                                            LevelCase{3, 13, {"call", "error"}},
                                            LevelCase{4, 13, {"call", "error", "out"}}));
 
+TEST_F(FrameTest, NullRequiredPointerAnswersTwoBeforeTheWorker) {
+  set_trace_level(1);
+  int32_t count = 4;
+  char buffer[4];
+  struct Case {
+    int32_t* count;
+    void* required;
+    int16_t result;
+  };
+  for (const Case& k : {Case{&count, buffer, 0}, Case{nullptr, buffer, 2},
+                        Case{&count, nullptr, 2}}) {
+    worker_result = 0;
+    mark_trace();
+    EXPECT_EQ(test_rdnull(h_, k.count, k.required, nullptr, nullptr), k.result);
+    EXPECT_EQ(worker_result, k.result == 0 ? 1 : 0);  // the worker ran only when nothing was null
+    EXPECT_EQ(trace_texts().size(), k.result == 0 ? 0u : 1u);
+    expect_record("cnc_rdnull", k.result, 0);
+  }
+  mark_trace();
+  EXPECT_EQ(test_rdnull(h_, &count, nullptr, nullptr, nullptr), 2);
+  EXPECT_EQ(trace_texts(), (std::vector<std::string>{"cnc_rdnull(1 " + hex_pointer(&count) +
+                                                     "(4) 00000000H (null) 00000000H) 2"}));
+}
+
 TEST_F(FrameTest, BadHandleAndFailedLinkLeaveTheRecordAndTraceNothing) {
   set_trace_level(4);
   worker_result = 3;
-  EXPECT_EQ(test_rdparam(h_, 6712, 0, 8, nullptr), 3);
+  char record[8];
+  EXPECT_EQ(test_rdparam(h_, 6712, 0, 8, record), 3);
   mark_trace();
   worker_result = 0;
-  EXPECT_EQ(test_rdparam(h_ + 1, 1, 0, 8, nullptr), -8);
-  EXPECT_EQ(test_rdparam(0, 1, 0, 8, nullptr), -8);
+  EXPECT_EQ(test_rdparam(h_ + 1, 1, 0, 8, record), -8);
+  EXPECT_EQ(test_rdparam(0, 1, 0, 8, record), -8);
   board_->set_link_up(0, false);
-  EXPECT_EQ(test_rdparam(h_, 1, 0, 8, nullptr), -9);
+  EXPECT_EQ(test_rdparam(h_, 1, 0, 8, record), -9);
   EXPECT_TRUE(trace_texts().empty());
   expect_record("cnc_rdparam", 3, 0);
   EXPECT_EQ(c_->return_point, nullptr);
@@ -226,7 +260,11 @@ INSTANTIATE_TEST_SUITE_P(
                     12345678},
         ProgramCase{"cnc_delrange", [](uint16_t h) { return test_delrange(h, 100, 200); }, 100},
         ProgramCase{"cnc_renameprog", [](uint16_t h) { return test_renameprog(h, 7, 8); }, 7},
-        ProgramCase{"cnc_rdparam", [](uint16_t h) { return test_rdparam(h, 1, 0, 8, nullptr); },
+        ProgramCase{"cnc_rdparam",
+                    [](uint16_t h) {
+                      char record[8];
+                      return test_rdparam(h, 1, 0, 8, record);
+                    },
                     0}),
     [](const auto& info) { return std::string(info.param.name); });
 
