@@ -112,10 +112,7 @@ nullable_arg<const void*> nullable(const T* p) {
   return {p};
 }
 template <class A>
-  requires(!std::is_pointer_v<A>)
-nullable_arg<A> nullable(const A& a) {
-  return {a};
-}
+requires(!std::is_pointer_v<A>) nullable_arg<A> nullable(const A& a) { return {a}; }
 
 namespace frame_detail {
 

@@ -207,8 +207,8 @@ TEST_F(FrameTest, NullRequiredPointerAnswersTwoBeforeTheWorker) {
     void* required;
     int16_t result;
   };
-  for (const Case& k : {Case{&count, buffer, 0}, Case{nullptr, buffer, 2},
-                        Case{&count, nullptr, 2}}) {
+  for (const Case& k :
+       {Case{&count, buffer, 0}, Case{nullptr, buffer, 2}, Case{&count, nullptr, 2}}) {
     worker_result = 0;
     mark_trace();
     EXPECT_EQ(test_rdnull(h_, k.count, k.required, nullptr, nullptr), k.result);
