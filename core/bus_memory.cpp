@@ -91,8 +91,8 @@ int16_t write_bus_memory(uint16_t handle, int16_t type, uint16_t space, uint32_t
 
 }  // namespace kelvo::core
 
-extern "C" KV_API int16_t cnc_rdfbusmem(uint16_t handle, int16_t type, int16_t space,
-                                        uint32_t address, int32_t count, void* buffer) {
+extern "C" KV_API int16_t KV_CALL cnc_rdfbusmem(uint16_t handle, int16_t type, int16_t space,
+                                                uint32_t address, int32_t count, void* buffer) {
   using namespace kelvo::core;
   return frame(
       "cnc_rdfbusmem", handle,
@@ -102,8 +102,9 @@ extern "C" KV_API int16_t cnc_rdfbusmem(uint16_t handle, int16_t type, int16_t s
       type, space, address, count, static_cast<const void*>(buffer));
 }
 
-extern "C" KV_API int16_t cnc_wrfbusmem(uint16_t handle, int16_t type, int16_t space,
-                                        uint32_t address, int32_t count, const void* buffer) {
+extern "C" KV_API int16_t KV_CALL cnc_wrfbusmem(uint16_t handle, int16_t type, int16_t space,
+                                                uint32_t address, int32_t count,
+                                                const void* buffer) {
   using namespace kelvo::core;
   return frame(
       "cnc_wrfbusmem", handle,

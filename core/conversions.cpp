@@ -288,7 +288,8 @@ int16_t nc_text_to_sjis(uint16_t handle, const char* source, char* destination) 
 
 }  // namespace kelvo::core
 
-extern "C" KV_API int16_t cnc_ftosjis(uint16_t handle, const char* source, char* destination) {
+extern "C" KV_API int16_t KV_CALL cnc_ftosjis(uint16_t handle, const char* source,
+                                              char* destination) {
   using namespace kelvo::core;
   return frame(
       "cnc_ftosjis", handle, [&] { return nc_text_to_sjis(handle, source, destination); },

@@ -66,7 +66,6 @@ bool locate(uint16_t number, param_area& area, param_entry& entry) {
   return locate_diag_area(number, area) == 0 && find_in_param_table(area.table, number, entry) == 0;
 }
 
-
 constexpr uint8_t record_type_of(uint16_t entry_type) {
   constexpr uint8_t codes[4] = {diag_type_flags, diag_type_byte, diag_type_word, diag_type_long};
   return codes[entry_type & 3];

@@ -139,8 +139,9 @@ int16_t get_figures(uint16_t handle, int16_t data_type, int16_t* figures, int16_
 
 }  // namespace kelvo::core
 
-extern "C" KV_API int16_t cnc_getfigure(uint16_t handle, int16_t data_type, int16_t* figures,
-                                        int16_t* input_places, int16_t* output_places) {
+extern "C" KV_API int16_t KV_CALL cnc_getfigure(uint16_t handle, int16_t data_type,
+                                                int16_t* figures, int16_t* input_places,
+                                                int16_t* output_places) {
   using namespace kelvo::core;
   return frame(
       "cnc_getfigure", handle,

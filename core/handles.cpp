@@ -251,14 +251,14 @@ int16_t free_handle(uint16_t handle) {
 }  // namespace
 }  // namespace kelvo::core
 
-extern "C" KV_API int16_t cnc_allclibhndl2(int32_t node, uint16_t* handle) {
+extern "C" KV_API int16_t KV_CALL cnc_allclibhndl2(int32_t node, uint16_t* handle) {
   return kelvo::core::open_handle(node, handle);
 }
 
-extern "C" KV_API int16_t cnc_allclibhndl(uint16_t* handle) {
+extern "C" KV_API int16_t KV_CALL cnc_allclibhndl(uint16_t* handle) {
   return kelvo::core::open_handle(0, handle);
 }
 
-extern "C" KV_API int16_t cnc_freelibhndl(uint16_t handle) {
+extern "C" KV_API int16_t KV_CALL cnc_freelibhndl(uint16_t handle) {
   return kelvo::core::free_handle(handle);
 }

@@ -84,7 +84,6 @@ bool table_word(const index_table& table, uint32_t at, uint16_t& value) {
   return true;
 }
 
-
 enum class record_form { plain, aligned };
 
 struct located_param {
@@ -163,7 +162,8 @@ int16_t read_record(uint16_t number, int16_t axis, uint8_t* buffer, int32_t& len
     std::memcpy(buffer, &head, sizeof head);
     // The aligned form's room covers the record's slots only: never fill more than those.
     const uint32_t filled = form == record_form::aligned ? std::min(count, slots) : count;
-    for (uint32_t i = 0; i < filled; ++i) store_record_value(buffer + 4 + i * size, value_at(i), size);
+    for (uint32_t i = 0; i < filled; ++i)
+      store_record_value(buffer + 4 + i * size, value_at(i), size);
   } else {
     const uint32_t index = several ? asked - 1u : 0u;
     head.axis = several ? static_cast<uint8_t>(asked) : 0;

@@ -141,12 +141,12 @@ int16_t get_path_range(uint16_t& current, uint16_t& highest) {
 
 }  // namespace kelvo::core
 
-extern "C" KV_API int16_t cnc_setpath(uint16_t handle, int16_t path) {
+extern "C" KV_API int16_t KV_CALL cnc_setpath(uint16_t handle, int16_t path) {
   return kelvo::core::frame(
       "cnc_setpath", handle, [&] { return kelvo::core::select_path(path); }, path);
 }
 
-extern "C" KV_API int16_t cnc_getpath(uint16_t handle, int16_t* path, int16_t* highest) {
+extern "C" KV_API int16_t KV_CALL cnc_getpath(uint16_t handle, int16_t* path, int16_t* highest) {
   return kelvo::core::frame(
       "cnc_getpath", handle,
       [&]() -> int16_t {

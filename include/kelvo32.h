@@ -15,10 +15,23 @@
 extern "C" {
 #endif
 
+/* KV_API marks an exported call. KV_CALL is its calling convention: __stdcall in the 32-bit
+ * Windows DLL (kelvo32.dll exports the plain names, undecorated), the platform's default
+ * elsewhere. Every call declared here carries both. */
+#if defined(_WIN32)
+#if defined(KELVO_BUILDING_LIBRARY)
+#define KV_API __declspec(dllexport)
+#else
+#define KV_API __declspec(dllimport)
+#endif
+#define KV_CALL __stdcall
+#else
 #if defined(KELVO_BUILDING_LIBRARY)
 #define KV_API __attribute__((visibility("default")))
 #else
 #define KV_API
+#endif
+#define KV_CALL
 #endif
 
 /* Result codes. */
@@ -57,9 +70,9 @@ enum kv_result {
  * open (-3 driver, -7 CNC tables, a link code). cnc_allclibhndl opens node 0. cnc_freelibhndl
  * answers 1 and keeps the handle while a transfer or the reserved channel is active, -8 for an
  * invalid handle, else 0. A handle is valid only on the thread that opened it. */
-KV_API int16_t cnc_allclibhndl2(int32_t node, uint16_t* handle);
-KV_API int16_t cnc_allclibhndl(uint16_t* handle);
-KV_API int16_t cnc_freelibhndl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_allclibhndl2(int32_t node, uint16_t* handle);
+KV_API int16_t KV_CALL cnc_allclibhndl(uint16_t* handle);
+KV_API int16_t KV_CALL cnc_freelibhndl(uint16_t handle);
 
 /* ---- Detail codes ----
  * cnc_getdtailerr gives the detail number and detail data that the last failing call of the
@@ -74,8 +87,8 @@ typedef struct kv_detail_error {
   int16_t data;   /* detail data; 0 from cnc_getdtailerr2 */
 } kv_detail_error;
 
-KV_API int16_t cnc_getdtailerr(uint16_t handle, kv_detail_error* detail);
-KV_API int16_t cnc_getdtailerr2(uint16_t handle, kv_detail_error* detail);
+KV_API int16_t KV_CALL cnc_getdtailerr(uint16_t handle, kv_detail_error* detail);
+KV_API int16_t KV_CALL cnc_getdtailerr2(uint16_t handle, kv_detail_error* detail);
 
 /* ---- Paths ----
  * A handle works on one path of the CNC at a time: 1 to n, and the loader paths from 5 on.
@@ -83,8 +96,8 @@ KV_API int16_t cnc_getdtailerr2(uint16_t handle, kv_detail_error* detail);
  * such path, nothing changed then. cnc_getpath gives the current path and the highest path
  * number (4 + the loader paths when there are loader paths, else the number of paths); both are
  * written only on success. */
-KV_API int16_t cnc_setpath(uint16_t handle, int16_t path);
-KV_API int16_t cnc_getpath(uint16_t handle, int16_t* path, int16_t* highest);
+KV_API int16_t KV_CALL cnc_setpath(uint16_t handle, int16_t path);
+KV_API int16_t KV_CALL cnc_getpath(uint16_t handle, int16_t* path, int16_t* highest);
 
 /* ---- Character codes and axis figures ----
  * cnc_ftosjis converts a CNC text into Shift-JIS text: a byte 0x01 to 0x1f and the byte after it,
@@ -96,9 +109,9 @@ KV_API int16_t cnc_getpath(uint16_t handle, int16_t* path, int16_t* highest);
  * places of input and output: for data types 0 and 3 input_places and output_places are arrays
  * of one word per axis slot (the CNC's maximum number of axes; at most 8 are filled), for data
  * types 1, 2 and 4 single words. 4 for another data type, nothing written then. */
-KV_API int16_t cnc_ftosjis(uint16_t handle, const char* source, char* destination);
-KV_API int16_t cnc_getfigure(uint16_t handle, int16_t data_type, int16_t* figures,
-                             int16_t* input_places, int16_t* output_places);
+KV_API int16_t KV_CALL cnc_ftosjis(uint16_t handle, const char* source, char* destination);
+KV_API int16_t KV_CALL cnc_getfigure(uint16_t handle, int16_t data_type, int16_t* figures,
+                                     int16_t* input_places, int16_t* output_places);
 
 /* ---- Bus memory by space ----
  * cnc_rdfbusmem reads and cnc_wrfbusmem writes count items of data_type 0 (bytes), 1 (words) or
@@ -108,10 +121,10 @@ KV_API int16_t cnc_getfigure(uint16_t handle, int16_t data_type, int16_t* figure
  * 0x2ffffff, 0x2fffffe, 0x2fffffc in any other); 2 when count is below 1, above 65536 bytes'
  * worth of items, or reaches beyond the end of the space (0x100000 or 0x3000000). Nothing is
  * moved when a check fails. */
-KV_API int16_t cnc_rdfbusmem(uint16_t handle, int16_t data_type, int16_t space, uint32_t address,
-                             int32_t count, void* buffer);
-KV_API int16_t cnc_wrfbusmem(uint16_t handle, int16_t data_type, int16_t space, uint32_t address,
-                             int32_t count, const void* buffer);
+KV_API int16_t KV_CALL cnc_rdfbusmem(uint16_t handle, int16_t data_type, int16_t space,
+                                     uint32_t address, int32_t count, void* buffer);
+KV_API int16_t KV_CALL cnc_wrfbusmem(uint16_t handle, int16_t data_type, int16_t space,
+                                     uint32_t address, int32_t count, const void* buffer);
 
 /* ---- PMC signal ranges ----
  * pmc_rdpmcrng reads and pmc_wrpmcrng writes the PMC signal bytes first to last of one address
@@ -123,9 +136,9 @@ KV_API int16_t cnc_wrfbusmem(uint16_t handle, int16_t data_type, int16_t space, 
  * letter and for a write to a read-only area; 3 for numbers outside the areas, a count that is no
  * multiple of the data size, or a write touching R9000 to R9099; 2 when the record is too short;
  * 1 when the path has no PMC. The record is written only on success. */
-KV_API int16_t pmc_rdpmcrng(uint16_t handle, int16_t address_type, int16_t data_type,
-                            uint16_t first, uint16_t last, uint16_t length, void* record);
-KV_API int16_t pmc_wrpmcrng(uint16_t handle, uint16_t length, const void* record);
+KV_API int16_t KV_CALL pmc_rdpmcrng(uint16_t handle, int16_t address_type, int16_t data_type,
+                                    uint16_t first, uint16_t last, uint16_t length, void* record);
+KV_API int16_t KV_CALL pmc_wrpmcrng(uint16_t handle, uint16_t length, const void* record);
 
 #ifdef __cplusplus
 }
