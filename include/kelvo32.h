@@ -140,6 +140,156 @@ KV_API int16_t KV_CALL pmc_rdpmcrng(uint16_t handle, int16_t address_type, int16
                                     uint16_t first, uint16_t last, uint16_t length, void* record);
 KV_API int16_t KV_CALL pmc_wrpmcrng(uint16_t handle, uint16_t length, const void* record);
 
+/* ---- Parameters, settings and diagnosis data ----
+ * Parameters are numbered values (0 to 29999) of the CNC's current path; settings are the
+ * parameters the CNC marks as settings, and the setting calls refuse every other number.
+ * Diagnosis data (0 to 1349) are read-only values the CNC publishes about itself.
+ *
+ * Single reads (cnc_rdparam, cnc_rdset, cnc_diagnoss) fill one kv_param: axis 0 for a value of
+ * its own, n for value n of a per-axis (or per-spindle) value, -1 for all values (a slot for
+ * each of the CNC's maximum number of axes, the first ones filled); length is the room of the
+ * record, at least 4 + the bytes of the values filled. 2 for a length below 5 or too short, 3
+ * for a number the CNC does not have (or not a setting), 4 for an axis the value does not take,
+ * 7 for the protected parameters 3211 and 3221 (3210 and 3220 while their value is not 0).
+ *
+ * Range reads (cnc_rdparar, cnc_rdsetr, cnc_diagnosr) fill the buffer with one kv_param_head
+ * and its values per number found, each record padded to a multiple of 4 bytes (an all-values
+ * record has a slot for each of the maximum number of axes). *first, *last and *length are the
+ * range and the room on entry, and the first and last number read (-1 when none) and the bytes
+ * used on return. Numbers the CNC does not have are skipped (cnc_rdsetr and cnc_diagnosr need
+ * the first number itself); 3 when nothing was read; 2 or 4 end the read and keep the records
+ * already written.
+ *
+ * Writes are requests the CNC checks and applies: cnc_wrparam and cnc_wrset send one
+ * kv_param_write of length bytes as it is; cnc_wrparas and cnc_wrsets send consecutive records
+ * (kv_param_head and values, each padded to a multiple of 4 bytes, the padding counted in
+ * length). Values: one for axis 0 or n, a slot for each of the maximum number of axes for 0xff;
+ * 1, 1, 2 or 4 bytes by type. 2 for a length of 4 or less or a record that does not fit one
+ * request, 4 for a record with a wrong type or axis, -6 when the thread holds the request lock;
+ * otherwise the CNC's status (records of requests already answered stay applied).
+ *
+ * Information calls list the numbers that exist from start on (at most count entries; the
+ * caller gives room for 6 + 4 x count bytes: a kv_param_info holds KV_INFO_ENTRIES), with the
+ * numbers before the first and after the last listed one (the list is cyclic); 2 for a count
+ * below 1, 3 for a negative start or nothing at or above it. The number calls give the lowest
+ * and highest number and how many there are.
+ *
+ * High-speed reads: cnc_rdhsprminfo fills one kv_hs_param_block (a location per path 1 to 8,
+ * number -1 where the path lacks the parameter; 3 when no path has it, 7 for 3211 and 3221);
+ * cnc_rdhsparam then reads count parameters through count such blocks into count
+ * kv_hs_param_value slots (values packed from the slot's start, at most 32 bytes), and
+ * cnc_rdhsparamm into kv_hs_param_wide slots (the first 32 bytes of each). 2 for a count below
+ * 1; 3 for a block whose location of the current path is -1 or does not match the CNC's
+ * parameter areas; 7 for 3210 or 3220 with a value other than 0 (the value reads 0); 6 without
+ * the CNC option. */
+#define KV_MAX_AXES 8      /* axis slots of the records: the CNC's maximum number of axes */
+#define KV_INFO_ENTRIES 10 /* entries of a kv_param_info */
+#define KV_HS_PATHS 8      /* locations of a kv_hs_param_block */
+
+typedef union kv_param_values {
+  int8_t bytes[KV_MAX_AXES]; /* types 0 (bit flags) and 1 */
+  int16_t words[KV_MAX_AXES];
+  int32_t longs[KV_MAX_AXES]; /* long parameters as their remainder by 100000000 */
+} kv_param_values;
+
+typedef struct kv_param {
+  int16_t number;
+  int16_t axis; /* 0, n or -1 */
+  kv_param_values data;
+} kv_param;
+typedef kv_param kv_diag;
+
+/* Data types of parameter records: 0 bit flags, 1 byte, 2 word, 3 long. Diagnosis records: 0
+ * byte, 1 word, 2 long, 3 bit flags, 4 a single bit (value 0 or 1). */
+typedef struct kv_param_head {
+  uint16_t number;
+  uint8_t axis; /* 0, n, or 0xff for all values */
+  uint8_t type;
+} kv_param_head;
+
+typedef struct kv_param_write {
+  uint16_t number;
+  uint8_t axis; /* 0, n, or 0xff for all values */
+  uint8_t type; /* 0 bit flags, 1 byte, 2 word, 3 long */
+  kv_param_values data;
+} kv_param_write;
+
+/* Type words of the information calls: bits 0-1 the data type, 0x04 per axis (or per
+ * spindle), 0x10 a setting, 0x100 per spindle, 0x08, 0x20, 0x40 and 0x80 further CNC
+ * attributes. Diagnosis: the CNC's attribute word masked with 0x181f. */
+typedef struct kv_param_info_entry {
+  uint16_t number;
+  uint16_t type;
+} kv_param_info_entry;
+
+typedef struct kv_param_info {
+  uint16_t count;    /* entries listed */
+  uint16_t previous; /* the number before the first listed one */
+  uint16_t next;     /* the number after the last listed one */
+  kv_param_info_entry entries[KV_INFO_ENTRIES];
+} kv_param_info;
+
+typedef struct kv_param_num {
+  uint16_t lowest;
+  uint16_t highest;
+  uint16_t count;
+} kv_param_num;
+
+typedef struct kv_hs_param_location {
+  int32_t number;     /* -1: the path lacks the parameter */
+  uint16_t attribute; /* the CNC's attribute word of the parameter */
+  uint16_t space;     /* memory space of its values */
+  uint32_t address;   /* of its first value */
+  uint32_t reserved;  /* not written */
+} kv_hs_param_location;
+
+typedef struct kv_hs_param_block {
+  kv_hs_param_location paths[KV_HS_PATHS]; /* path 1 to 8 */
+} kv_hs_param_block;
+
+typedef union kv_hs_param_value {
+  uint8_t bytes[32];
+  int16_t words[16];
+  int32_t longs[8];
+} kv_hs_param_value;
+
+typedef union kv_hs_param_wide {
+  uint8_t bytes[256];
+  int16_t words[128];
+  int32_t longs[64];
+} kv_hs_param_wide;
+
+KV_API int16_t KV_CALL cnc_rdparam(uint16_t handle, int16_t number, int16_t axis, int16_t length,
+                                   kv_param* param);
+KV_API int16_t KV_CALL cnc_rdset(uint16_t handle, int16_t number, int16_t axis, int16_t length,
+                                 kv_param* param);
+KV_API int16_t KV_CALL cnc_rdparar(uint16_t handle, int16_t* first, int16_t axis, int16_t* last,
+                                   int16_t* length, void* buffer);
+KV_API int16_t KV_CALL cnc_rdsetr(uint16_t handle, int16_t* first, int16_t axis, int16_t* last,
+                                  int16_t* length, void* buffer);
+KV_API int16_t KV_CALL cnc_wrparam(uint16_t handle, int16_t length, const kv_param_write* param);
+KV_API int16_t KV_CALL cnc_wrset(uint16_t handle, int16_t length, const kv_param_write* param);
+KV_API int16_t KV_CALL cnc_wrparas(uint16_t handle, int16_t length, const void* records);
+KV_API int16_t KV_CALL cnc_wrsets(uint16_t handle, int16_t length, const void* records);
+KV_API int16_t KV_CALL cnc_rdparainfo(uint16_t handle, int16_t start, int16_t count,
+                                      kv_param_info* info);
+KV_API int16_t KV_CALL cnc_rdsetinfo(uint16_t handle, int16_t start, int16_t count,
+                                     kv_param_info* info);
+KV_API int16_t KV_CALL cnc_rdparanum(uint16_t handle, kv_param_num* num);
+KV_API int16_t KV_CALL cnc_rdsetnum(uint16_t handle, kv_param_num* num);
+KV_API int16_t KV_CALL cnc_diagnoss(uint16_t handle, int16_t number, int16_t axis, int16_t length,
+                                    kv_diag* diag);
+KV_API int16_t KV_CALL cnc_diagnosr(uint16_t handle, int16_t* first, int16_t axis, int16_t* last,
+                                    int16_t* length, void* buffer);
+KV_API int16_t KV_CALL cnc_rddiaginfo(uint16_t handle, int16_t start, int16_t count,
+                                      kv_param_info* info);
+KV_API int16_t KV_CALL cnc_rddiagnum(uint16_t handle, kv_param_num* num);
+KV_API int16_t KV_CALL cnc_rdhsprminfo(uint16_t handle, int32_t number, kv_hs_param_block* block);
+KV_API int16_t KV_CALL cnc_rdhsparam(uint16_t handle, int32_t count,
+                                     const kv_hs_param_block* blocks, kv_hs_param_value* values);
+KV_API int16_t KV_CALL cnc_rdhsparamm(uint16_t handle, int32_t count,
+                                      const kv_hs_param_block* blocks, kv_hs_param_wide* values);
+
 #ifdef __cplusplus
 }
 #endif
