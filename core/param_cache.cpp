@@ -191,8 +191,10 @@ void fill_hs_areas(uint16_t path, hs_param_cache& record) {
     area.space = entry.space;
     area.value_base = base;
     area.table_size = entry.size;
-    // The first block's first number lies at byte 10; a table too small to hold it is absent.
-    if (entry.size >= 12) {
+    // The first block's first number lies at byte 10; a table too small to hold it, or whose
+    // first block's length is 0 (an empty table), holds no area: a key read from an empty
+    // table's bytes would take the numbers above it from the area that has them.
+    if (entry.size >= 12 && fetch_space_word(entry.space, entry.address + 8) != 0) {
       area.key = static_cast<int16_t>(fetch_space_word(entry.space, entry.address + 10));
     }
   }
