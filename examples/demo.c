@@ -206,6 +206,73 @@ static int memory_section(uint16_t h) {
   return 0;
 }
 
+static int ncdata_section(uint16_t h) {
+  /* A few parameters (axis names, rapid traverse rates, a part counter), how many the CNC has,
+   * a write read back, diagnosis data (position errors, a status bit) and a high-speed read. */
+  kv_param param;
+  kv_param_write write;
+  kv_param_num num;
+  kv_hs_param_block block;
+  kv_hs_param_value value;
+  int16_t rc, axis;
+  int failed = 0;
+  int32_t parts;
+
+  memset(&param, 0, sizeof param);
+  rc = cnc_rdparam(h, 1020, -1, (int16_t)sizeof param, &param);
+  failed += check("cnc_rdparam", rc);
+  if (rc == KV_OK) {
+    printf("  axis names (1020):");
+    for (axis = 0; axis < KV_MAX_AXES && param.data.bytes[axis] != 0; ++axis)
+      printf(" %c", param.data.bytes[axis]);
+    printf("\n");
+  }
+  rc = cnc_rdparam(h, 1420, -1, (int16_t)sizeof param, &param);
+  failed += check("cnc_rdparam", rc);
+  if (rc == KV_OK)
+    printf("  rapid traverse (1420): %ld %ld %ld\n", (long)param.data.longs[0],
+           (long)param.data.longs[1], (long)param.data.longs[2]);
+  rc = cnc_rdparam(h, 3211, 0, (int16_t)sizeof param, &param);
+  printf("  parameter 3211 answers %d (%s)\n", rc, result_text(rc));
+  failed += check("cnc_rdparanum", cnc_rdparanum(h, &num));
+  printf("  parameters %u to %u, %u in all\n", num.lowest, num.highest, num.count);
+
+  rc = cnc_rdparam(h, 6711, 0, 8, &param);
+  failed += check("cnc_rdparam", rc);
+  parts = param.data.longs[0];
+  memset(&write, 0, sizeof write);
+  write.number = 6711;
+  write.type = 3;
+  write.data.longs[0] = parts + 1;
+  failed += check("cnc_wrparam", cnc_wrparam(h, 8, &write));
+  failed += check("cnc_rdparam", cnc_rdparam(h, 6711, 0, 8, &param));
+  printf("  parts machined (6711): %ld, written %ld, read back %ld\n", (long)parts,
+         (long)(parts + 1), (long)param.data.longs[0]);
+
+  rc = cnc_diagnoss(h, 300, -1, (int16_t)sizeof param, &param);
+  failed += check("cnc_diagnoss", rc);
+  if (rc == KV_OK)
+    printf("  position errors (diagnosis 300): %ld %ld %ld\n", (long)param.data.longs[0],
+           (long)param.data.longs[1], (long)param.data.longs[2]);
+  rc = cnc_diagnoss(h, 0, 0, 5, &param);
+  failed += check("cnc_diagnoss", rc);
+  if (rc == KV_OK) printf("  in-position bit (diagnosis 0): %d\n", param.data.bytes[0]);
+  failed += check("cnc_rddiagnum", cnc_rddiagnum(h, &num));
+  printf("  diagnosis data %u to %u, %u in all\n", num.lowest, num.highest, num.count);
+
+  rc = cnc_rdhsprminfo(h, 1825, &block);
+  failed += check("cnc_rdhsprminfo", rc);
+  if (rc == KV_OK) {
+    memset(&value, 0, sizeof value);
+    rc = cnc_rdhsparam(h, 1, &block, &value);
+    failed += check("cnc_rdhsparam", rc);
+    if (rc == KV_OK)
+      printf("  servo loop gains (1825, high-speed): %d %d %d\n", value.words[0], value.words[1],
+             value.words[2]);
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -217,6 +284,7 @@ static const struct {
     {"PMC signals (pmc_rdpmcrng)", pmc_section},
     {"Detail codes (cnc_getdtailerr)", detail_section},
     {"CNC memory (cnc_rdfbusmem)", memory_section},
+    {"Parameters and diagnosis data (cnc_rdparam, cnc_diagnoss, ...)", ncdata_section},
 };
 
 int main(int argc, char** argv) {

@@ -25,6 +25,8 @@
 
 #include "platform/platform.h"
 #include "sim/cnc_image.h"
+#include "sim/ncdata_data.h"
+#include "sim/ncdata_handlers.h"
 #include "sim/pmc_builder.h"
 #include "sim/shared_simulator.h"
 
@@ -211,7 +213,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kelvo-sim: unknown preset %s\n%s", name.c_str(), usage);
       return 2;
     }
-    sim->add_cnc(static_cast<uint8_t>(choice.node), *image);
+    kelvo::sim::add_ncdata_data(*image);
+    kelvo::sim::install_ncdata_handlers(sim->add_cnc(static_cast<uint8_t>(choice.node), *image),
+                                        sim->board().node(static_cast<uint8_t>(choice.node)));
     lines.push_back("node " + std::to_string(choice.node) + ": " + name + " (" + description + ")");
   }
 
