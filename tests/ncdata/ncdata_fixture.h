@@ -1,0 +1,88 @@
+// The family fixture of the NC data tests: a simulated CNC arranged with the builders (its
+// parameters and diagnosis data listed per path), served by a CncServer that applies parameter
+// writes, the library attached and a handle opened on it. A test arranges the CNC, calls open(),
+// calls the export, and compares the record and the requests the CNC received.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "kelvo32.h"
+#include "sim/cnc_image.h"
+#include "sim/cnc_server.h"
+#include "sim/ncdata_handlers.h"
+#include "sim/param_builder.h"
+#include "tests/core/open_fixture.h"
+
+namespace kelvo::ncdata::test {
+
+using sim::DiagSpec;
+using sim::ParamSpec;
+using sim::ValueKind;
+
+// The 9968 byte with bit 0 set: the optional calls (the high-speed reads) are open.
+inline const ParamSpec option_on{.number = 9968, .type = 1, .values = {0x01}};
+
+class NcdataTest : public core::test::OpenTest {
+ protected:
+  // Builds the listed data into the image, writes it to node 0, serves it and opens a handle.
+  void open() {
+    for (auto& [path, specs] : params) {
+      sim::ParamBuilder builder(cnc, path);
+      for (const ParamSpec& s : specs) builder.add(s);
+      if (max_gap[path] != 0) builder.max_gap(max_gap[path]);
+      builder.build();
+    }
+    for (auto& [path, specs] : diags) {
+      sim::DiagBuilder builder(cnc, path);
+      for (const DiagSpec& s : specs) builder.add(s);
+      builder.build();
+    }
+    install(cnc);
+    server = std::make_unique<sim::CncServer>(*board_, cnc);
+    sim::install_ncdata_handlers(*server, board_->node(0));
+    handle = open_handle();
+  }
+  void TearDown() override {
+    server.reset();
+    core::test::OpenTest::TearDown();
+  }
+
+  sim::CncImage cnc = sim::CncImage::mill();          // 8 axis slots, 3 controlled axes, 1 spindle
+  std::map<uint16_t, std::vector<ParamSpec>> params;  // by path
+  std::map<uint16_t, std::vector<DiagSpec>> diags;    // by path
+  std::map<uint16_t, uint16_t> max_gap;               // by path; 0: the builder's default
+  std::unique_ptr<sim::CncServer> server;
+  uint16_t handle = 0;
+};
+
+// Bytes of a record: number, axis byte, type byte, then the values at `size` bytes each.
+inline std::vector<uint8_t> record_bytes(uint16_t number, uint8_t axis, uint8_t type,
+                                         const std::vector<int64_t>& values, uint32_t size) {
+  std::vector<uint8_t> out = {uint8_t(number), uint8_t(number >> 8), axis, type};
+  for (int64_t v : values) {
+    const auto u = static_cast<uint32_t>(v);
+    for (uint32_t i = 0; i < size; ++i) out.push_back(uint8_t(u >> (8 * i)));
+  }
+  return out;
+}
+
+// A record padded with `fill` to a multiple of 4 bytes, as the range reads and the multi-writes
+// lay them out.
+inline std::vector<uint8_t> padded(std::vector<uint8_t> record, uint8_t fill = 0) {
+  while (record.size() % 4 != 0) record.push_back(fill);
+  return record;
+}
+
+inline std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+}  // namespace kelvo::ncdata::test
