@@ -106,10 +106,16 @@ bool diag_table(const variant& v, uint16_t n, index_table& table,
   return true;
 }
 
-bool first_diag_from(const variant& v, uint32_t n, walked_entry& out) {
+bool first_diag_from(const variant& v, uint32_t n, walked_entry& out, size_t* segment) {
   return first_existing(
       v.segments, n, [&](uint16_t number, index_table& t) { return diag_table(v, number, t); },
-      any_entry, out);
+      any_entry, out, 0, segment);
+}
+
+bool next_diag_after(const variant& v, uint16_t d, size_t& segment, walked_entry& out) {
+  return next_existing(
+      v.segments, d, segment,
+      [&](uint16_t number, index_table& t) { return diag_table(v, number, t); }, any_entry, out);
 }
 
 table_summary summary_at(const variant& v, uint16_t n) {
@@ -131,9 +137,9 @@ uint16_t highest_diag(const variant& v) {
   return summary_at(v, 0).last;
 }
 
-uint16_t next_diag(const variant& v, uint16_t d) {
+uint16_t next_diag(const variant& v, uint16_t d, size_t segment) {
   walked_entry after;
-  return first_diag_from(v, d + 1u, after) ? after.number : lowest_diag();
+  return next_diag_after(v, d, segment, after) ? after.number : lowest_diag();
 }
 
 uint16_t previous_diag(const variant& v, uint16_t d) {
@@ -160,18 +166,19 @@ int16_t read_info(int16_t start, int16_t count, void* info) {
   if (start < 0) return core::check_link_after(3);
   if (count <= 0) return core::check_link_after(2);
   const variant v = current_variant();
-  uint32_t n = static_cast<uint32_t>(start);
   uint16_t listed = 0, first = 0, last = 0;
+  size_t segment = 0;
   walked_entry found;
-  while (listed < count && first_diag_from(v, n, found)) {
+  bool more = first_diag_from(v, static_cast<uint32_t>(start), found, &segment);
+  while (more) {
     put_info_entry(info, listed, found.number, found.attribute & 0x181f);
     if (listed == 0) first = found.number;
     last = found.number;
-    ++listed;
-    n = found.number + 1u;
+    if (++listed == count) break;
+    more = next_diag_after(v, found.number, segment, found);
   }
   if (listed == 0) return core::check_link_after(3);
-  put_info_header(info, listed, previous_diag(v, first), next_diag(v, last));
+  put_info_header(info, listed, previous_diag(v, first), next_diag(v, last, segment));
   return core::check_link_after(0);
 }
 

@@ -92,17 +92,31 @@ table_summary summarize(const core::index_table& table, uint16_t required) {
 }
 
 bool first_existing(std::span<const segment> segments, uint32_t n, table_mapper map,
-                    uint16_t required, walked_entry& out) {
-  for (const segment& s : segments) {
+                    uint16_t required, walked_entry& out, size_t from, size_t* found_in) {
+  for (size_t i = from; i < segments.size(); ++i) {
+    const segment& s = segments[i];
     if (n > s.end) continue;
     core::index_table table;
     if (map(static_cast<uint16_t>(n), table) && first_entry_from(table, n, required, out)) {
+      if (found_in != nullptr) *found_in = i;
       return true;
     }
     if (s.next < 0) return false;
     n = static_cast<uint32_t>(s.next);
   }
   return false;
+}
+
+bool next_existing(std::span<const segment> segments, uint16_t number, size_t& segment,
+                   table_mapper map, uint16_t required, walked_entry& out) {
+  uint32_t n = number + 1u;
+  size_t from = segment;
+  if (from < segments.size() && n > segments[from].end) {
+    if (segments[from].next < 0) return false;
+    n = static_cast<uint32_t>(segments[from].next);
+    ++from;
+  }
+  return first_existing(segments, n, map, required, out, from, &segment);
 }
 
 void put_info_entry(void* info, uint32_t i, uint16_t number, uint16_t type) {

@@ -45,11 +45,18 @@ struct segment {
 // The index table that holds number n under a number map; false when n has none.
 using table_mapper = core::function_ref<bool(uint16_t n, core::index_table& table)>;
 
-// The first existing number at or above n through the segments in order: a segment whose end
-// is below n is passed; otherwise n's table is searched from n on, and on failure n becomes the
-// segment's next start.
+// The first existing number at or above n through the segments in order, from segment `from`
+// on: a segment whose end is below n is passed; otherwise n's table is searched from n on, and
+// on failure n becomes the segment's next start. `found_in` (when given) receives the segment
+// in which the number was found.
 bool first_existing(std::span<const segment> segments, uint32_t n, table_mapper map,
-                    uint16_t required, walked_entry& out);
+                    uint16_t required, walked_entry& out, size_t from = 0,
+                    size_t* found_in = nullptr);
+// The walk from a number found in segment `segment` on: the number after it, or, when that lies
+// beyond the segment's end, the segment's next start (the numbers between a segment's end and
+// the next start are never walked from below).
+bool next_existing(std::span<const segment> segments, uint16_t number, size_t& segment,
+                   table_mapper map, uint16_t required, walked_entry& out);
 
 // Writes an information record's entry i {number, type word} and its header, at byte offsets
 // of the caller's buffer (6 + 4 x i, and 0), which holds only what the count asks for.

@@ -167,15 +167,17 @@ int16_t read_info(int16_t start, int16_t count, void* info, bool setting) {
   const std::span<const segment> segments = setting ? std::span<const segment>(setting_segments)
                                                     : std::span<const segment>(param_segments);
   const uint16_t required = setting ? attr_setting : any_entry;
-  uint32_t n = static_cast<uint32_t>(start);
   uint16_t listed = 0, first = 0, last = 0;
+  size_t segment = 0;
   walked_entry found;
-  while (listed < count && first_existing(segments, n, param_table_of, required, found)) {
+  bool more = first_existing(segments, static_cast<uint32_t>(start), param_table_of, required,
+                             found, 0, &segment);
+  while (more) {
     put_info_entry(info, listed, found.number, type_word(found.attribute));
     if (listed == 0) first = found.number;
     last = found.number;
-    ++listed;
-    n = found.number + 1u;
+    if (++listed == count) break;
+    more = next_existing(segments, found.number, segment, param_table_of, required, found);
   }
   if (listed == 0) return core::check_link_after(3);
   put_info_header(info, listed, previous_number(first, required), next_number(last, required));

@@ -36,6 +36,7 @@ class NcdataTest : public core::test::OpenTest {
       sim::ParamBuilder builder(cnc, path);
       for (const ParamSpec& s : specs) builder.add(s);
       if (max_gap[path] != 0) builder.max_gap(max_gap[path]);
+      for (const Route& r : routes[path]) builder.route(r.first, r.last, r.table, r.base_offset);
       builder.build();
     }
     for (auto& [path, specs] : diags) {
@@ -57,6 +58,10 @@ class NcdataTest : public core::test::OpenTest {
   std::map<uint16_t, std::vector<ParamSpec>> params;  // by path
   std::map<uint16_t, std::vector<DiagSpec>> diags;    // by path
   std::map<uint16_t, uint16_t> max_gap;               // by path; 0: the builder's default
+  struct Route {  // numbers first..last laid into another table (the fallback tables)
+    uint16_t first, last, table, base_offset;
+  };
+  std::map<uint16_t, std::vector<Route>> routes;  // parameter routes by path
   std::unique_ptr<sim::CncServer> server;
   uint16_t handle = 0;
 };
