@@ -6,20 +6,21 @@
 #include <vector>
 
 #include "core/directory.h"
+#include "core/parameters.h"
 #include "core/rings.h"
 
 namespace kelvo::sim {
 namespace {
 
-constexpr uint16_t attr_per_axis = 0x0004;
-constexpr uint16_t attr_axis_stride = 0x0008;
-constexpr uint16_t attr_per_spindle = 0x0010;
-constexpr uint16_t attr_setting = 0x0100;
-constexpr uint16_t attr_long_entry = 0x2000;
-constexpr uint16_t attr_gap = 0x4000;
-constexpr uint16_t attr_end_of_block = 0x8000;
+using core::attr_axis_stride;
+using core::attr_end_of_block;
+using core::attr_gap;
+using core::attr_long_entry;
+using core::attr_per_axis;
+using core::attr_per_spindle;
+using core::attr_setting;
 
-uint32_t value_size(uint8_t type) { return type >= 2 ? (type == 2 ? 2u : 4u) : 1u; }
+uint32_t value_size(uint8_t type) { return core::param_value_size(type); }
 
 // Where the CNC keeps a parameter: its tables in the order it looks, by number range (the
 // fallback tables after the usual one).

@@ -18,6 +18,7 @@
 #include "sim/ncdata_handlers.h"
 #include "sim/param_builder.h"
 #include "tests/core/open_fixture.h"
+#include "tests/core/param_fixture.h"
 
 namespace kelvo::ncdata::test {
 
@@ -67,15 +68,7 @@ class NcdataTest : public core::test::OpenTest {
 };
 
 // Bytes of a record: number, axis byte, type byte, then the values at `size` bytes each.
-inline std::vector<uint8_t> record_bytes(uint16_t number, uint8_t axis, uint8_t type,
-                                         const std::vector<int64_t>& values, uint32_t size) {
-  std::vector<uint8_t> out = {uint8_t(number), uint8_t(number >> 8), axis, type};
-  for (int64_t v : values) {
-    const auto u = static_cast<uint32_t>(v);
-    for (uint32_t i = 0; i < size; ++i) out.push_back(uint8_t(u >> (8 * i)));
-  }
-  return out;
-}
+using kelvo::testing::record_bytes;
 
 // A record padded with `fill` to a multiple of 4 bytes, as the range reads and the multi-writes
 // lay them out.
