@@ -208,14 +208,15 @@ static int memory_section(uint16_t h) {
 
 static int ncdata_section(uint16_t h) {
   /* A few parameters (axis names, rapid traverse rates, a part counter), how many the CNC has,
-   * a write read back, diagnosis data (position errors, a status bit) and a high-speed read. */
+   * a write read back, diagnosis data (position errors, a status bit) and a high-speed read. The
+   * axis names (parameter 1020) tell how many axes there are. */
   kv_param param;
   kv_param_write write;
   kv_param_num num;
   kv_hs_param_block block;
   kv_hs_param_value value;
-  int16_t rc, axis;
-  int failed = 0;
+  int16_t rc;
+  int failed = 0, axes = 0, i;
   int32_t parts;
 
   memset(&param, 0, sizeof param);
@@ -223,15 +224,17 @@ static int ncdata_section(uint16_t h) {
   failed += check("cnc_rdparam", rc);
   if (rc == KV_OK) {
     printf("  axis names (1020):");
-    for (axis = 0; axis < KV_MAX_AXES && param.data.bytes[axis] != 0; ++axis)
-      printf(" %c", param.data.bytes[axis]);
+    for (axes = 0; axes < KV_MAX_AXES && param.data.bytes[axes] != 0; ++axes)
+      printf(" %c", param.data.bytes[axes]);
     printf("\n");
   }
   rc = cnc_rdparam(h, 1420, -1, (int16_t)sizeof param, &param);
   failed += check("cnc_rdparam", rc);
-  if (rc == KV_OK)
-    printf("  rapid traverse (1420): %ld %ld %ld\n", (long)param.data.longs[0],
-           (long)param.data.longs[1], (long)param.data.longs[2]);
+  if (rc == KV_OK) {
+    printf("  rapid traverse (1420):");
+    for (i = 0; i < axes; ++i) printf(" %ld", (long)param.data.longs[i]);
+    printf("\n");
+  }
   rc = cnc_rdparam(h, 3211, 0, (int16_t)sizeof param, &param);
   printf("  parameter 3211 answers %d (%s)\n", rc, result_text(rc));
   failed += check("cnc_rdparanum", cnc_rdparanum(h, &num));
@@ -251,9 +254,11 @@ static int ncdata_section(uint16_t h) {
 
   rc = cnc_diagnoss(h, 300, -1, (int16_t)sizeof param, &param);
   failed += check("cnc_diagnoss", rc);
-  if (rc == KV_OK)
-    printf("  position errors (diagnosis 300): %ld %ld %ld\n", (long)param.data.longs[0],
-           (long)param.data.longs[1], (long)param.data.longs[2]);
+  if (rc == KV_OK) {
+    printf("  position errors (diagnosis 300):");
+    for (i = 0; i < axes; ++i) printf(" %ld", (long)param.data.longs[i]);
+    printf("\n");
+  }
   rc = cnc_diagnoss(h, 0, 0, 5, &param);
   failed += check("cnc_diagnoss", rc);
   if (rc == KV_OK) printf("  in-position bit (diagnosis 0): %d\n", param.data.bytes[0]);
@@ -266,9 +271,11 @@ static int ncdata_section(uint16_t h) {
     memset(&value, 0, sizeof value);
     rc = cnc_rdhsparam(h, 1, &block, &value);
     failed += check("cnc_rdhsparam", rc);
-    if (rc == KV_OK)
-      printf("  servo loop gains (1825, high-speed): %d %d %d\n", value.words[0], value.words[1],
-             value.words[2]);
+    if (rc == KV_OK) {
+      printf("  servo loop gains (1825, high-speed):");
+      for (i = 0; i < axes; ++i) printf(" %d", value.words[i]);
+      printf("\n");
+    }
   }
   return failed;
 }
