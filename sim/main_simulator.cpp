@@ -27,6 +27,8 @@
 #include "sim/cnc_image.h"
 #include "sim/pmc_builder.h"
 #include "sim/shared_simulator.h"
+#include "sim/state_data.h"
+#include "sim/state_handlers.h"
 
 namespace {
 
@@ -211,7 +213,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kelvo-sim: unknown preset %s\n%s", name.c_str(), usage);
       return 2;
     }
-    sim->add_cnc(static_cast<uint8_t>(choice.node), *image);
+    const auto state = kelvo::sim::state_preset_named(name);  // machine-state data
+    if (state) kelvo::sim::add_state_data(*image, *state);
+    kelvo::sim::CncServer& server = sim->add_cnc(static_cast<uint8_t>(choice.node), *image);
+    if (state)
+      install_state_handlers(server, sim->board().node(static_cast<uint8_t>(choice.node)),
+                             kelvo::sim::state_identity(*state));
     lines.push_back("node " + std::to_string(choice.node) + ": " + name + " (" + description + ")");
   }
 
