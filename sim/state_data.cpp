@@ -78,11 +78,10 @@ void add_path_tables(CncImage& image, StatePreset preset, uint16_t p) {
   path.table(103, {1, 0, 0, 0});
   path.table(104, longs(std::vector<int32_t>(axes.names.size(), 0)));
 
-  // Status bytes, status flag and code, version word.
+  // Status bytes and flag. The directory keeps its length: it ends before the status code
+  // (501) and version (504) tables, as on CNCs that predate them.
   path.table(28, {1, 0, 3, 0, 0, 0, 0, 0});
   path.table(369, {1});
-  path.table(501, {4});
-  path.table(504, Bytes(4).u32(0, 0x00030001).get());
 
   // Module slots (the IDs follow the slot codes) and their software texts.
   Bytes slots(16);

@@ -12,6 +12,8 @@
 namespace kelvo::state {
 namespace {
 
+static_assert(sizeof(kv_5ax_manual) == 56);
+
 using core::table_directory_entry;
 
 constexpr uint16_t five_axis_table = 430;

@@ -20,6 +20,14 @@
 namespace kelvo::state {
 namespace {
 
+static_assert(sizeof(kv_sysinfo) == 18);
+static_assert(sizeof(kv_statinfo) == 18);
+static_assert(sizeof(kv_statinfo2) == 26);
+static_assert(sizeof(kv_sysconfig) == 402);
+static_assert(sizeof(kv_syssoft) == 548);
+static_assert(sizeof(kv_syssoft2) == 748);
+static_assert(sizeof(kv_mdlconfig) == 184);
+
 using core::table_directory_entry;
 
 constexpr uint16_t status_table = 28;

@@ -13,6 +13,9 @@
 namespace kelvo::state {
 namespace {
 
+static_assert(sizeof(kv_axis_name) == 2);
+static_assert(sizeof(kv_name_entry) == 4);
+
 using core::param_location;
 using core::two_chars;
 

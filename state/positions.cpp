@@ -21,6 +21,10 @@
 namespace kelvo::state {
 namespace {
 
+static_assert(sizeof(kv_axis_values) == 36);
+static_assert(sizeof(kv_move_overlap) == 68);
+static_assert(sizeof(kv_move_overlap_m) == 260);
+
 using core::table_directory_entry;
 using core::two_chars;
 
