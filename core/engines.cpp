@@ -22,19 +22,6 @@ constexpr uint32_t raw_poll_ms = 8;
 
 engine_settings settings;
 
-// Gives a lock taken by code when the scope ends, also when a raised error leaves it (after a
-// link drop the thread holds nothing more and the give does nothing).
-class code_lock {
- public:
-  explicit code_lock(uint16_t code) : code_(code) {}
-  ~code_lock() { give_lock(code_); }
-  code_lock(const code_lock&) = delete;
-  code_lock& operator=(const code_lock&) = delete;
-
- private:
-  uint16_t code_;
-};
-
 // A wait bounded by the response time-out, restarted by every step of progress.
 class wait_bound {
  public:

@@ -30,6 +30,19 @@ void give_current_path_lock(uint16_t number);
 // (a lock taken by code never nests) or the code has no lock.
 int16_t take_lock(uint16_t code);
 void give_lock(uint16_t code);
+// Gives a lock taken by code when the scope ends, also when a raised error leaves it (after a
+// link drop the thread holds nothing more and the give does nothing).
+class code_lock {
+ public:
+  explicit code_lock(uint16_t code) : code_(code) {}
+  ~code_lock() { give_lock(code_); }
+  code_lock(const code_lock&) = delete;
+  code_lock& operator=(const code_lock&) = delete;
+
+ private:
+  uint16_t code_;
+};
+
 // The lock number of a channel code: 5 -> 0, 6 -> 1, 7 -> 2, 8 -> 3, 0x104 -> 4, 0x106 -> 5,
 // 0x107 -> 6, 0x200 -> 7, 0x300 -> 8; no_lock for others.
 uint8_t lock_index_of_code(uint16_t code);

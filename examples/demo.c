@@ -280,6 +280,64 @@ static int ncdata_section(uint16_t h) {
   return failed;
 }
 
+static int identity_section(uint16_t h) {
+  /* What the machine is (kv_sysinfo, model, identification, modules), its axis names and where
+   * the axes stand: absolute, machine, relative and distance to go, one value per controlled
+   * axis. */
+  static const struct {
+    const char* label;
+    int16_t(KV_CALL* read)(uint16_t, int16_t, int16_t, kv_axis_values*);
+  } kinds[] = {{"absolute", cnc_absolute},
+               {"machine", cnc_machine},
+               {"relative", cnc_relative},
+               {"to go", cnc_distance}};
+  kv_sysinfo info;
+  kv_statinfo status;
+  kv_sysconfig config;
+  kv_axis_name names[KV_MAX_AXES];
+  uint32_t id[4] = {0, 0, 0, 0};
+  uint16_t spindles = 0, model = 0;
+  int16_t count = KV_MAX_AXES, i;
+  int failed = check("cnc_sysinfo", cnc_sysinfo(h, &info));
+  size_t k;
+  if (failed) return failed;
+  printf(
+      "  CNC type \"%.2s\", machine type \"%.2s\", series %.4s version %.4s, axes \"%.2s\" of %u"
+      " slots\n",
+      info.cnc_type, info.machine_type, info.series, info.version, info.axes, info.max_axes);
+  failed += check("cnc_rdnspdl", cnc_rdnspdl(h, &spindles));
+  failed += check("cnc_getcncmodel", cnc_getcncmodel(h, &model));
+  failed += check("cnc_rdcncid", cnc_rdcncid(h, id));
+  printf("  %u spindle(s), model %u, CNC id %08X-%08X-%08X-%08X\n", spindles, model, id[0], id[1],
+         id[2], id[3]);
+  memset(&status, 0, sizeof status);
+  failed += check("cnc_statinfo", cnc_statinfo(h, &status));
+  printf("  status bytes");
+  for (i = 0; i < 7; ++i) printf(" %u", status.status[i]);
+  printf("\n");
+  memset(&config, 0, sizeof config);
+  failed += check("cnc_sysconfig", cnc_sysconfig(h, &config));
+  for (i = 0; i < KV_MODULE_SLOTS && config.slot_codes[i] != 0xff; ++i)
+    printf("  module slot code %02X: position %u, IDs %04X/%04X, software %.4s %.4s\n",
+           config.slot_codes[i], config.module_positions[i], config.first_ids[i],
+           config.second_ids[i], config.series[i], config.version[i]);
+  if (check("cnc_rdaxisname", cnc_rdaxisname(h, &count, names))) return failed + 1;
+  printf("  %-10s", "axis");
+  for (i = 0; i < count; ++i)
+    printf(" %8c%c", names[i].name, names[i].suffix ? names[i].suffix : ' ');
+  printf("\n");
+  for (k = 0; k < sizeof kinds / sizeof kinds[0]; ++k) {
+    kv_axis_values values;
+    int16_t rc = kinds[k].read(h, -1, (int16_t)(4 + 4 * count), &values);
+    failed += check(kinds[k].label, rc);
+    if (rc != KV_OK) continue;
+    printf("  %-10s", kinds[k].label);
+    for (i = 0; i < count; ++i) printf(" %9ld", (long)values.values[i]);
+    printf("\n");
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -292,6 +350,8 @@ static const struct {
     {"Detail codes (cnc_getdtailerr)", detail_section},
     {"CNC memory (cnc_rdfbusmem)", memory_section},
     {"Parameters and diagnosis data (cnc_rdparam, cnc_diagnoss, ...)", ncdata_section},
+    {"Identity, axis names and positions (cnc_sysinfo, cnc_rdaxisname, cnc_absolute, ...)",
+     identity_section},
 };
 
 int main(int argc, char** argv) {

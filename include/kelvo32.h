@@ -289,6 +289,227 @@ KV_API int16_t KV_CALL cnc_rdhsparam(uint16_t handle, int32_t count,
                                      const kv_hs_param_block* blocks, kv_hs_param_value* values);
 KV_API int16_t KV_CALL cnc_rdhsparamm(uint16_t handle, int32_t count,
                                       const kv_hs_param_block* blocks, kv_hs_param_wide* values);
+/* ---- Machine state: identity and configuration ----
+ * What CNC the handle is connected to, read afresh from the CNC on every call. Texts hold the
+ * CNC's characters as stored, without a terminating zero unless a field says so; a 5-byte text
+ * holds four characters and a zero byte.
+ *
+ * cnc_sysinfo fills kv_sysinfo. cnc_statinfo fills kv_statinfo (reserved is not written; flag is
+ * left as it was when the CNC lacks its table); cnc_statinfo2 fills kv_statinfo2. cnc_sysconfig
+ * fills kv_sysconfig with the installed modules (-7 when the CNC type has no configuration
+ * area). cnc_rdsyssoft and cnc_rdsyssoft2 fill kv_syssoft and kv_syssoft2 with the module and
+ * system software texts (-7 when the CNC has no system area or does not offer them; 6 or -7
+ * when it lacks a table they need). cnc_rdmdlconfig fills kv_mdlconfig (words the current path
+ * does not give stay -1; 6 or -7 without the module configuration table). cnc_rdmdlconfig2
+ * copies the module configuration table as the CNC holds it: its size in bytes, at most
+ * KV_MDLCONFIG_MAX; the buffer needs room for KV_MDLCONFIG_MAX bytes. cnc_getcncmodel gives the
+ * model number 0 to 15 (-7 when the CNC type has no system area). cnc_rdcncid asks the CNC for
+ * its four identification words. cnc_chkversion gives the CNC's version word (6 or -7 without
+ * its table). cnc_rdnspdl gives the number of spindles. */
+#define KV_MDLCONFIG_MAX 256
+#define KV_MODULE_SLOTS 16
+
+typedef struct kv_sysinfo {
+  uint16_t option_flags; /* 0 on CNCs whose system record is too short to hold them */
+  uint16_t max_axes;     /* axis slots of the per-axis records */
+  char cnc_type[2];      /* " Q" for this series */
+  char machine_type[2];  /* " M", "MM", " T", "TT", " P" */
+  char series[4];
+  char version[4];
+  char axes[2]; /* number of axes as two characters */
+} kv_sysinfo;
+
+typedef struct kv_statinfo {
+  uint16_t reserved;  /* not written */
+  uint16_t flag;      /* 0 or 1 */
+  uint16_t status[7]; /* the CNC's seven status bytes */
+} kv_statinfo;
+
+typedef struct kv_statinfo2 {
+  uint16_t reserved;
+  uint16_t flag;
+  uint16_t status[7];
+  uint16_t zero_a[2]; /* 0 */
+  uint16_t code;      /* 0 to 3 */
+  uint16_t zero_b;    /* 0 */
+} kv_statinfo2;
+
+/* A module slot is listed up to the first slot code 0xff. */
+typedef struct kv_sysconfig {
+  uint8_t slot_codes[KV_MODULE_SLOTS];       /* 0xff ends the list */
+  uint8_t module_positions[KV_MODULE_SLOTS]; /* 0xff: not found, and ends the text lists */
+  uint16_t first_ids[KV_MODULE_SLOTS];       /* 0xffff for unlisted slots */
+  uint16_t second_ids[KV_MODULE_SLOTS];
+  char series[KV_MODULE_SLOTS][5];
+  char version[KV_MODULE_SLOTS][5];
+  uint8_t reserved[16]; /* not written */
+  uint8_t table146[2];
+  uint8_t table147[2]; /* written on CNCs of more than one path only */
+  uint8_t table150[8];
+  uint8_t table143[6];
+  uint8_t table144[6];
+  uint8_t table151[7];
+  uint8_t reserved2; /* not written */
+  uint8_t table148[6];
+  uint8_t table149[6];
+  int16_t module_config[43]; /* module configuration bytes 0 to 32 and 39 to 48 */
+} kv_sysconfig;
+
+typedef struct kv_syssoft {
+  uint8_t slot_codes[KV_MODULE_SLOTS];
+  uint8_t module_positions[KV_MODULE_SLOTS];
+  uint16_t first_ids[KV_MODULE_SLOTS];
+  uint16_t second_ids[KV_MODULE_SLOTS];
+  char series[KV_MODULE_SLOTS][5]; /* as the CNC holds them, also 0 and 0xffffffff */
+  char version[KV_MODULE_SLOTS][5];
+  uint16_t system_code;
+  char system_texts[2][5]; /* the texts from here on: five zero bytes where the CNC holds none */
+  char table150_texts[2][5];
+  char table143_texts[2][5];
+  char table144_texts[2][5];
+  char software[18][5];
+  char software_pairs[15][2][5];
+  char path_texts[2][5];
+} kv_syssoft;
+
+typedef struct kv_syssoft2 {
+  kv_syssoft soft;
+  char first_list[10][2][5]; /* all zero when the CNC does not offer the list */
+  char second_list[10][2][5];
+} kv_syssoft2;
+
+typedef struct kv_mdlconfig {
+  int16_t words[92]; /* -1 where the current path gives none */
+} kv_mdlconfig;
+
+KV_API int16_t KV_CALL cnc_sysinfo(uint16_t handle, kv_sysinfo* info);
+KV_API int16_t KV_CALL cnc_statinfo(uint16_t handle, kv_statinfo* info);
+KV_API int16_t KV_CALL cnc_statinfo2(uint16_t handle, kv_statinfo2* info);
+KV_API int16_t KV_CALL cnc_sysconfig(uint16_t handle, kv_sysconfig* config);
+KV_API int16_t KV_CALL cnc_rdsyssoft(uint16_t handle, kv_syssoft* soft);
+KV_API int16_t KV_CALL cnc_rdsyssoft2(uint16_t handle, kv_syssoft2* soft);
+KV_API int16_t KV_CALL cnc_rdmdlconfig(uint16_t handle, kv_mdlconfig* config);
+KV_API int16_t KV_CALL cnc_rdmdlconfig2(uint16_t handle, uint8_t* buffer);
+KV_API int16_t KV_CALL cnc_getcncmodel(uint16_t handle, uint16_t* model);
+KV_API int16_t KV_CALL cnc_rdcncid(uint16_t handle, uint32_t* id);
+KV_API int16_t KV_CALL cnc_chkversion(uint16_t handle, uint32_t* version);
+KV_API int16_t KV_CALL cnc_rdnspdl(uint16_t handle, uint16_t* spindles);
+
+/* ---- Machine state: axis positions ----
+ * The position readers fill kv_axis_values for one axis (1 to the controlled axes) or all axes
+ * (-1, one value per controlled axis); length counts the record's bytes, head included. Values
+ * are in the CNC's units. 2 for a length too short (checked before the axis), 4 for a wrong
+ * axis; the library holds KV_MAX_AXES axes, and a call that would reach beyond them answers 2.
+ * cnc_absolute, cnc_absolute2, cnc_relative, cnc_relative2 and cnc_distance read absolute,
+ * relative and distance-to-go positions; cnc_machine machine positions (converted between inch
+ * and metric where the machine's unit differs); cnc_distance2 the distance to go halved where the
+ * axis is not a diameter axis (option gate: 6); cnc_distancem the distance to go modulo
+ * 100000000; cnc_skip the skip position (6 without it); cnc_srvdelay and cnc_accdecdly the servo
+ * and acceleration delays. A PMC signal may double (milling) or halve (turning) the values of
+ * an axis. cnc_rdmovrlap fills kv_move_overlap for axis -1 (4 otherwise; 6 without the overlap
+ * function); cnc_rdmovrlapm kv_move_overlap_m (length at least its size). cnc_wrrelpos presets
+ * relative positions from a kv_axis_values record; cnc_canmovrlap cancels the overlap of one axis
+ * or all; both answer the CNC's status, -6 when the request lock is already held by this thread.
+ */
+#define KV_MAX_AXES 8
+#define KV_MAX_SPINDLES 4
+
+typedef struct kv_axis_values {
+  uint16_t reserved;            /* not written (cnc_distance2: 0) */
+  int16_t axis;                 /* the axis argument */
+  int32_t values[KV_MAX_AXES]; /* one value, or one per controlled axis */
+} kv_axis_values;
+
+/* Two lists of one slot per axis slot of the CNC (max_axes of kv_sysinfo): the overlap values
+ * converted to the machine's unit from values[0], then as the CNC holds them from
+ * values[max_axes]. Slots beyond the controlled axes are not written. */
+typedef struct kv_move_overlap {
+  uint16_t reserved;
+  int16_t axis;
+  int32_t values[2 * KV_MAX_AXES];
+} kv_move_overlap;
+
+typedef struct kv_move_overlap_m {
+  uint16_t reserved; /* not written */
+  int16_t axis;
+  int32_t converted[32]; /* slots beyond the controlled axes are not written */
+  int32_t unconverted[32];
+} kv_move_overlap_m;
+
+KV_API int16_t KV_CALL cnc_absolute(uint16_t handle, int16_t axis, int16_t length,
+                                    kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_absolute2(uint16_t handle, int16_t axis, int16_t length,
+                                     kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_machine(uint16_t handle, int16_t axis, int16_t length,
+                                   kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_relative(uint16_t handle, int16_t axis, int16_t length,
+                                    kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_relative2(uint16_t handle, int16_t axis, int16_t length,
+                                     kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_distance(uint16_t handle, int16_t axis, int16_t length,
+                                    kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_distance2(uint16_t handle, int16_t axis, int16_t length,
+                                     kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_distancem(uint16_t handle, int16_t axis, int16_t length,
+                                     kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_skip(uint16_t handle, int16_t axis, int16_t length,
+                                kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_srvdelay(uint16_t handle, int16_t axis, int16_t length,
+                                    kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_accdecdly(uint16_t handle, int16_t axis, int16_t length,
+                                     kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_rdmovrlap(uint16_t handle, int16_t axis, int16_t length,
+                                     kv_move_overlap* overlap);
+KV_API int16_t KV_CALL cnc_rdmovrlapm(uint16_t handle, int16_t axis, int16_t length,
+                                      kv_move_overlap_m* overlap);
+KV_API int16_t KV_CALL cnc_wrrelpos(uint16_t handle, int16_t length, const kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_canmovrlap(uint16_t handle, int16_t axis);
+
+/* ---- Machine state: 5-axis machining ----
+ * All three need the CNC option (6) and its 5-axis table (6 absent, -7 beyond the CNC's
+ * directory). cnc_rd5axmandt fills kv_5ax_manual. cnc_rd5axovrlap fills kv_axis_values with the
+ * manual overlap of one axis (1 to max axes) or all (-1, one per axis slot), halved where the
+ * axis is not a diameter axis; 4 for a wrong axis, 2 for a short length. cnc_clr5axpls asks the
+ * CNC to clear the manual pulses of axis 1 to 8 or all (-1); 3 for another axis. */
+typedef struct kv_5ax_manual {
+  int16_t first;
+  int16_t second;
+  int16_t third;
+  uint8_t unused[2]; /* not written */
+  int32_t first_group[5];
+  int32_t zero; /* 0 */
+  int32_t second_group[6];
+} kv_5ax_manual;
+
+KV_API int16_t KV_CALL cnc_rd5axmandt(uint16_t handle, kv_5ax_manual* data);
+KV_API int16_t KV_CALL cnc_rd5axovrlap(uint16_t handle, int16_t axis, int16_t length,
+                                       kv_axis_values* values);
+KV_API int16_t KV_CALL cnc_clr5axpls(uint16_t handle, int16_t axis);
+
+/* ---- Machine state: axis and spindle names ----
+ * count is in and out: the room in entries on entry, the entries written on return (2 when it
+ * is below 1; all four calls need the CNC option, 6). cnc_rdaxisname gives name letter and
+ * suffix (0: none) of each controlled axis; the suffix is the path digit on CNCs of more than
+ * one path unless the CNC gives one. cnc_exaxisname gives kv_name_entry records of the axes
+ * (type 0: name, suffix, 0, 0) or the spindles (type 1); 4 for another type. cnc_rdspdlname and
+ * cnc_rdspdlnamem give the spindle names ("S", the spindle digit, a suffix or 0, 0); 1 when the
+ * CNC lacks the spindle name parameter, 2 on CNCs of more than KV_MAX_SPINDLES spindles;
+ * cnc_rdspdlnamem answers no names (count 0) where the CNC's spindle display shows none. The
+ * library names at most KV_MAX_AXES axes: more asked for answers 2. */
+typedef struct kv_axis_name {
+  char name;
+  char suffix;
+} kv_axis_name;
+
+typedef struct kv_name_entry {
+  char text[4];
+} kv_name_entry;
+
+KV_API int16_t KV_CALL cnc_rdaxisname(uint16_t handle, int16_t* count, kv_axis_name* names);
+KV_API int16_t KV_CALL cnc_exaxisname(uint16_t handle, int16_t type, int16_t* count,
+                                      kv_name_entry* names);
+KV_API int16_t KV_CALL cnc_rdspdlname(uint16_t handle, int16_t* count, kv_name_entry* names);
+KV_API int16_t KV_CALL cnc_rdspdlnamem(uint16_t handle, int16_t* count, kv_name_entry* names);
 
 #ifdef __cplusplus
 }

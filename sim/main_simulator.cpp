@@ -29,6 +29,8 @@
 #include "sim/ncdata_handlers.h"
 #include "sim/pmc_builder.h"
 #include "sim/shared_simulator.h"
+#include "sim/state_data.h"
+#include "sim/state_handlers.h"
 
 namespace {
 
@@ -213,9 +215,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kelvo-sim: unknown preset %s\n%s", name.c_str(), usage);
       return 2;
     }
+    const auto state = kelvo::sim::state_preset_named(name);  // machine-state data
+    if (state) kelvo::sim::add_state_data(*image, *state);
     kelvo::sim::add_ncdata_data(*image);
-    kelvo::sim::install_ncdata_handlers(sim->add_cnc(static_cast<uint8_t>(choice.node), *image),
-                                        sim->board().node(static_cast<uint8_t>(choice.node)));
+    const uint8_t node = static_cast<uint8_t>(choice.node);
+    kelvo::sim::CncServer& server = sim->add_cnc(node, *image);
+    kelvo::sim::install_ncdata_handlers(server, sim->board().node(node));
+    if (state)
+      install_state_handlers(server, sim->board().node(node), kelvo::sim::state_identity(*state));
     lines.push_back("node " + std::to_string(choice.node) + ": " + name + " (" + description + ")");
   }
 
