@@ -12,9 +12,13 @@
 namespace kelvo::core {
 namespace {
 
-constexpr uint64_t own_space_end = 0x100000;
-constexpr uint64_t other_space_end = 0x3000000;
-constexpr int32_t max_bytes = 0x10000;
+constexpr uint64_t own_space_end = KV_OWN_SPACE_END;
+constexpr uint64_t other_space_end = KV_SPACE_END;
+constexpr int32_t max_bytes = KV_BUS_MEMORY_MAX_BYTES;
+
+// The names the header gives applications are the values the workers take.
+static_assert(bus_byte == KV_DATA_BYTE && bus_word == KV_DATA_WORD && bus_long == KV_DATA_LONG);
+static_assert(cnc_window_space == KV_SPACE_WINDOW && cnc_window_base == KV_WINDOW_BASE);
 
 // The argument checks, in their order; 0 when the request may run.
 int16_t check_request(int16_t type, uint16_t space, uint32_t address, int32_t count) {

@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "core/paths.h"
 #include "core/rings.h"
+#include "kelvo32.h"
 #include "platform/platform.h"
 
 namespace kelvo::core {
@@ -30,8 +31,8 @@ constexpr uint32_t pmc_ring_stride = 32;
 constexpr uint32_t info_type_code = 0x04;  // system information record fields
 constexpr uint32_t info_pmc_flag = 0x13;
 constexpr uint32_t ring_room_poll_ms = 10;
-constexpr uint16_t r_protected_first = 9000;
-constexpr uint16_t r_protected_last = 9099;
+constexpr uint16_t r_protected_first = KV_PMC_R_PROTECTED_FIRST;
+constexpr uint16_t r_protected_last = KV_PMC_R_PROTECTED_LAST;
 
 uint32_t pmc_offset() {
   const connection* c = current_connection();

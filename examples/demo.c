@@ -142,20 +142,15 @@ static int pmc_section(uint16_t h) {
   static const struct {
     int16_t type;
     const char* letter;
-  } areas[] = {{0, "G"}, {1, "F"}, {2, "Y"}, {3, "X"}, {5, "R"}};
+  } areas[] = {{KV_PMC_G, "G"}, {KV_PMC_F, "F"}, {KV_PMC_Y, "Y"}, {KV_PMC_X, "X"}, {KV_PMC_R, "R"}};
   int failed = 0;
   size_t i;
   for (i = 0; i < sizeof areas / sizeof areas[0]; ++i) {
-    /* {address type, data type, first, last} and the bytes first to last. */
-    struct {
-      int16_t type, data_type;
-      uint16_t first, last;
-      uint8_t data[8];
-    } record;
+    kv_pmc_range record; /* {address type, data type, first, last} and the bytes first to last */
     char label[16];
     int16_t rc;
     memset(&record, 0, sizeof record);
-    rc = pmc_rdpmcrng(h, areas[i].type, 0, 0, 7, (uint16_t)sizeof record, &record);
+    rc = pmc_rdpmcrng(h, areas[i].type, KV_DATA_BYTE, 0, 7, KV_PMC_RANGE_LENGTH(8), &record);
     if (rc == KV_NOT_NOW) {
       printf("  this path has no PMC\n");
       return failed;
@@ -164,7 +159,7 @@ static int pmc_section(uint16_t h) {
     if (rc != KV_OK) continue;
     snprintf(label, sizeof label, "%s%u-%s%u", areas[i].letter, record.first, areas[i].letter,
              record.last);
-    hex_line(label, record.data, record.last - record.first + 1);
+    hex_line(label, record.data.bytes, record.last - record.first + 1);
   }
   return failed;
 }
@@ -174,11 +169,11 @@ static int detail_section(uint16_t h) {
    * gives after it. */
   uint8_t record[16];
   kv_detail_error detail = {0, 0};
-  int16_t rc = pmc_rdpmcrng(h, 99, 0, 0, 3, (uint16_t)sizeof record, record);
+  int16_t rc = pmc_rdpmcrng(h, 99, KV_DATA_BYTE, 0, 3, (uint16_t)sizeof record, record);
   int failed = 0;
   printf("  pmc_rdpmcrng with address type 99 answers %d (%s)\n", rc, result_text(rc));
   if (rc != KV_ATTRIBUTE) {
-    printf("  FAILED: 4 expected\n");
+    printf("  FAILED: %d expected\n", KV_ATTRIBUTE);
     ++failed;
   }
   failed += check("cnc_getdtailerr", cnc_getdtailerr(h, &detail));
@@ -187,12 +182,13 @@ static int detail_section(uint16_t h) {
 }
 
 static int memory_section(uint16_t h) {
-  /* The head of the CNC window (space 0x20 from 0xc00000): the path window's header, with the
+  /* The head of the CNC window (KV_SPACE_WINDOW from KV_WINDOW_BASE): path 1's header, with the
    * table directory's entry count at offset 0x1c and its address at 0x20. */
   uint8_t head[0x28];
   uint32_t directory = 0;
   uint16_t entries = 0;
-  int16_t rc = cnc_rdfbusmem(h, 0, 0x20, 0xc00000, (int32_t)sizeof head, head);
+  int16_t rc =
+      cnc_rdfbusmem(h, KV_DATA_BYTE, KV_SPACE_WINDOW, KV_WINDOW_BASE, (int32_t)sizeof head, head);
   int row;
   if (check("cnc_rdfbusmem", rc)) return 1;
   for (row = 0; row < (int)sizeof head; row += 8) {
@@ -362,6 +358,7 @@ int main(int argc, char** argv) {
   printf("== Connection\n");
   if (rc != KV_OK) {
     printf("  FAILED cnc_allclibhndl2(%d): %d (%s)\n", node, rc, result_text(rc));
+    printf("the demo run FAILED: no handle\n");
     return 1;
   }
   printf("  node %d, handle %u\n", node, demo_handle);
@@ -375,9 +372,9 @@ int main(int argc, char** argv) {
   failed += check("cnc_freelibhndl", cnc_freelibhndl(demo_handle));
   demo_handle = 0;
   if (failed != 0) {
-    printf("%d call(s) failed\n", failed);
+    printf("the demo run FAILED: %d call(s) failed\n", failed);
     return 1;
   }
-  printf("all calls succeeded\n");
+  printf("the demo run succeeded: every call answered as expected\n");
   return 0;
 }

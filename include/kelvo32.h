@@ -113,14 +113,45 @@ KV_API int16_t KV_CALL cnc_ftosjis(uint16_t handle, const char* source, char* de
 KV_API int16_t KV_CALL cnc_getfigure(uint16_t handle, int16_t data_type, int16_t* figures,
                                      int16_t* input_places, int16_t* output_places);
 
+/* ---- Data types ----
+ * The size of one item moved by cnc_rdfbusmem, cnc_wrfbusmem, pmc_rdpmcrng and pmc_wrpmcrng;
+ * items are in the PC's byte order. Any other value answers 4. */
+enum kv_data_type {
+  KV_DATA_BYTE = 0, /* 1 byte */
+  KV_DATA_WORD = 1, /* 2 bytes */
+  KV_DATA_LONG = 2  /* 4 bytes */
+};
+
 /* ---- Bus memory by space ----
- * cnc_rdfbusmem reads and cnc_wrfbusmem writes count items of data_type 0 (bytes), 1 (words) or
- * 2 (longs) at (space, address) of the CNC's memory; the buffer holds count x item size bytes,
- * item i at byte i x item size, in the PC's byte order. 4 for another data type; 3 when address
- * lies above the last item of the space (0xfffff, 0xffffe, 0xffffc in the CNC's own space,
- * 0x2ffffff, 0x2fffffe, 0x2fffffc in any other); 2 when count is below 1, above 65536 bytes'
- * worth of items, or reaches beyond the end of the space (0x100000 or 0x3000000). Nothing is
- * moved when a check fails. */
+ * cnc_rdfbusmem reads and cnc_wrfbusmem writes count items of data_type (enum kv_data_type) at
+ * (space, address) of the CNC's memory; the buffer holds count x item size bytes, item i at byte
+ * i x item size, in the PC's byte order. 4 for another data type; 3 when address lies above the
+ * last item of the space (0xfffff, 0xffffe, 0xffffc in the CNC's own space, 0x2ffffff,
+ * 0x2fffffe, 0x2fffffc in any other); 2 when count is below 1, above 65536 bytes' worth of items,
+ * or reaches beyond the end of the space (0x100000 or 0x3000000). Nothing is moved when a check
+ * fails.
+ *
+ * The CNC's own space is the code that the board keeps in its word KV_BOARD_WORD_OWN_SPACE (read
+ * it as a KV_DATA_WORD from KV_SPACE_BOARD_AREA); an address in it is an offset into the CNC
+ * window, read through the window with word and long reads repeated until two agree. Any other
+ * code is passed to the board as it is. */
+enum kv_memory_space {
+  KV_SPACE_PMC_MEMORY = 1,        /* the PMC's memory, the space of the PMC memory calls */
+  KV_SPACE_BOARD_AREA = 0x10,     /* the board's own words (the CNC's own space code among them) */
+  KV_SPACE_WINDOW = 0x20,         /* the CNC window, from address KV_WINDOW_BASE */
+  KV_SPACE_BOARD_REGISTERS = 0x30 /* the board's registers, from address 0x800000 */
+};
+/* The board word (in KV_SPACE_BOARD_AREA) that holds the code of the CNC's own space. */
+#define KV_BOARD_WORD_OWN_SPACE 0x110u
+/* The CNC window in KV_SPACE_WINDOW: path p (1 to 8) has the 64 KB from KV_WINDOW_BASE +
+ * (p - 1) x KV_PATH_WINDOW_SIZE. */
+#define KV_WINDOW_BASE 0xc00000u
+#define KV_PATH_WINDOW_SIZE 0x10000u
+/* The end of a space: an item must lie wholly below it. */
+#define KV_OWN_SPACE_END 0x100000u /* the CNC's own space */
+#define KV_SPACE_END 0x3000000u    /* any other space */
+/* The most bytes one call moves (65536 bytes, 32768 words or 16384 longs). */
+#define KV_BUS_MEMORY_MAX_BYTES 0x10000
 KV_API int16_t KV_CALL cnc_rdfbusmem(uint16_t handle, int16_t data_type, int16_t space,
                                      uint32_t address, int32_t count, void* buffer);
 KV_API int16_t KV_CALL cnc_wrfbusmem(uint16_t handle, int16_t data_type, int16_t space,
@@ -128,14 +159,51 @@ KV_API int16_t KV_CALL cnc_wrfbusmem(uint16_t handle, int16_t data_type, int16_t
 
 /* ---- PMC signal ranges ----
  * pmc_rdpmcrng reads and pmc_wrpmcrng writes the PMC signal bytes first to last of one address
- * type (0 G, 1 F, 2 Y, 3 X, 4 A, 5 R, 6 T, 7 K, 8 C, 9 D, 10 M, 11 N, 12 E) as bytes (data type
- * 0), words (1) or longs (2). The record is {int16_t address type, int16_t data type, uint16_t
- * first, uint16_t last} followed by the last - first + 1 data bytes in the PC's byte order;
- * length counts the whole record. A read fills the record (its last number clipped to the end of
- * the PMC's area); a write takes type, numbers and data from the record. 4 for a wrong type or
- * letter and for a write to a read-only area; 3 for numbers outside the areas, a count that is no
- * multiple of the data size, or a write touching R9000 to R9099; 2 when the record is too short;
- * 1 when the path has no PMC. The record is written only on success. */
+ * type (enum kv_pmc_address_type) as bytes, words or longs (enum kv_data_type), in a
+ * kv_pmc_range record (or any buffer laid out alike); length counts the whole record, head
+ * included: KV_PMC_RANGE_LENGTH(last - first + 1). A read fills the record (its last number
+ * clipped to the end of the PMC's area); a write takes type, numbers and data from the record.
+ * 4 for a wrong type or letter and for a write to a read-only area; 3 for numbers outside the
+ * areas, a count that is no multiple of the data size, or a write touching
+ * R KV_PMC_R_PROTECTED_FIRST to KV_PMC_R_PROTECTED_LAST; 2 when the record is too short; 1 when
+ * the path has no PMC. The record is written only on success. */
+enum kv_pmc_address_type {
+  KV_PMC_G = 0,
+  KV_PMC_F = 1,
+  KV_PMC_Y = 2,
+  KV_PMC_X = 3,
+  KV_PMC_A = 4,
+  KV_PMC_R = 5,
+  KV_PMC_T = 6,
+  KV_PMC_K = 7,
+  KV_PMC_C = 8,
+  KV_PMC_D = 9,
+  KV_PMC_M = 10,
+  KV_PMC_N = 11,
+  KV_PMC_E = 12 /* the highest address type; 13 and above answer 4 */
+};
+/* The R signals that pmc_wrpmcrng never writes. */
+#define KV_PMC_R_PROTECTED_FIRST 9000
+#define KV_PMC_R_PROTECTED_LAST 9099
+
+/* The bytes of the head of a range record, and the data room of kv_pmc_range. */
+#define KV_PMC_RANGE_HEAD 8
+#define KV_PMC_RANGE_BYTES 256
+/* The length argument for a range of n signal bytes. */
+#define KV_PMC_RANGE_LENGTH(n) ((uint16_t)(KV_PMC_RANGE_HEAD + (n)))
+
+typedef struct kv_pmc_range {
+  int16_t address_type; /* enum kv_pmc_address_type */
+  int16_t data_type;    /* enum kv_data_type */
+  uint16_t first;       /* first signal byte number */
+  uint16_t last;        /* last signal byte number; a read lowers it to the end of the area */
+  union {               /* the signal bytes first to last, by data type */
+    uint8_t bytes[KV_PMC_RANGE_BYTES];      /* KV_DATA_BYTE: bytes[i] is signal byte first + i */
+    uint16_t words[KV_PMC_RANGE_BYTES / 2]; /* KV_DATA_WORD: signal bytes first + 2i, + 2i + 1 */
+    uint32_t longs[KV_PMC_RANGE_BYTES / 4]; /* KV_DATA_LONG: signal bytes first + 4i to + 4i + 3 */
+  } data;
+} kv_pmc_range;
+
 KV_API int16_t KV_CALL pmc_rdpmcrng(uint16_t handle, int16_t address_type, int16_t data_type,
                                     uint16_t first, uint16_t last, uint16_t length, void* record);
 KV_API int16_t KV_CALL pmc_wrpmcrng(uint16_t handle, uint16_t length, const void* record);

@@ -187,7 +187,7 @@ TEST_P(DemoTest, RunsEverySectionCleanlyAgainstThePreset) {
   ASSERT_TRUE(demo.read_to_end(lines));
   EXPECT_EQ(demo.wait(), 0);
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "all calls succeeded");
+  EXPECT_EQ(lines.back(), "the demo run succeeded: every call answered as expected");
   for (const std::string& line : lines) EXPECT_EQ(line.find("FAILED"), std::string::npos) << line;
 }
 
