@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "core/connection.h"
 #include "core/current.h"
@@ -57,16 +60,31 @@ bool looks_lost(uint32_t v, uint32_t width) {
 }
 
 // One port cycle must not meet another thread's cycle on the same board: address, command and
-// data share the board's latches. One mutex per (device, port base), spread over a few stripes.
+// data share the board's latches. Each board (device and port base) has a mutex of its own, so
+// that the users of two boards never wait for each other. The mutexes live as long as the
+// process; a board is looked up once per thread while the thread keeps using it.
 std::mutex& port_mutex(const platform::Device* device, uint16_t base) {
-  static std::mutex stripes[16];
-  const uintptr_t key = (reinterpret_cast<uintptr_t>(device) >> 4) * 31u + base;
-  return stripes[key % 16];
+  using board_key = std::pair<const platform::Device*, uint16_t>;
+  struct last_board {
+    board_key key{nullptr, 0};
+    std::mutex* mutex = nullptr;
+  };
+  thread_local last_board last;
+  const board_key key{device, base};
+  if (last.mutex != nullptr && last.key == key) return *last.mutex;
+  static std::mutex boards_lock;
+  static auto* boards = new std::map<board_key, std::unique_ptr<std::mutex>>;  // never freed
+  std::lock_guard guard(boards_lock);
+  std::unique_ptr<std::mutex>& m = (*boards)[key];
+  if (m == nullptr) m = std::make_unique<std::mutex>();
+  last = {key, m.get()};
+  return *m;
 }
 
 // Waits until the board is not busy. A clear alive bit hands over to link_lost (which ends the
-// call when the link is really lost, else polling goes on); a board that stays busy beyond the
-// bound is a lost link too, and then the cycle is given up (false).
+// call when the link is really lost, else polling goes on). A board that stays busy beyond the
+// bound ends the call in progress with the link code (port_stays_busy); outside a call the
+// cycle is given up (false).
 bool wait_not_busy(platform::Device& device, uint16_t base) {
   const uint32_t limit = settings.port_busy_polls.load(std::memory_order_relaxed);
   for (uint32_t polls = 0;; ++polls) {
@@ -74,7 +92,7 @@ bool wait_not_busy(platform::Device& device, uint16_t base) {
     if ((status & status_alive) == 0) link_lost();
     if ((status & status_busy) == 0) return true;
     if (polls >= limit) {
-      link_lost();
+      port_stays_busy();
       return false;
     }
   }

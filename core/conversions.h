@@ -85,10 +85,10 @@ uint16_t nc_code_to_sjis(uint16_t code, sjis_tables& tables);
 uint16_t nc_code_to_sjis(uint16_t code);
 
 // The worker of cnc_ftosjis: the CNC text `source` into Shift-JIS text in `destination`. A byte
-// from 0x01 to 0x1f and the byte after it, whatever that is, form a two-byte code; the text ends
-// at a zero byte where a character starts. The destination needs room for as many bytes as the
-// source including its zero byte; no more are ever written. 0, the code of the entry check, or
-// the link code after the call.
+// from 0x01 to 0x1f and the byte after it form a two-byte code; the text ends at its first zero
+// byte, also when that byte follows a lead byte (which is dropped). The destination needs room
+// for as many bytes as the source up to and including its first zero byte; no more are ever
+// written. 0, the code of the entry check, or the link code after the call.
 int16_t nc_text_to_sjis(uint16_t handle, const char* source, char* destination);
 
 }  // namespace kelvo::core

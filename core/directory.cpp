@@ -216,9 +216,10 @@ uint8_t read_table91_byte() { return flag_table_byte(91); }
 uint8_t read_table139_byte(uint32_t index) { return flag_table_byte(139, index); }
 
 uint8_t read_table100_flags() {
+  // Without the table only its byte is missing: the wide tool-number bit still follows the
+  // number of tool offsets.
   table_directory_entry e;
-  if (check_table_entry(100, e) != 0) return 0;
-  uint8_t flags = bus_read_byte(e.space, e.address);
+  uint8_t flags = check_table_entry(100, e) == 0 ? bus_read_byte(e.space, e.address) : 0;
   if (read_config_word(0x06) >= 400) flags |= 0x40;
   return flags;
 }

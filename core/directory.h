@@ -117,8 +117,8 @@ uint8_t read_table78_byte();
 uint8_t read_table89_byte();
 uint8_t read_table90_byte();
 uint8_t read_table91_byte();
-// Byte 0 of table 100, with bit 0x40 added when configuration word 0x06 is 400 or more; 0 when
-// the table is absent.
+// Byte 0 of table 100 (0 when the table is absent), with bit 0x40 added when configuration word
+// 0x06 is 400 or more.
 uint8_t read_table100_flags();
 // The byte at `index` of table 139.
 uint8_t read_table139_byte(uint32_t index);

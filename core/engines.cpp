@@ -106,16 +106,43 @@ int16_t take_one(taking how, int16_t status, const response_reader* read,
   return -2;
 }
 
+// A response waiting at the response ring's PC index that echoes another code than `code`.
+bool foreign_response_waiting(uint16_t code) {
+  uint16_t echoed = 0;
+  return peek_any_response(echoed) == 0 && echoed != code;
+}
+
+// Peeks for the response to `code` (as peek_response). A response to another code in front of
+// it is a late answer to an exchange that gave up; it would hold this one up until its own
+// time-out, so it is dropped (under the response lock) and the peek goes on.
+int16_t peek_own_response(uint16_t code, int16_t* status = nullptr) {
+  for (;;) {
+    uint16_t echoed = 0;
+    int16_t answer = 0;
+    const int16_t rc = peek_any_response(echoed, &answer);
+    if (rc != 0) return rc;
+    if (echoed == code) {
+      if (status != nullptr) *status = answer;
+      return 0;
+    }
+    if (take_lock(response_channel) != 0) return -1;
+    code_lock held(response_channel);
+    if (foreign_response_waiting(code)) take_response();
+  }
+}
+
+// Called for each request answered with status 0, in the order of the requests.
+using answered_hook = function_ref<void()>;
+
 // The core of every engine. `more` tells whether items remain; `build` fills one slot.
 int16_t run_engine(uint16_t code, const engine_form& form, function_ref<bool()> more,
                    function_ref<int16_t(uint32_t slot)> build, const response_reader* read,
-                   const response_handler* handle, uint32_t* done) {
-  if (done != nullptr) *done = 0;
+                   const response_handler* handle, const answered_hook* on_success) {
   ring_position pos;
   if (read_ring_position(ring_id::request, pos) != 0) return -2;
   discard_late_responses();
   uint16_t fill = pos.pc;
-  uint32_t filled = 0, posted = 0, answered = 0, succeeded = 0;
+  uint32_t filled = 0, posted = 0, answered = 0;
   int16_t error = 0;
   wait_bound bound;
   for (;;) {
@@ -146,7 +173,7 @@ int16_t run_engine(uint16_t code, const engine_form& form, function_ref<bool()> 
     }
     if (answered < posted) {
       int16_t status = 0;
-      const int16_t seen = peek_response(code, &status);
+      const int16_t seen = peek_own_response(code, &status);
       if (seen == -2) return -2;
       if (seen == 0) {
         if (!take_response_lock(0)) return -1;
@@ -158,8 +185,7 @@ int16_t run_engine(uint16_t code, const engine_form& form, function_ref<bool()> 
         ++answered;
         progress = true;
         if (result != 0) return form.busy_as_minus1 && result == busy_status ? -1 : result;
-        ++succeeded;
-        if (done != nullptr) *done = succeeded;
+        if (on_success != nullptr) (*on_success)();
       }
     }
     const bool outstanding = answered < posted;
@@ -212,7 +238,7 @@ int16_t send_one(uint16_t code, bool detail, Fill fill) {
 int16_t await_response(uint16_t code, uint32_t pause_ms) {
   wait_bound bound;
   for (;;) {
-    const int16_t seen = peek_response(code);
+    const int16_t seen = peek_own_response(code);
     if (seen == 0) return 0;
     if (seen == -2) return -2;
     if (bound.expired()) return no_answer;
@@ -243,9 +269,24 @@ int16_t run_requests_detail(uint16_t code, int32_t first, int32_t last, range_bu
 
 int16_t run_requests_counted(uint16_t code, uint32_t remaining, count_builder build,
                              uint32_t* done) {
+  if (done != nullptr) *done = 0;
+  // The items each filled request carries, oldest first; requests are answered in order.
+  std::vector<uint32_t> carried;
+  size_t next_answered = 0;
+  auto fill = [&](uint32_t slot) {
+    const uint32_t before = remaining;
+    const int16_t rc = build(code, slot, remaining);
+    if (rc == 0) carried.push_back(before - remaining);
+    return rc;
+  };
+  auto count_done = [&] {
+    const uint32_t items = next_answered < carried.size() ? carried[next_answered] : 0;
+    ++next_answered;
+    if (done != nullptr) *done += items;
+  };
+  const answered_hook hook = count_done;
   return run_engine(
-      code, run_plain, [&] { return remaining != 0; },
-      [&](uint32_t slot) { return build(code, slot, remaining); }, nullptr, nullptr, done);
+      code, run_plain, [&] { return remaining != 0; }, fill, nullptr, nullptr, &hook);
 }
 
 int16_t run_read_requests(uint16_t code, int32_t first, int32_t last, range_builder build,
@@ -347,7 +388,11 @@ int16_t post_raw_request(const void* record, uint32_t length, int16_t* status) {
     {
       code_lock response(response_channel);
       int16_t answer = 0;
-      const int16_t seen = peek_response(code, &answer);
+      uint16_t echoed = 0;
+      int16_t seen;
+      while ((seen = peek_any_response(echoed, &answer)) == 0 && echoed != code) {
+        take_response();  // a late answer to another exchange
+      }
       if (seen == -2) return -2;
       if (seen == 0) {
         uint32_t at = 0;

@@ -7,7 +7,8 @@
 // (send_command, send_axis_values, send_long_value) and post_raw_request take it themselves.
 // Every wait is bounded: a CNC that does not answer (or leaves no room in the request ring)
 // within engine_config().response_timeout_ms answers 13. Responses already waiting when an
-// exchange starts are late answers to an exchange that gave up, and are dropped.
+// exchange starts are late answers to an exchange that gave up, and are dropped; so is a
+// response to another request code met while waiting, and the wait goes on within its bound.
 #pragma once
 
 #include <atomic>
@@ -88,8 +89,9 @@ using response_handler = function_ref<int16_t(int16_t status, uint32_t buffer, u
 int16_t run_requests(uint16_t code, int32_t first, int32_t last, range_builder build);
 // The same, taking failing responses with their detail words.
 int16_t run_requests_detail(uint16_t code, int32_t first, int32_t last, range_builder build);
-// While the builder leaves `remaining` nonzero; `done` (when given) receives the requests the
-// CNC answered with status 0. Status 25 answered as -1.
+// While the builder leaves `remaining` nonzero; `done` (when given) receives the items carried
+// by the requests the CNC answered with status 0 (what the builder took off `remaining` for
+// each). Status 25 answered as -1.
 int16_t run_requests_counted(uint16_t code, uint32_t remaining, count_builder build,
                              uint32_t* done = nullptr);
 // As run_requests; each status-0 response goes to the reader.

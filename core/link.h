@@ -36,7 +36,12 @@ void drop_link();
 // Called by the bus reads after an all-ones value: raises the link code when the link is
 // really down during an exported call, otherwise returns and the value stands as read.
 void check_all_ones();
-// Called by the port protocol when the board's alive bit is clear (or it stays busy too long).
+// Called by the port protocol when the board's alive bit is clear.
 void link_lost();
+// Called by the port protocol when the board stays busy beyond its bound: ends the exported call
+// in progress with -9 on every board type (boards other than type 1 drop the link first), so
+// that no read hands back all ones as data and no write is lost under a result of 0. Outside a
+// call it returns and the cycle is given up.
+void port_stays_busy();
 
 }  // namespace kelvo::core

@@ -136,4 +136,11 @@ void link_lost() {
   raise_error(link_down);
 }
 
+void port_stays_busy() {
+  const connection* c = current_connection();
+  if (c == nullptr || c->return_point == nullptr) return;
+  if (process().board_type != 1) drop_link();
+  raise_error(link_down);
+}
+
 }  // namespace kelvo::core

@@ -21,13 +21,18 @@ static_assert(sizeof(path_config_entry) == 8);
 // Copies of one path's directory entries that later calls read instead of the directory. An
 // entry is all zeros when its table lies beyond the path's directory; a size of 0 marks an
 // absent table.
+//
+// Program memory takes four entries that nothing else reads: table 440 is the CNC's program
+// edit counter (a u16; the table's presence enables the position caches), table 251 the switch
+// of the path's protected program range (bit 0 of byte 0), tables 17 and 22 its lowest and
+// highest protected program numbers (u32 each).
 struct table_record_cache {
   uint16_t directory_count;
   uint16_t config_size;
-  table_directory_entry table_331;  // program edit counter; its size is the cache enable word
+  table_directory_entry table_331;
   table_directory_entry table_332;
-  table_directory_entry table_17;
-  table_directory_entry table_22;
+  table_directory_entry table_17;  // u32 lowest number of the protected program range
+  table_directory_entry table_22;  // u32 highest number of the protected program range
   table_directory_entry table_15;
   table_directory_entry table_26;
   uint32_t config_word_18;  // configuration word at offset 18, 0 when the block is shorter
@@ -59,14 +64,14 @@ struct table_record_cache {
   table_directory_entry table_315;
   table_directory_entry table_249;
   table_directory_entry table_250;
-  table_directory_entry table_251;
+  table_directory_entry table_251;  // byte 0 bit 0: the path's protected program range is on
   table_directory_entry table_13;
-  table_directory_entry table_414;  // byte 0 bit 0: the path's protected program range is on
-  table_directory_entry table_415;  // u32 lowest protected program number
-  table_directory_entry table_416;  // u32 highest protected program number
+  table_directory_entry table_414;
+  table_directory_entry table_415;
+  table_directory_entry table_416;
   table_directory_entry table_426;
-  table_directory_entry table_440;
-  table_directory_entry table_53;  // program chunk area
+  table_directory_entry table_440;  // program edit counter (u16); present: position caches on
+  table_directory_entry table_53;   // program chunk area
   table_directory_entry table_51;
   table_directory_entry table_52;
   table_directory_entry table_329;

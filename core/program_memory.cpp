@@ -205,7 +205,7 @@ walk_result walk_chain(const chunk_map& map, uint16_t& chunk, uint32_t steps, bo
                        uint32_t& entered) {
   chunk_reader reader(map);
   for (; steps > 0; --steps) {
-    if (!reader.enter(chunk)) return chain_end(chunk) ? walk_result::missing : walk_result::damaged;
+    if (!reader.enter(chunk)) return walk_result::missing;  // the text ends before
     const uint16_t next = backward ? reader.previous() : reader.next();
     if (chain_end(next)) return walk_result::missing;
     if (++entered >= map.total()) return walk_result::damaged;
@@ -239,18 +239,14 @@ class text_decoder {
       if (const decode_end end = deliver(cur_.pending); end != decode_end::more) return end;
     }
     if (count_ >= room_) return decode_end::full;
-    if (!reader_.enter(cur_.chunk)) {
-      return chain_end(cur_.chunk) ? decode_end::chain_end : decode_end::damaged;
-    }
+    if (!reader_.enter(cur_.chunk)) return end_text();
     const uint32_t codes = map_.codes_per_chunk();
     while (count_ < room_) {
       if (cur_.index >= codes) {
         const uint16_t next = reader_.next();
-        if (chain_end(next)) {
-          cur_ = {next, 0, cur_.prefix, nullptr};
-          return decode_end::chain_end;
-        }
-        if (++entered_ >= map_.total() || !reader_.enter(next)) return decode_end::damaged;
+        if (chain_end(next)) return end_text();
+        if (++entered_ >= map_.total()) return decode_end::damaged;  // a cycle
+        if (!reader_.enter(next)) return end_text();                 // a chunk outside every area
         cur_.chunk = next;
         cur_.index = 0;
         continue;
@@ -265,6 +261,12 @@ class text_decoder {
  private:
   static constexpr decode_end go_on = decode_end::more;
   static constexpr uint8_t no_colon_code = 0x40;
+
+  // The text ends here; later reads of an open program find nothing more.
+  decode_end end_text() {
+    cur_ = {no_chunk, 0, 0, nullptr};
+    return decode_end::chain_end;
+  }
 
   decode_end packed_code(uint8_t code) {
     if (code == 0x3f) {  // end of the chunk's data
@@ -309,9 +311,9 @@ class text_decoder {
     return ch == terminator_ ? decode_end::terminator : go_on;
   }
 
-  // A keyword text that the CNC's code names but the context does not hold damages the text.
+  // A keyword beyond the count, or whose text could not be allocated, ends the text.
   decode_end keyword(uint32_t index) {
-    if (index >= ctx_.keyword_count || ctx_.keywords[index] == nullptr) return decode_end::damaged;
+    if (index >= ctx_.keyword_count || ctx_.keywords[index] == nullptr) return end_text();
     return deliver(ctx_.keywords[index]);
   }
 
@@ -422,10 +424,10 @@ void free_locations(program_context& ctx) {
 // ----- position caches -----
 
 // The path's table records hold what program memory needs of the CNC beyond the directory
-// lookups: the edit counter is table 331 (a u16; the entry's size is the enable word), the
-// protected range is tables 414 (switch byte), 415 and 416 (u32 bounds), and the chunk area is
-// table 53. The other entries there belong to the executing-program readers (12, 13, 23's
-// places, 152 to 163, 308 to 315, 387, 445, 446) or to other families.
+// lookups, in entries that no other reader gives a meaning: the edit counter is table 440 (a
+// u16; the table's presence enables the caches), the protected range is tables 251 (switch
+// byte), 17 and 22 (u32 bounds); the chunk area is table 53. Tables 331 and 414 to 416 are not
+// program memory's: they hold positions and spindle data for other readers.
 //
 // Caching is on for the current path when its edit counter is there.
 struct cache_gate {
@@ -439,7 +441,7 @@ cache_gate position_cache_gate() {
   const connection* c = current_connection();
   if (c == nullptr || c->current_path >= position_cache_paths) return g;
   g.path = c->current_path;
-  g.counter = cached_table_record().table_331;
+  g.counter = cached_table_record().table_440;
   g.enabled = present(g.counter);
   return g;
 }
@@ -537,7 +539,7 @@ int16_t decode_at(program_context& ctx, const chunk_map& map, uint16_t chunk, ui
     index = 0;
   }
   chunk_location at{};
-  if (!map.locate(chunk, at)) return chain_end(chunk) ? 1 : damaged_program_code;
+  if (!map.locate(chunk, at)) return 1;
   reload_colon_flag(ctx);
   program_cursor cursor{chunk, static_cast<uint8_t>(index), 0, nullptr};
   text_decoder decoder(ctx, map, cursor, entered, buffer, room, terminator);
@@ -1006,16 +1008,19 @@ int16_t check_program_protect(int32_t number, int all_ranges) {
       if ((p3204 & 0x10) != 0 && number >= 90000000 && number <= 99999999) return 7;
     }
   }
-  // The path's own protected range: the switch byte in table 414 and the inclusive bounds in
-  // tables 415 and 416 of the path's table records.
+  // The path's own protected range: the switch byte in table 251 and the inclusive bounds in
+  // tables 17 and 22 of the path's table records.
   const table_record_cache& r = cached_table_record();
-  if (!present(r.table_414) || !present(r.table_415) || !present(r.table_416) ||
-      r.table_415.size < 4 || r.table_416.size < 4) {
+  const table_directory_entry& on = r.table_251;
+  const table_directory_entry& lowest = r.table_17;
+  const table_directory_entry& highest = r.table_22;
+  if (!present(on) || !present(lowest) || !present(highest) || lowest.size < 4 ||
+      highest.size < 4) {
     return 0;
   }
-  if ((read_space_byte(r.table_414.space, r.table_414.address) & 0x01) == 0) return 0;
-  const uint32_t low = read_space_long(r.table_415.space, r.table_415.address);
-  const uint32_t high = read_space_long(r.table_416.space, r.table_416.address);
+  if ((read_space_byte(on.space, on.address) & 0x01) == 0) return 0;
+  const uint32_t low = read_space_long(lowest.space, lowest.address);
+  const uint32_t high = read_space_long(highest.space, highest.address);
   const auto n = static_cast<uint32_t>(number);
   return n >= low && n <= high ? 7 : 0;
 }

@@ -9,9 +9,10 @@
 // (6-bit coding) or chunk ordinal x 64 + index (byte coding; indexes 60 to 63 stand for the start
 // of the next chunk).
 //
-// A chain that runs into a chunk number outside every chunk area, or that enters more chunks
-// than program memory holds (a cycle), is damaged: the readers answer damaged_program_code
-// instead of a text that ends there silently.
+// A text ends (with 0) at the end of its chain, at a next-chunk number outside every chunk area,
+// and at a keyword code beyond the keyword count or whose text is missing. A chain that enters
+// more chunks than program memory holds runs in a cycle: the text readers answer
+// damaged_program_code then, instead of decoding for ever.
 //
 // Everything works for the current connection, its context and its current path.
 #pragma once

@@ -258,7 +258,7 @@ int16_t post_request() {
   return 0;
 }
 
-int16_t peek_response(uint16_t code, int16_t* status) {
+int16_t peek_any_response(uint16_t& code, int16_t* status) {
   ring_position pos;
   if (read_ring_position(ring_id::response, pos) != 0) return -2;
   if (pos.pc == pos.cnc) return -1;
@@ -266,8 +266,18 @@ int16_t peek_response(uint16_t code, int16_t* status) {
   if (slot.length < 4) return -1;
   response_header head;
   read_window_block(slot.buffer, &head, 4);
-  if (head.code != code) return -1;
+  code = head.code;
   if (status != nullptr) *status = static_cast<int16_t>(head.status);
+  return 0;
+}
+
+int16_t peek_response(uint16_t code, int16_t* status) {
+  uint16_t echoed = 0;
+  int16_t answer = 0;
+  const int16_t rc = peek_any_response(echoed, &answer);
+  if (rc != 0) return rc;
+  if (echoed != code) return -1;
+  if (status != nullptr) *status = answer;
   return 0;
 }
 
@@ -310,10 +320,7 @@ int16_t get_ring_record(ring_id ring, const ring_reader& read, uint32_t& length)
     length = 0;
     return -2;
   }
-  if (pos.pc == pos.cnc) {
-    length = 0;
-    return 10;
-  }
+  if (pos.pc == pos.cnc) return 10;  // nothing taken: the caller's length stays
   const uint32_t slot = ring_slot_address(ring, pos.pc);
   const uint32_t n = std::min<uint32_t>(slot_length(slot), length);
   const int16_t rc = read(n, slot);

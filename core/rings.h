@@ -167,6 +167,9 @@ int16_t post_request();
 // Without consuming: 0 and the status when the response at the PC index answers `code`; -1 when
 // the ring is empty, the slot's length is below 4 or the code differs; -2 when it is damaged.
 int16_t peek_response(uint16_t code, int16_t* status = nullptr);
+// Without consuming: 0, the echoed code and the status of the response at the PC index, whatever
+// its code; -1 when the ring is empty or the slot's length is below 4; -2 when it is damaged.
+int16_t peek_any_response(uint16_t& code, int16_t* status = nullptr);
 // The status of the response at the PC index; advances the PC index with the doorbell. -2 and
 // nothing consumed when the ring is damaged.
 int16_t take_response();
@@ -195,9 +198,9 @@ using ring_reader = std::function<int16_t(uint32_t length, uint32_t slot)>;
 // damaged; 10 when full; the filler's nonzero code with the ring unchanged; else the PC index
 // advances and 0.
 int16_t put_ring_record(ring_id ring, const ring_filler& fill);
-// For rings the CNC fills: 10 when empty; -2 when damaged; the reader gets min(slot length,
-// length) bytes; its nonzero code sets length to 0 and leaves the record; else length is the
-// bytes taken, the PC index advances and 0.
+// For rings the CNC fills: 10 when empty (length as it was); -2 when damaged; the reader gets
+// min(slot length, length) bytes; its nonzero code sets length to 0 and leaves the record; else
+// length is the bytes taken, the PC index advances and 0.
 int16_t get_ring_record(ring_id ring, const ring_reader& read, uint32_t& length);
 
 }  // namespace kelvo::core

@@ -100,10 +100,11 @@ KV_API int16_t KV_CALL cnc_setpath(uint16_t handle, int16_t path);
 KV_API int16_t KV_CALL cnc_getpath(uint16_t handle, int16_t* path, int16_t* highest);
 
 /* ---- Character codes and axis figures ----
- * cnc_ftosjis converts a CNC text into Shift-JIS text: a byte 0x01 to 0x1f and the byte after it,
- * whatever that is (zero included), form a two-byte CNC character code; the text ends at a zero
- * byte where a character starts. The destination needs room for as many bytes as the
- * source including its zero byte; no more are written. 6 without the CNC option.
+ * cnc_ftosjis converts a CNC text into Shift-JIS text: a byte 0x01 to 0x1f and the byte after it
+ * form a two-byte CNC character code; the text ends at its first zero byte, also when that byte
+ * follows such a lead byte (the lead byte is then dropped). The destination needs room for as
+ * many bytes as the source up to and including its first zero byte; no more are written. 6
+ * without the CNC option.
  *
  * cnc_getfigure gives, for a data type, the number of significant figures and the decimal
  * places of input and output: for data types 0 and 3 input_places and output_places are arrays

@@ -206,7 +206,9 @@ class SharedMapping {
   virtual void unmap_view() = 0;
   virtual bool created_new() const = 0;
 };
-// Creates or opens the named block of `size` bytes (zeros when new); null on failure.
+// Creates or opens the named block of `size` bytes; null on failure. A block lives as long as a
+// process has it open (until its SharedMapping goes, or the process ends, however it ends): an
+// open that finds no process having it open gets zeros and created_new() true.
 std::unique_ptr<SharedMapping> create_or_open_mapping(const std::string& name, std::size_t size,
                                                       const SecurityAttributes* sa);
 // Removes the name of a block from the machine (the simulator's clean stop; tests).

@@ -81,7 +81,7 @@ ProgramBuilder& ProgramBuilder::descending(bool on) {
 }
 
 ProgramBuilder& ProgramBuilder::edit_counter(uint16_t value) {
-  image_->path(path_).table(331, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+  image_->path(path_).table(440, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
   return *this;
 }
 
@@ -89,7 +89,7 @@ ProgramBuilder& ProgramBuilder::protected_range(uint32_t low, uint32_t high, boo
   std::vector<uint8_t> lo(4), hi(4);
   put32(lo, 0, low);
   put32(hi, 0, high);
-  image_->path(path_).table(414, {static_cast<uint8_t>(on ? 1 : 0)}).table(415, lo).table(416, hi);
+  image_->path(path_).table(251, {static_cast<uint8_t>(on ? 1 : 0)}).table(17, lo).table(22, hi);
   return *this;
 }
 
@@ -323,7 +323,7 @@ const std::vector<uint16_t>& ProgramBuilder::chunks_of(uint32_t number) const {
 }
 
 core::table_directory_entry ProgramBuilder::edit_counter_entry() const {
-  return image_->path(path_).entry_of(331);
+  return image_->path(path_).entry_of(440);
 }
 
 ProgramBuilder& ProgramBuilder::set_next(uint16_t chunk, uint16_t next) {

@@ -2,7 +2,7 @@
 // 64-byte chunks, with the program directory (tables 51 and 52), the code table (54), the keyword
 // table (55), the chunk areas (53, program 0 in 164, byte coding's range L to H through tables
 // 367, 368 and 402), the memory size and slot count in the configuration block, the edit counter
-// (table 331) and the path's protected program range (tables 414 to 416).
+// (table 440) and the path's protected program range (tables 251, 17 and 22).
 //
 //   auto cnc = sim::CncImage::mill();
 //   sim::ProgramBuilder programs(cnc);
@@ -58,7 +58,7 @@ class ProgramBuilder {
   ProgramBuilder& memory_chunks(uint32_t n);  // table 53's chunks, configuration long 0x24
   ProgramBuilder& high_area(uint16_t low, uint16_t high);  // tables 402, 368 and 367
   ProgramBuilder& descending(bool on = true);    // chunks taken from the top of each area down
-  ProgramBuilder& edit_counter(uint16_t value);  // table 331
+  ProgramBuilder& edit_counter(uint16_t value);  // table 440
   ProgramBuilder& protected_range(uint32_t low, uint32_t high, bool on = true);
   ProgramBuilder& add(ProgramSpec def);
   ProgramBuilder& add(uint32_t number, std::string text);

@@ -292,6 +292,11 @@ void SimBoard::set_port_busy(uint8_t n, int status_reads) {
   ports_[n].busy_reads = status_reads;
 }
 
+int SimBoard::port_busy(uint8_t n) const {
+  std::lock_guard lock(mutex_);
+  return ports_[n % node_count].busy_reads;
+}
+
 void SimBoard::clear_faults() {
   std::lock_guard lock(mutex_);
   failing_controls_.clear();

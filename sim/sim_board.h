@@ -170,6 +170,7 @@ class SimBoard : public platform::Device, public std::enable_shared_from_this<Si
                     std::vector<uint32_t> values);
   // The port status reports busy for the next `status_reads` reads (-1: for ever).
   void set_port_busy(uint8_t node, int status_reads);
+  int port_busy(uint8_t node) const;  // the busy status reads still to come (-1: for ever)
   void clear_faults();
   // While a node's link is down, its CNC spaces (all but 0x10 and 0x30) read as all ones.
   bool link_down_reads_all_ones = true;

@@ -379,18 +379,73 @@ TEST_F(PortTest, BusyBoardIsPolledUntilFree) {
   EXPECT_EQ(status_reads(), 3 + 1 + 1);
 }
 
-TEST_F(PortTest, BoardBusyForeverEndsInALostLink) {
+struct BusyCase {
+  const char* name;
+  uint16_t board_type;
+  bool write;
+};
+
+class BusyForever : public PortTest, public ::testing::WithParamInterface<BusyCase> {};
+
+// A board that stays busy ends the call with -9 on either board type: a read hands back no all
+// ones as data, a write is not dropped under a result of 0. Only the second form drops the link.
+TEST_P(BusyForever, EndsTheCallWithALostLink) {
+  const BusyCase& c = GetParam();
+  core::process().board_type = c.board_type;
   bus_config().port_busy_polls = 50;
   board->set_port_busy(0, -1);
   board->node(0).poke16(0x41, 0x1000, 0x1234);
+  conn->dnc_active = 1;
   enter_call();
   try {
-    core::bus_read_word(0x41, 0x1000);
+    if (c.write) {
+      core::bus_write_word(0x41, 0x1000, 0x4321);
+    } else {
+      core::bus_read_word(0x41, 0x1000);
+    }
     FAIL() << "no error raised";
   } catch (const raised_error& e) {
     EXPECT_EQ(e.code, -9);
   }
   EXPECT_EQ(status_reads(), 51);
+  EXPECT_EQ(board->node(0).peek16(0x41, 0x1000), 0x1234);
+  EXPECT_EQ(conn->dnc_active, c.board_type == 1 ? 1 : 0) << "the link dropped or kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BusyForever,
+                         ::testing::Values(BusyCase{"Type1Read", 1, false},
+                                           BusyCase{"Type1Write", 1, true},
+                                           BusyCase{"Type2Read", 2, false},
+                                           BusyCase{"Type2Write", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two boards have a port mutex each: a board stuck busy in one thread's cycle does not hold up
+// the cycles of another board.
+TEST_F(PortTest, ABoardStuckBusyDoesNotHoldUpAnother) {
+  board->set_logging(false);
+  bus_config().port_busy_polls = 20000000;
+  constexpr int busy = 1 << 30;
+  board->set_port_busy(0, busy);
+  board->node(1).poke16(0x41, 0x10, 0x4321);
+  std::atomic<bool> first_done{false};
+  std::thread first([&] {
+    core::connection c{};
+    c.port_base = board->port_base(0);
+    core::set_current_connection(&c);
+    core::bus_read_word(0x41, 0x1000);
+    first_done = true;
+    core::set_current_connection(nullptr);
+  });
+  while (board->port_busy(0) == busy) std::this_thread::yield();  // inside its cycle now
+  core::connection second{};
+  second.node = 1;
+  second.port_base = board->port_base(1);
+  core::set_current_connection(&second);
+  EXPECT_EQ(core::bus_read_word(0x41, 0x10), 0x4321);
+  EXPECT_FALSE(first_done.load()) << "the second board waited for the first";
+  board->set_port_busy(0, 0);
+  first.join();
+  core::set_current_connection(conn.get());
 }
 
 TEST_F(PortTest, BoardBusyForeverOutsideACallGivesUpTheCycle) {

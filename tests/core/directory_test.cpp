@@ -315,10 +315,8 @@ struct Table100Case {
 
 TEST_F(ImageTest, Table100FlagsAddTheWideToolNumberBit) {
   const std::vector<Table100Case> cases = {
-      {true, 399, 0x05},
-      {true, 400, 0x45},
-      {true, 1000, 0x45},
-      {false, 400, 0x00},
+      {true, 399, 0x05},  {true, 400, 0x45},  {true, 1000, 0x45},
+      {false, 399, 0x00}, {false, 400, 0x40},
   };
   for (const Table100Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.present) + " " + std::to_string(c.tool_offsets));

@@ -248,22 +248,45 @@ TEST_F(EngineTest, ReadersGetStatusZeroResponsesAndTheirResultBecomesTheStatus) 
   EXPECT_EQ(conn->detail_words[0], 1) << "failing statuses leave their detail";
 }
 
-TEST_F(EngineTest, CountedEngines) {
+// Each request takes up to 4 of the remaining count, which it carries as argument 1.
+int16_t four_at_a_time(uint16_t c, uint32_t slot, uint32_t& remaining) {
+  const uint32_t n = std::min<uint32_t>(remaining, 4);
+  core::fill_request_12(slot, c, static_cast<uint16_t>(remaining), 0, 0, nullptr, 0);
+  remaining -= n;
+  return 0;
+}
+
+struct CountedCase {
+  const char* name;
+  uint16_t failing_argument;  // the request carrying this remaining count fails with 4
+  int16_t result;
+  uint32_t done;  // items of the requests answered with 0
+  size_t received;
+};
+
+TEST_F(EngineTest, RunRequestsCountedReportsTheItemsDone) {
+  const std::vector<CountedCase> cases = {
+      {"all answered", 0, 0, 10, 3},  // 4 + 4 + 2 items
+      {"second fails", 6, 4, 4, 2},   // only the first request's items
+      {"first fails", 10, 4, 0, 1},
+  };
+  for (const CountedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->clear_log();
+    server->on(code, [&](const sim::ReceivedRequest& r) {
+      return r.arguments[0] == c.failing_argument ? Answer::fail(4) : Answer::ok();
+    });
+    uint32_t done = 99;
+    EXPECT_EQ(core::run_requests_counted(code, 10, four_at_a_time, &done), c.result);
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(server->received(), c.received);
+  }
+}
+
+TEST_F(EngineTest, SendRequestsCountedHandsEveryResponseOn) {
   server->on(code, [](const sim::ReceivedRequest& r) {
     return r.arguments[0] == 1 ? Answer::fail(4, {0x07, 0x00}) : Answer::ok();
   });
-  // Each request takes up to 4 of the remaining count.
-  auto build = [](uint16_t c, uint32_t slot, uint32_t& remaining) -> int16_t {
-    const uint32_t n = std::min<uint32_t>(remaining, 4);
-    core::fill_request_12(slot, c, static_cast<uint16_t>(remaining), 0, 0, nullptr, 0);
-    remaining -= n;
-    return 0;
-  };
-  uint32_t done = 99;
-  EXPECT_EQ(core::run_requests_counted(code, 10, build, &done), 0);
-  EXPECT_EQ(done, 3u);
-  EXPECT_EQ(server->received(), 3u);
-
   std::vector<int16_t> handled;
   auto handle = [&](int16_t status, uint32_t buffer, uint16_t length) -> int16_t {
     EXPECT_EQ(core::read_window_word(buffer + 2), static_cast<uint16_t>(status));
@@ -272,7 +295,7 @@ TEST_F(EngineTest, CountedEngines) {
     return status == 4 ? 8 : 0;
   };
   uint32_t remaining = 9;
-  EXPECT_EQ(core::send_requests_counted(code, remaining, build, handle), 8);
+  EXPECT_EQ(core::send_requests_counted(code, remaining, four_at_a_time, handle), 8);
   EXPECT_EQ(handled, (std::vector<int16_t>{0, 0, 4}));
   EXPECT_EQ(remaining, 0u);
   EXPECT_EQ(conn->detail_words[0], unset) << "no detail copy";
@@ -367,6 +390,53 @@ TEST_F(EngineTest, LateAnswerOfAnExchangeThatGaveUpIsNotTakenForTheNext) {
   EXPECT_EQ(core::send_command(code, 0, 0, 0, true, false), 0);
   EXPECT_EQ(response.pc_index(), response.cnc_index()) << "nothing left behind";
 }
+
+// A late answer of another code that the CNC puts in front of this exchange's answer is dropped
+// and the wait goes on: the exchange gets its own answer at once, not after its time-out.
+class ForeignResponse : public EngineTest, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(ForeignResponse, IsDroppedAndTheWaitGoesOn) {
+  core::engine_config().response_timeout_ms = 100;
+  auto response = cnc.path(1).ring_view(mem(), core::response_channel);
+  server->on(code, [&](const sim::ReceivedRequest&) {
+    const uint16_t at = response.cnc_index();
+    response.put_record(at, {0x59, 0x02, 5, 0, 0, 0});  // request 601, status 5
+    response.set_cnc_index(
+        static_cast<uint16_t>((at + 1) % core::descriptor(ring_id::response).slot_count));
+    return Answer::ok();
+  });
+  EXPECT_EQ(GetParam().call(), 0);
+  EXPECT_LT(clock.slept_ms(), 100u) << "held up until the time-out";
+  EXPECT_EQ(response.pc_index(), response.cnc_index()) << "nothing left behind";
+  EXPECT_TRUE(holds_no_lock());
+}
+
+const TimeoutCase exchanges[] = {
+    {"SendCommand", [] { return core::send_command(code, 0, 0, 0, true, true); }},
+    {"RunRequests",
+     [] {
+       core::take_lock(core::request_channel);
+       const int16_t rc = core::run_requests(code, 1, 1, item_request);
+       core::give_lock(core::request_channel);
+       return rc;
+     }},
+    {"PostAndWait",
+     [] {
+       uint32_t slot = 0;
+       core::current_request_slot(slot);
+       core::fill_request_12(slot, code, 0, 0, 0, nullptr, 0);
+       return core::post_and_wait(code, false);
+     }},
+    {"PostRawRequest",
+     [] {
+       const bytes record = {0x58, 0x02, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+       return core::post_raw_request(record.data(), record.size(), nullptr);
+     }},
+    {"SendPlainCommand", [] { return core::send_plain_command(code); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, ForeignResponse, ::testing::ValuesIn(exchanges),
+                         [](const auto& info) { return info.param.name; });
 
 // ----- requests built by the caller -----
 

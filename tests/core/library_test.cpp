@@ -154,15 +154,22 @@ TEST_F(AttachedTest, DetachFreesEveryHandleAndAttachStartsAfresh) {
   EXPECT_EQ(open_handle(), 1);
 }
 
-TEST_F(DetachedTest, TwoProcessesShareTheBlockAndTheSecondKeepsItsFlags) {
+TEST_F(DetachedTest, TheBlockIsSharedWhileAProcessHasItOpenAndStartsAfreshAfter) {
   constexpr uint32_t node = 5;
-  // The first process sets the history-stop flag of node 5 and ends.
-  EXPECT_EQ(in_child([] {
-              if (process_attach(test_module_handle) != 1) return 1;
-              std::atomic_ref<uint32_t>(shared_node_slot(node)[0]).exchange(1);
-              return 0;
-            }),
-            0);
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  // The first process sets the history-stop flag of node 5 and keeps the block open.
+  const pid_t first = ::fork();
+  if (first == 0) {
+    if (process_attach(test_module_handle) != 1) ::_exit(1);
+    std::atomic_ref<uint32_t>(shared_node_slot(node)[0]).exchange(1);
+    char c = 'r';
+    if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(2);
+    ::_exit(0);  // ends without detaching
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
   // The second sees it, leaves it and sets the transfer flag.
   EXPECT_EQ(in_child([] {
               if (process_attach(test_module_handle) != 1) return 1;
@@ -173,11 +180,16 @@ TEST_F(DetachedTest, TwoProcessesShareTheBlockAndTheSecondKeepsItsFlags) {
               return 0;
             }),
             0);
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+  // No process has the block open any more: the next one starts with zeros.
   ASSERT_EQ(process_attach(test_module_handle), 1);
   const uint32_t* slot = shared_node_slot(node);
-  EXPECT_EQ(slot[0], 1u);
-  EXPECT_EQ(slot[1], 7u);
-  EXPECT_EQ(shared_node_slot(4)[0], 0u);
+  EXPECT_EQ(slot[0], 0u);
+  EXPECT_EQ(slot[1], 0u);
 }
 
 TEST_F(AttachedTest, ConnectionsPointAtTheirNodesSlot) {

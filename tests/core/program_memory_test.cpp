@@ -132,6 +132,11 @@ TEST_P(DecodeTest, Codes) {
   byte_param(3205, c.colon ? 0x01 : 0x00);
   open();
   EXPECT_EQ(read_text(1, 0, 100, '%', c.result), c.text);
+  if (c.result != 0) return;
+  ASSERT_EQ(core::open_program(1), 0);  // sequential reads end there too
+  std::string text;
+  EXPECT_EQ(read_all(text, 100), 0);
+  EXPECT_EQ(text, c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,12 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"ColonFromTheSecondCharacter", false, true, {12, 12}, 0, 0, "O:%"},
         DecodeCase{"ColonNeedsTheParameterBit", false, false, {12, 12}, 0, 0, "OO%"},
         DecodeCase{"ColonOnlyForCode12", false, true, {1, 12, 13}, 0, 0, "1:A%"},
-        DecodeCase{"KeywordBeyondTheCount", false, false, {1, 0x3e, 0x10, 2}, 3, 5, "1"},
+        DecodeCase{"KeywordBeyondTheCount", false, false, {1, 0x3e, 0x10, 2}, 3, 0, "1"},
         DecodeCase{"ByteKeyword", true, false, {0x41, 0x40}, 2, 0, "[01][00]%"},
         DecodeCase{
             "ByteCodesOfThePrefixesAreCharacters", true, false, {0x38, 0x3e, 0x3f}, 0, 0, "!{}%"},
         DecodeCase{"ByteColon", true, true, {12, 12}, 0, 0, "O:%"},
-        DecodeCase{"ByteKeywordBeyondTheCount", true, false, {1, 0x45}, 2, 5, "1"}),
+        DecodeCase{"ByteKeywordBeyondTheCount", true, false, {1, 0x45, 2}, 2, 0, "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, TerminatorEndsTheDecodeAfterItself) {
@@ -384,6 +389,15 @@ TEST_F(ProgramTest, ChunkAreasOfSixBitCoding) {
   EXPECT_EQ(core::chunk_address(30000).address, zero);
 }
 
+TEST_F(ProgramTest, ABlockWithoutTheMemorySizeDoesNotBoundTheArea) {
+  programs.memory_chunks(10).build();
+  cnc.path(1).config_size(0x27);  // the long at 0x24 is not in the block
+  open();
+  const uint32_t area = cnc.path(1).table_address(53);
+  EXPECT_EQ(core::chunk_address(11).address, area + 10 * 64);
+  EXPECT_EQ(core::chunk_address(29999).address, area + 29998 * 64);
+}
+
 TEST_F(ProgramTest, ChunkAreasOfByteCoding) {
   programs.byte_coding().memory_chunks(10).high_area(100, 120).build();
   cnc.path(1).entry(164, 3 * 64, sim::CncImage::table_space, cnc.path(1).table_address(164));
@@ -410,6 +424,7 @@ struct DamageCase {
   const char* name;
   bool byte_coding;
   Damage damage;
+  int16_t result;  // of the text readers: a cycle is an error, a chunk outside the areas an end
 };
 
 class DamagedChainTest : public ProgramTest, public ::testing::WithParamInterface<DamageCase> {
@@ -431,13 +446,22 @@ class DamagedChainTest : public ProgramTest, public ::testing::WithParamInterfac
   uint32_t number = 1;
 };
 
-TEST_P(DamagedChainTest, ReadersAnswerAnErrorAndNeverHang) {
-  EXPECT_FALSE(read_text(number, 0, 100000, '%', core::damaged_program_code).empty());
+TEST_P(DamagedChainTest, TextEndsOrAnErrorIsAnsweredAndNothingHangs) {
+  const DamageCase& c = GetParam();
+  // A chain leaving the areas ends after its first two chunks.
+  const std::string two_chunks(c.byte_coding ? 120 : 160, 'A');
+  const std::string direct = read_text(number, 0, 100000, '%', c.result);
+  if (c.result == 0) {
+    EXPECT_EQ(direct, two_chunks);
+  }
 
   ASSERT_EQ(core::open_program(number), 0);
   std::string text;
-  EXPECT_EQ(read_all(text, 64), core::damaged_program_code);
+  EXPECT_EQ(read_all(text, 64), c.result);
   EXPECT_EQ(text.substr(0, 64), std::string(64, 'A'));  // what came before the damage
+  if (c.result == 0) {
+    EXPECT_EQ(text, two_chunks);
+  }
   EXPECT_EQ(core::close_program(), 0);
 
   uint32_t lines = 0;
@@ -447,11 +471,12 @@ TEST_P(DamagedChainTest, ReadersAnswerAnErrorAndNeverHang) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedChainTest,
-    ::testing::Values(DamageCase{"SixBitCycle", false, Damage::cycle},
-                      DamageCase{"ByteCycle", true, Damage::cycle},
-                      DamageCase{"SixBitChunkBeyondTheArea", false, Damage::beyond_area},
-                      DamageCase{"ByteChunkBeyondTheArea", true, Damage::beyond_area},
-                      DamageCase{"ChunkBeyondProgramZerosTable", false, Damage::beyond_program0}),
+    ::testing::Values(DamageCase{"SixBitCycle", false, Damage::cycle, core::damaged_program_code},
+                      DamageCase{"ByteCycle", true, Damage::cycle, core::damaged_program_code},
+                      DamageCase{"SixBitChunkBeyondTheArea", false, Damage::beyond_area, 0},
+                      DamageCase{"ByteChunkBeyondTheArea", true, Damage::beyond_area, 0},
+                      DamageCase{"ChunkBeyondProgramZerosTable", false, Damage::beyond_program0,
+                                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, AChainEndingWithoutPercentIsNoError) {
@@ -565,6 +590,7 @@ TEST_F(PositionCacheTest, TextCacheIsUsedUntilTheEditCounterMoves) {
 }
 
 TEST_F(PositionCacheTest, WithoutAnEditCounterNothingIsCached) {
+  cnc.path(1).table(331, {1, 0});  // positions of another reader, not an edit counter
   make(false);
   EXPECT_EQ(read_cached(1, 170, 3), "CCC");
   relink_program1();
@@ -639,6 +665,15 @@ TEST_P(ProtectTest, Ranges) {
   EXPECT_EQ(core::check_program_protect(c.number, c.all_ranges), c.result);
 }
 
+TEST_F(ProgramTest, SpindleTablesDoNotProtectPrograms) {
+  // Tables 414 to 416 hold spindle data that, taken for a switch and two bounds, would protect
+  // 8000 to 8999.
+  cnc.path(1).table(414, {1, 0}).table(415, {0x40, 0x1f, 0, 0}).table(416, {0x27, 0x23, 0, 0});
+  programs.build();
+  open();
+  EXPECT_EQ(core::check_program_protect(8500, 1), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProtectTest,
     ::testing::Values(ProtectCase{"ProgramZero", 0x11, -1, false, 1, 1, 0, 0},
@@ -699,7 +734,7 @@ TEST_F(ProgramTest, AKeywordTextThatCannotBeAllocatedEndsTheDecode) {
   load();
   platform::fail_heap_allocation(3);  // context, keyword array, "GOTO", then "IF"
   ASSERT_EQ(core::upload_init(conn.get()), 0);
-  EXPECT_EQ(read_text(1, 0, 100, '%', core::damaged_program_code), "");
+  EXPECT_EQ(read_text(1, 0, 100, '%'), "");  // the text ends at the missing keyword
   EXPECT_EQ(read_text(2, 0), "GOTO1%");
 }
 

@@ -533,7 +533,7 @@ TEST_F(RingsTest, GetRingRecord) {
       {"whole record", 1, 2, 100, 0, 0, 20, 20, 2},
       {"clipped to the limit", 1, 2, 8, 0, 0, 8, 8, 2},
       {"wraps", 7, 2, 100, 0, 0, 20, 20, 0},
-      {"empty", 1, 1, 100, 0, 10, 0, 0, 1},
+      {"empty", 1, 1, 100, 0, 10, 0, 100, 1},  // the caller's length stays
       {"reader fails", 1, 2, 100, 5, 5, 20, 0, 1},
       {"damaged", 1, 9, 100, 0, -2, 0, 0, 1},
   };

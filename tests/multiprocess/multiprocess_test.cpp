@@ -141,6 +141,58 @@ TEST_F(MultiProcessTest, SharedBlockFlagSetInOneProcessIsSeenInTheOther) {
   EXPECT_EQ(setter.wait(), 0);
 }
 
+// A process killed while it holds node 3's history-stop flag: the flag lives on only while
+// another process has the shared block open; once none has, the next process starts with zeros.
+class KilledFlagHolder : public MultiProcessTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KilledFlagHolder, FlagOutlivesItOnlyWhileAnotherProcessHasTheBlockOpen) {
+  const bool another_attached = GetParam();
+  start_simulator();
+  StartSignal never, done;
+  ChildProcess other;
+  if (another_attached) {
+    other = ChildProcess::fork([&](int fd) {
+      if (core::process_attach(module_handle) != 1) return 1;
+      report(fd, "attached");
+      const bool released = done.wait();
+      core::process_detach();
+      return released ? 0 : 2;
+    });
+    ASSERT_EQ(other.read_line(), "attached");
+  }
+  ChildProcess setter = ChildProcess::fork([&](int fd) {
+    if (core::process_attach(module_handle) != 1) return 1;
+    uint32_t* slot = core::shared_node_slot(3);
+    if (slot == nullptr) return 2;
+    std::atomic_ref<uint32_t>(slot[0]).exchange(1);
+    report(fd, "set");
+    never.wait();  // until killed
+    return 0;
+  });
+  ASSERT_EQ(setter.read_line(), "set");
+  setter.send(SIGKILL);
+  EXPECT_EQ(setter.wait(), 128 + SIGKILL);
+
+  ChildProcess reader = ChildProcess::fork([&](int fd) {
+    if (core::process_attach(module_handle) != 1) return 1;
+    uint32_t* slot = core::shared_node_slot(3);
+    if (slot == nullptr) return 2;
+    report(fd, "flag " + std::to_string(std::atomic_ref<uint32_t>(slot[0]).load()));
+    core::process_detach();
+    return 0;
+  });
+  EXPECT_EQ(reader.read_line(), another_attached ? "flag 1" : "flag 0");
+  EXPECT_EQ(reader.wait(), 0);
+  if (another_attached) {
+    done.release(1);
+    EXPECT_EQ(other.wait(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, KilledFlagHolder, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "AnotherProcessAttached" : "NoOtherProcess");
+});
+
 TEST_F(MultiProcessTest, ProcessKilledHoldingTheRequestLockDoesNotBlockTheOther) {
   start_simulator(serve_echo);
   StartSignal never;

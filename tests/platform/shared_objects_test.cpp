@@ -1,6 +1,8 @@
 // Named objects shared between processes (the block and the mutexes), and the thread-local
 // slot with its thread-exit hook.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,6 +80,104 @@ TEST_F(SharedObjectsTest, BlockStartsAsZerosAndIsOpenedAsItIsAfterwards) {
   EXPECT_EQ(second->view()[200], 0x5a);
   second->view()[3] = 9;
   EXPECT_EQ(first->view()[3], 9);
+}
+
+// ----- the block lives as long as a process has it open -----
+
+// How the process that set a byte of the block lets it go.
+enum class LetGo { killed, killed_not_reaped, ended_without_closing, closed_and_lives_on };
+
+struct LifetimeCase {
+  const char* name;
+  LetGo let_go;
+  bool another_holder;  // a second process has the block open meanwhile and keeps it
+  bool kept;            // the next opener finds the byte (else zeros, as a new block)
+};
+
+class BlockLifetime : public SharedObjectsTest, public ::testing::WithParamInterface<LifetimeCase> {
+ protected:
+  // A child that opens the block, sets byte 200 when `set`, says so through `said` and then
+  // waits for a byte on `wait_fd` (or its end); with `close_first` it closes the block before
+  // it says so, and `end_at_once` ends it without closing.
+  static pid_t holder(bool set, bool close_first, bool end_at_once, int said, int wait_fd,
+                      int wait_write_end) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::close(wait_write_end);  // the wait ends when the parent closes its end
+    auto block = create_or_open_mapping("block", 256, nullptr);
+    if (block == nullptr || !block->map_view()) ::_exit(1);
+    if (set) block->view()[200] = 0x5a;
+    if (close_first) block.reset();
+    char c = 'r';
+    if (::write(said, &c, 1) != 1) ::_exit(2);
+    if (end_at_once) ::_exit(0);
+    while (::read(wait_fd, &c, 1) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);
+  }
+};
+
+TEST_P(BlockLifetime, NextOpenerFindsItOnlyWhileAProcessHasItOpen) {
+  const LifetimeCase& c = GetParam();
+  int said[2], release[2];
+  ASSERT_EQ(::pipe(said), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  char byte = 0;
+  pid_t other = -1;
+  if (c.another_holder) {
+    other = holder(false, false, false, said[1], release[0], release[1]);
+    ASSERT_EQ(::read(said[0], &byte, 1), 1);
+  }
+  const pid_t setter =
+      holder(true, c.let_go == LetGo::closed_and_lives_on, c.let_go == LetGo::ended_without_closing,
+             said[1], release[0], release[1]);
+  ASSERT_EQ(::read(said[0], &byte, 1), 1);
+  const bool killed = c.let_go == LetGo::killed || c.let_go == LetGo::killed_not_reaped;
+  if (killed) ::kill(setter, SIGKILL);
+  if (c.let_go == LetGo::killed_not_reaped) {  // dead, but still a zombie
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(setter), &info, WEXITED | WNOWAIT);
+  } else if (c.let_go != LetGo::closed_and_lives_on) {
+    ::waitpid(setter, nullptr, 0);
+  }
+
+  auto block = create_or_open_mapping("block", 256, nullptr);
+  ASSERT_NE(block, nullptr);
+  ASSERT_TRUE(block->map_view());
+  EXPECT_EQ(block->view()[200], c.kept ? 0x5a : 0);
+  EXPECT_EQ(block->created_new(), !c.kept);
+
+  ::close(release[1]);  // lets the waiting holders end
+  if (c.let_go == LetGo::closed_and_lives_on || c.let_go == LetGo::killed_not_reaped) {
+    ::waitpid(setter, nullptr, 0);
+  }
+  if (other > 0) ::waitpid(other, nullptr, 0);
+  for (int fd : {said[0], said[1], release[0]}) ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlockLifetime,
+    ::testing::Values(
+        LifetimeCase{"Killed", LetGo::killed, false, false},
+        LifetimeCase{"KilledNotYetReaped", LetGo::killed_not_reaped, false, false},
+        LifetimeCase{"EndedWithoutClosing", LetGo::ended_without_closing, false, false},
+        LifetimeCase{"ClosedAndLivesOn", LetGo::closed_and_lives_on, false, false},
+        LifetimeCase{"KilledWhileAnotherHasItOpen", LetGo::killed, true, true},
+        LifetimeCase{"ClosedWhileAnotherHasItOpen", LetGo::closed_and_lives_on, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SharedObjectsTest, ALeftoverObjectWithoutTheProcessRecordIsReplaced) {
+  // An object of the block's bare 256 bytes under the name, holding a set flag.
+  const int fd = ::shm_open(("/" + object_prefix() + "block").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  const uint8_t flag[256] = {1};
+  ASSERT_EQ(::write(fd, flag, sizeof flag), 256);
+  ::close(fd);
+  auto block = create_or_open_mapping("block", 256, nullptr);
+  ASSERT_NE(block, nullptr);
+  ASSERT_TRUE(block->map_view());
+  EXPECT_EQ(block->view()[0], 0);
+  EXPECT_TRUE(block->created_new());
 }
 
 TEST_F(SharedObjectsTest, LinksAtTheNameAreNotFollowed) {
