@@ -17,6 +17,11 @@ class SharedPageStore : public PageStore {
   uint8_t* page(uint8_t space, uint32_t page_number, bool create) override {
     return shared_.page(node_, space, page_number, create);
   }
+  void hooks_changed(const std::vector<Range>& hooks) override {
+    std::vector<shared_board::SharedBoard::range> ranges;
+    for (const Range& h : hooks) ranges.push_back({h.space, h.addr, h.len});
+    shared_.set_watched(node_, ranges.data(), static_cast<uint32_t>(ranges.size()));
+  }
 
  private:
   shared_board::SharedBoard& shared_;
@@ -45,6 +50,10 @@ SharedSimulator::SharedSimulator(std::unique_ptr<shared_board::SharedBoard> shar
 }
 
 SharedSimulator::~SharedSimulator() {
+  // Links down first: an application that is still attached gets -9 from its next call instead
+  // of data that no longer changes.
+  for (uint8_t node = 0; node < node_count; ++node) board_->set_link_up(node, false);
+  shared_->publish_writes();
   shared_->set_serving(false);
   for (auto& server : servers_) server.reset();  // before the board they hook into
 }
@@ -92,6 +101,7 @@ uint32_t SharedSimulator::run_once(uint32_t wait_ms) {
       if (w.node < node_count) board_->node(w.node).notify_write(w.space, w.addr, w.size);
     }
     handled += n;
+    shared_->publish_writes();  // the responses the hooks wrote
     hand_on_requests();
     if (stopping_.load()) break;
   }
