@@ -25,7 +25,7 @@
 
 #include "platform/platform.h"
 #include "sim/cnc_image.h"
-#include "sim/pmc_builder.h"
+#include "sim/presets.h"
 #include "sim/shared_simulator.h"
 
 namespace {
@@ -56,45 +56,6 @@ struct Options {
   std::string ready_file;
   std::string log_path;
 };
-
-// The PMC of a path that has one of its own: signal areas G, F, Y, X, R and D, with a few
-// input and status bytes set so that a reader sees more than zeros.
-void add_pmc(CncImage& cnc, uint16_t path) {
-  kelvo::sim::PmcBuilder pmc(cnc, path);
-  pmc.area('G', 0, 768).area('F', 0, 768).area('Y', 0, 128).area('X', 0, 128);
-  pmc.area('R', 0, 8000).area('D', 0, 3000);
-  pmc.set_bytes('X', 0, {0x81, 0x00, 0x24, 0x00, 0x00, 0x10, 0x00, 0x03});
-  pmc.set_bytes('F', 0, {0xa0, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x01});
-  pmc.set_bytes('G', 0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04});
-  pmc.set_bytes('Y', 0, {0x01, 0x00, 0x00, 0x80});
-}
-
-std::optional<CncImage> with_pmc(CncImage cnc) {
-  for (uint16_t p = 1; p <= CncImage::max_paths; ++p) {
-    if (cnc.has_path(p) && (p == 1 || p >= 5)) add_pmc(cnc, p);  // paths 2 to 4 use path 1's
-  }
-  return cnc;
-}
-
-std::optional<CncImage> make_preset(std::string_view name, std::string& description) {
-  if (name == "mill") {
-    description = "mill, 1 path";
-    return with_pmc(CncImage::mill());
-  }
-  if (name == "lathe") {
-    description = "lathe, 1 path";
-    return with_pmc(CncImage::lathe());
-  }
-  if (name == "two-path") {
-    description = "lathe, 2 paths";
-    return with_pmc(CncImage::two_path());
-  }
-  if (name == "loader") {
-    description = "mill with loader paths 5 and 6";
-    return with_pmc(CncImage::with_loader());
-  }
-  return std::nullopt;
-}
 
 // A decimal number, or hexadecimal after "0x".
 bool parse_int(std::string_view text, int low, int high, int& out) {
@@ -205,14 +166,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> lines;
   for (const NodeChoice& choice : options.nodes) {
     const std::string& name = choice.preset.empty() ? options.preset : choice.preset;
-    std::string description;
-    std::optional<CncImage> image = make_preset(name, description);
-    if (!image) {
+    const std::optional<kelvo::sim::Preset> preset = kelvo::sim::preset_named(name);
+    if (!preset) {
       std::fprintf(stderr, "kelvo-sim: unknown preset %s\n%s", name.c_str(), usage);
       return 2;
     }
-    sim->add_cnc(static_cast<uint8_t>(choice.node), *image);
-    lines.push_back("node " + std::to_string(choice.node) + ": " + name + " (" + description + ")");
+    const kelvo::sim::Machine machine = kelvo::sim::make_machine(*preset);
+    kelvo::sim::install_handlers(machine,
+                                 sim->add_cnc(static_cast<uint8_t>(choice.node), machine.build()));
+    lines.push_back("node " + std::to_string(choice.node) + ": " + name + " (" +
+                    kelvo::sim::preset_description(*preset) + ")");
   }
 
   FILE* log = nullptr;
