@@ -1,5 +1,7 @@
 #include "sim/shared_simulator.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kelvo::sim {
@@ -92,7 +94,15 @@ void SharedSimulator::run() {
 }
 
 uint32_t SharedSimulator::run_once(uint32_t wait_ms) {
-  if (!shared_->wait_notices(wait_ms)) return 0;
+  for (auto& server : servers_) {
+    if (server == nullptr) continue;
+    if (const std::optional<uint32_t> due = server->next_due_ms())
+      wait_ms = std::min(wait_ms, *due);
+  }
+  if (!shared_->wait_notices(wait_ms)) {
+    serve_due();
+    return 0;
+  }
   shared_board::write_notice notices[notice_batch];
   uint32_t handled = 0;
   while (uint32_t n = shared_->take_notices(notices, notice_batch)) {
@@ -107,6 +117,18 @@ uint32_t SharedSimulator::run_once(uint32_t wait_ms) {
   }
   notices_handled_ += handled;
   return handled;
+}
+
+void SharedSimulator::serve_due() {
+  bool served = false;
+  for (auto& server : servers_) {
+    if (server == nullptr) continue;
+    if (const std::optional<uint32_t> due = server->next_due_ms(); due && *due == 0) {
+      server->serve();
+      served = true;
+    }
+  }
+  if (served) shared_->publish_writes();
 }
 
 void SharedSimulator::hand_on_requests() {
