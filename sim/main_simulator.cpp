@@ -163,8 +163,8 @@ bool write_ready_file(const std::string& path) {
 
 // The machines of the command line with the scenario laid over them; exits with status 2 when
 // a preset is unknown or the scenario is bad.
-kelvo::sim::Setup make_setup(const Options& options) {
-  kelvo::sim::Setup setup;
+kelvo::sim::SimulatorSetup make_setup(const Options& options) {
+  kelvo::sim::SimulatorSetup setup;
   const std::optional<kelvo::sim::Preset> fallback = kelvo::sim::preset_named(options.preset);
   for (const NodeChoice& choice : options.nodes) {
     const std::string& name = choice.preset.empty() ? options.preset : choice.preset;
@@ -191,7 +191,7 @@ kelvo::sim::Setup make_setup(const Options& options) {
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
   if (options.dump) return kelvo::sim::dump_simulator(stdout);
-  const kelvo::sim::Setup setup = make_setup(options);
+  const kelvo::sim::SimulatorSetup setup = make_setup(options);
 
   // Block the stop signals until the handlers are in place and the board exists, so that an
   // early signal still ends in a clean stop.

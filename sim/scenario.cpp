@@ -142,7 +142,7 @@ struct ValueEntry {
 
 class Reader {
  public:
-  Reader(const std::string& file, Setup& setup, Preset default_preset)
+  Reader(const std::string& file, SimulatorSetup& setup, Preset default_preset)
       : check_(file), setup_(setup), default_preset_(default_preset) {}
 
   void read(const toml::table& root) {
@@ -444,7 +444,7 @@ class Reader {
   }
 
   Checker check_;
-  Setup& setup_;
+  SimulatorSetup& setup_;
   Preset default_preset_;
 };
 
@@ -456,7 +456,7 @@ ScenarioError::ScenarioError(const std::string& file_, uint32_t line_, const std
       line(line_),
       reason(reason_) {}
 
-void apply_scenario(std::string_view text, const std::string& file, Setup& setup,
+void apply_scenario(std::string_view text, const std::string& file, SimulatorSetup& setup,
                     Preset default_preset) {
   toml::table root;
   try {
@@ -464,7 +464,7 @@ void apply_scenario(std::string_view text, const std::string& file, Setup& setup
   } catch (const toml::parse_error& e) {
     throw ScenarioError(file, e.source().begin.line, std::string(e.description()));
   }
-  Setup result = setup;  // laid over a copy: a bad scenario changes nothing
+  SimulatorSetup result = setup;  // laid over a copy: a bad scenario changes nothing
   Reader(file, result, default_preset).read(root);
   // The builders' own checks, before kelvo-sim starts serving.
   for (const auto& [node, machine] : result.machines) {
@@ -477,7 +477,7 @@ void apply_scenario(std::string_view text, const std::string& file, Setup& setup
   setup = std::move(result);
 }
 
-void apply_scenario_file(const std::string& path, Setup& setup, Preset default_preset) {
+void apply_scenario_file(const std::string& path, SimulatorSetup& setup, Preset default_preset) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ScenarioError(path, 0, "cannot be read");
   std::ostringstream text;

@@ -3,7 +3,7 @@
 // same declarations (sim/presets.h) and builders the tests use. The format is in
 // docs/simulator.md, with a commented example in examples/scenario.toml.
 //
-//   sim::Setup setup;
+//   sim::SimulatorSetup setup;
 //   setup.machines[0] = sim::make_machine(sim::Preset::mill);
 //   sim::apply_scenario_file("lab.toml", setup, sim::Preset::mill);  // throws ScenarioError
 //
@@ -32,7 +32,7 @@ struct NodeBoard {
 };
 
 // What kelvo-sim serves: the machines by node, their boards' state and the driver's board type.
-struct Setup {
+struct SimulatorSetup {
   std::optional<uint16_t> board_type;
   std::map<uint8_t, Machine> machines;
   std::map<uint8_t, NodeBoard> boards;
@@ -49,9 +49,9 @@ class ScenarioError : public std::runtime_error {
 // Lays the scenario over `setup`. A node the scenario names that `setup` lacks is added with the
 // scenario's preset for it, else `default_preset`; a preset named for a node replaces its
 // machine before the node's values are laid over it. On an error `setup` is left unchanged.
-void apply_scenario(std::string_view text, const std::string& file, Setup& setup,
+void apply_scenario(std::string_view text, const std::string& file, SimulatorSetup& setup,
                     Preset default_preset);
-void apply_scenario_file(const std::string& path, Setup& setup, Preset default_preset);
+void apply_scenario_file(const std::string& path, SimulatorSetup& setup, Preset default_preset);
 
 // Sets what the node's board state states on the board.
 void apply_board(const NodeBoard& state, SimBoard& board, uint8_t node);
