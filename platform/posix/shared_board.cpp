@@ -235,11 +235,15 @@ bool SharedBoard::serving() const { return atomic(header_->serving).load() != 0;
 void SharedBoard::set_serving(bool on) { atomic(header_->serving).store(on ? 1 : 0); }
 
 bool SharedBoard::simulator_alive() {
+  auto gone = atomic(header_->simulator_gone);
+  if (gone.load(std::memory_order_acquire) != 0) return false;
   auto* m = reinterpret_cast<pthread_mutex_t*>(header_->life_lock);
   const int rc = ::pthread_mutex_trylock(m);
   if (rc == EBUSY || rc == EDEADLK) return true;  // held: by the simulator (or this very thread)
-  // Free (the simulator stopped), or taken over from a dead holder: given back without marking
-  // it consistent, so that it stays unusable and every later try finds the simulator dead too.
+  // Free (the simulator stopped), taken over from a dead holder, or unusable since another user
+  // found the holder dead. The flag first, then the lock given back without being marked
+  // consistent, so that it stays unusable.
+  gone.store(1, std::memory_order_release);
   if (rc == 0 || rc == EOWNERDEAD) ::pthread_mutex_unlock(m);
   return false;
 }

@@ -67,7 +67,10 @@ struct header {
   // simulator has run; loaded (acquire) before every read, so that a read sees what the writes
   // that came before it in time stored.
   uint32_t bus_writes;
-  uint32_t reserved[14];
+  // Set by the first user that finds the simulator gone (atomic): the life lock's own state
+  // cannot say so for ever, since a try on a lock left unusable may leave it held.
+  uint32_t simulator_gone;
+  uint32_t reserved[13];
   // A robust, process-shared mutex that the simulator takes when it makes the board and gives
   // back when it stops: a user that can take it, or finds its holder dead, knows that nobody
   // serves the board any more.
