@@ -258,6 +258,35 @@ TEST_F(SharedSimulatorTest, RequestPostedThroughTheDeviceIsServedAndAnswered) {
             (std::vector<uint8_t>{0x41, 0x01, 0, 0, 2, 0, 0xaa, 0xbb}));
 }
 
+TEST_F(SharedSimulatorTest, DelayedAnswerComesWhenItsTimeIsDueAndHoldsBackTheNextOne) {
+  platform::FakeClock clock;
+  platform::set_clock(&clock);
+  sim_->server(0)->answer(321, Answer::ok({0x11}).after_time(50));
+  const RingLayout request = cnc_.path(1).ring_layout(core::request_channel);
+  const RingLayout response = cnc_.path(1).ring_layout(core::response_channel);
+  auto post = [&](uint16_t slot, uint16_t code) {
+    write_bytes(request.buffers + slot * request.buffer_size,
+                {uint8_t(code), uint8_t(code >> 8), 1, 0, 0, 0});
+    write16(0, window_space, window_base + request.slot_array + 8u * slot, 6);
+    write16(0, window_space, window_base + request.index_block + 2, uint16_t(slot + 1));
+    write16(0, request.doorbell_space, request.doorbell, uint16_t(slot + 1));
+  };
+  auto responses = [&] { return read16(0, window_space, window_base + response.index_block); };
+  post(0, 321);
+  post(1, 322);  // answered at once, but behind the delayed one
+  sim_->run_once(0);
+  EXPECT_EQ(sim_->server(0)->next_due_ms(), 50u);
+  EXPECT_EQ(responses(), 0);
+  clock.advance(49);
+  sim_->run_once(0);
+  EXPECT_EQ(responses(), 0);
+  clock.advance(1);
+  sim_->run_once(0);
+  EXPECT_EQ(responses(), 2);
+  EXPECT_EQ(sim_->server(0)->next_due_ms(), std::nullopt);
+  platform::set_clock(nullptr);
+}
+
 TEST_F(SharedSimulatorTest, LostLinkReadsAllOnesOutsideTheBoardsOwnSpaces) {
   sim_->board().set_link_up(0, false);
   EXPECT_EQ(read16(0, window_space, window_base + 0x1c), 0xffff);
