@@ -2,16 +2,22 @@
 // read back) with the CNC on the in-process board, and with the CNC in a simulator process of its
 // own reached through the shared-memory board. The engines' 1 ms polls run on a fake clock, so
 // that the transport is measured; the last case keeps the real clock and shows what an
-// application waits.
+// application waits. Then a 1 KB cnc_rdfbusmem and a 1 KB cnc_wrfbusmem (one byte per device
+// transfer, as the call makes them) through the kelvo-sim program: the goal is a write within
+// twice a read.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/engines.h"
 #include "core/frame.h"
@@ -185,5 +191,60 @@ void BM_RoundTripSimulatorProcess(benchmark::State& state) {
   platform::set_clock(nullptr);
 }
 BENCHMARK(BM_RoundTripSimulatorProcess)->ArgName("real_clock")->Arg(0)->Arg(1);
+
+// The kelvo-sim program serving the mill on node 0 under an object prefix of its own, for the
+// whole run.
+class SimulatorProgram {
+ public:
+  explicit SimulatorProgram(const std::string& object_prefix) {
+    ready_file_ = std::filesystem::temp_directory_path() / (object_prefix + "ready");
+    const std::string env = "KELVO_OBJECT_PREFIX=" + object_prefix;
+    std::vector<std::string> args = {KELVO_SIM_BINARY, "--ready-file", ready_file_.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char* envp[] = {const_cast<char*>(env.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp) != 0) pid_ = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 200 && pid_ > 0 && !std::filesystem::exists(ready_file_); ++i)
+      ::usleep(10000);
+  }
+  ~SimulatorProgram() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  bool ready() const { return pid_ > 0 && std::filesystem::exists(ready_file_); }
+
+ private:
+  pid_t pid_ = -1;
+  std::filesystem::path ready_file_;
+};
+
+void BM_BusMemory1KThroughKelvoSim(benchmark::State& state) {
+  const bool write = state.range(0) != 0;
+  const std::string object_prefix = prefix(write ? "write" : "read");
+  SimulatorProgram simulator(object_prefix);
+  Application app(object_prefix);
+  if (!simulator.ready() || !app.ok()) {
+    state.SkipWithError("no simulator or no handle");
+    return;
+  }
+  std::vector<uint8_t> bytes(1024, 0x5a);
+  for (auto _ : state) {
+    const int16_t rc = write ? cnc_wrfbusmem(app.handle(), 0, 0x20, 0xc80000, 1024, bytes.data())
+                             : cnc_rdfbusmem(app.handle(), 0, 0x20, 0xc80000, 1024, bytes.data());
+    if (rc != 0) {
+      state.SkipWithError("the call failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1024);
+}
+BENCHMARK(BM_BusMemory1KThroughKelvoSim)->ArgName("write")->Arg(0)->Arg(1);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/directory.h"
+#include "platform/platform.h"
 
 namespace kelvo::sim {
 namespace {
@@ -247,7 +248,8 @@ void CncServer::serve_path(PathRings& rings) {
     const uint16_t head[3] = {r.code, a.status, length};
     std::memcpy(record.data(), head, sizeof head);
     if (!a.bytes.empty()) std::memcpy(record.data() + 6, a.bytes.data(), a.bytes.size());
-    rings.pending.push_back({std::move(record), a.after_polls});
+    rings.pending.push_back(
+        {std::move(record), a.after_polls, a.after_ms != 0, platform::tick_ms() + a.after_ms});
     deliver(rings);
   }
 }
@@ -260,6 +262,7 @@ void CncServer::deliver(PathRings& rings) {
     const uint16_t next = static_cast<uint16_t>((cnc + 1) % slots);
     if (cnc >= slots || next == response.pc_index()) return;  // full (or damaged): later
     const Pending& p = rings.pending.front();
+    if (p.timed && static_cast<int32_t>(platform::tick_ms() - p.due) < 0) return;  // not yet
     response.put_record(cnc, p.record);
     if (p.after_polls != 0) {
       // The library keeps reading the old CNC index for that many polls.
@@ -270,6 +273,20 @@ void CncServer::deliver(PathRings& rings) {
     response.set_cnc_index(next);
     rings.pending.pop_front();
   }
+}
+
+std::optional<uint32_t> CncServer::next_due_ms() {
+  std::lock_guard lock(serve_mutex_);
+  std::optional<uint32_t> next;
+  const uint32_t now = platform::tick_ms();
+  for (const PathRings& rings : paths_) {
+    if (rings.pending.empty()) continue;
+    const Pending& p = rings.pending.front();
+    const int32_t left = p.timed ? static_cast<int32_t>(p.due - now) : 0;
+    const uint32_t wait = left > 0 ? static_cast<uint32_t>(left) : 0;
+    next = next ? std::min(*next, wait) : wait;
+  }
+  return next;
 }
 
 Answer CncServer::choose(const ReceivedRequest& request) {

@@ -65,6 +65,9 @@ struct Answer {
   // The library sees the response only after this many polls (reads of the response ring's CNC
   // index) once it is there.
   uint32_t after_polls = 0;
+  // The response is put in the ring only this many milliseconds (platform clock) after the
+  // request was taken, by the first serve() from then on; responses behind it wait for it.
+  uint32_t after_ms = 0;
   uint16_t reset_channel = core::request_channel;
 
   static Answer ok(std::vector<uint8_t> data = {});
@@ -74,6 +77,10 @@ struct Answer {
   static Answer reset(uint16_t channel = core::request_channel);
   Answer& after(uint32_t polls) {
     after_polls = polls;
+    return *this;
+  }
+  Answer& after_time(uint32_t ms) {
+    after_ms = ms;
     return *this;
   }
 };
@@ -107,11 +114,15 @@ class CncServer {
 
   // Serves what is waiting now (inline mode does this on every doorbell).
   void serve();
+  // Milliseconds until the first timed response is due (0: due now); nothing when none waits.
+  std::optional<uint32_t> next_due_ms();
 
  private:
   struct Pending {
     std::vector<uint8_t> record;
     uint32_t after_polls;
+    bool timed;
+    uint32_t due;  // platform tick, when timed
   };
   struct PathRings {
     uint16_t path;

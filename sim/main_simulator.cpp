@@ -1,13 +1,15 @@
 // kelvo-sim: the simulated interface board and CNC as a process of its own, which applications
 // linked with libkelvo32.so reach as the board's driver "\\.\ZADOZI" (docs/simulator.md).
 //
-//   kelvo-sim [--preset NAME] [--node N[:NAME]]... [--board-type N] [--ready-file PATH]
-//             [--log PATH|-]
+//   kelvo-sim [--preset NAME] [--node N[:NAME]]... [--scenario FILE] [--board-type N]
+//             [--ready-file PATH] [--log PATH|-]
+//   kelvo-sim --dump
 //
-// Presets: mill, lathe, two-path, loader. Once the CNCs are in place it prints one line
-// "kelvo-sim ready: ..." on standard output (and writes its process id to the ready file), then
-// serves until SIGINT or SIGTERM, and removes its shared objects and the ready file on the way
-// out.
+// Presets: mill, lathe, two-path, loader; a scenario file lays its values over them. Once the
+// CNCs are in place it prints one line "kelvo-sim ready: ..." on standard output (and writes its
+// process id to the ready file), then serves until SIGINT or SIGTERM, takes every node's link
+// down, and removes its shared objects and the ready file on the way out. --dump prints what a
+// running simulator's machines hold of what a scenario can set.
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,12 +27,10 @@
 
 #include "platform/platform.h"
 #include "sim/cnc_image.h"
-#include "sim/ncdata_data.h"
-#include "sim/ncdata_handlers.h"
-#include "sim/pmc_builder.h"
+#include "sim/dump.h"
+#include "sim/presets.h"
+#include "sim/scenario.h"
 #include "sim/shared_simulator.h"
-#include "sim/state_data.h"
-#include "sim/state_handlers.h"
 
 namespace {
 
@@ -38,14 +38,18 @@ using kelvo::sim::CncImage;
 using kelvo::sim::SharedSimulator;
 
 constexpr const char* usage =
-    "usage: kelvo-sim [--preset NAME] [--node N[:NAME]]... [--board-type N]\n"
+    "usage: kelvo-sim [--preset NAME] [--node N[:NAME]]... [--scenario FILE] [--board-type N]\n"
     "                 [--ready-file PATH] [--log PATH|-]\n"
+    "       kelvo-sim --dump\n"
     "  --preset NAME      the CNC of every node given without one: mill (default), lathe,\n"
     "                     two-path, loader\n"
     "  --node N[:NAME]    serve a CNC on node N (0 to 7); may be repeated; default node 0\n"
-    "  --board-type N     the board type the driver reports (default 2)\n"
+    "  --scenario FILE    lay the scenario (TOML) over the presets; its nodes are served too\n"
+    "  --board-type N     the board type the driver reports (default 2, or the scenario's)\n"
     "  --ready-file PATH  once serving, write the process id to PATH (removed at the stop)\n"
     "  --log PATH|-       one line per request received, to PATH or standard output\n"
+    "  --dump             print the running simulator's parameters, diagnosis data, PMC bytes\n"
+    "                     and board state, and exit\n"
     "Named objects take the prefix of KELVO_OBJECT_PREFIX, as the library's do.\n";
 
 struct NodeChoice {
@@ -56,49 +60,12 @@ struct NodeChoice {
 struct Options {
   std::string preset = "mill";
   std::vector<NodeChoice> nodes;
-  int board_type = 2;
+  std::optional<int> board_type;
+  std::string scenario;
+  bool dump = false;
   std::string ready_file;
   std::string log_path;
 };
-
-// The PMC of a path that has one of its own: signal areas G, F, Y, X, R and D, with a few
-// input and status bytes set so that a reader sees more than zeros.
-void add_pmc(CncImage& cnc, uint16_t path) {
-  kelvo::sim::PmcBuilder pmc(cnc, path);
-  pmc.area('G', 0, 768).area('F', 0, 768).area('Y', 0, 128).area('X', 0, 128);
-  pmc.area('R', 0, 8000).area('D', 0, 3000);
-  pmc.set_bytes('X', 0, {0x81, 0x00, 0x24, 0x00, 0x00, 0x10, 0x00, 0x03});
-  pmc.set_bytes('F', 0, {0xa0, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x01});
-  pmc.set_bytes('G', 0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04});
-  pmc.set_bytes('Y', 0, {0x01, 0x00, 0x00, 0x80});
-}
-
-std::optional<CncImage> with_pmc(CncImage cnc) {
-  for (uint16_t p = 1; p <= CncImage::max_paths; ++p) {
-    if (cnc.has_path(p) && (p == 1 || p >= 5)) add_pmc(cnc, p);  // paths 2 to 4 use path 1's
-  }
-  return cnc;
-}
-
-std::optional<CncImage> make_preset(std::string_view name, std::string& description) {
-  if (name == "mill") {
-    description = "mill, 1 path";
-    return with_pmc(CncImage::mill());
-  }
-  if (name == "lathe") {
-    description = "lathe, 1 path";
-    return with_pmc(CncImage::lathe());
-  }
-  if (name == "two-path") {
-    description = "lathe, 2 paths";
-    return with_pmc(CncImage::two_path());
-  }
-  if (name == "loader") {
-    description = "mill with loader paths 5 and 6";
-    return with_pmc(CncImage::with_loader());
-  }
-  return std::nullopt;
-}
 
 // A decimal number, or hexadecimal after "0x".
 bool parse_int(std::string_view text, int low, int high, int& out) {
@@ -127,6 +94,10 @@ Options parse(int argc, char** argv) {
       std::fputs(usage, stdout);
       std::exit(0);
     }
+    if (arg == "--dump") {
+      o.dump = true;
+      continue;
+    }
     if (i + 1 >= argc) fail("missing value after " + std::string(arg));
     const char* value = argv[++i];
     if (arg == "--preset") {
@@ -142,7 +113,11 @@ Options parse(int argc, char** argv) {
       }
       o.nodes.push_back(choice);
     } else if (arg == "--board-type") {
-      if (!parse_int(value, 0, 0xffff, o.board_type)) fail("bad board type: " + std::string(value));
+      int type = 0;
+      if (!parse_int(value, 0, 0xffff, type)) fail("bad board type: " + std::string(value));
+      o.board_type = type;
+    } else if (arg == "--scenario") {
+      o.scenario = value;
     } else if (arg == "--ready-file") {
       o.ready_file = value;
     } else if (arg == "--log") {
@@ -151,6 +126,7 @@ Options parse(int argc, char** argv) {
       fail("unknown option " + std::string(arg));
     }
   }
+  if (o.dump && argc != 2) fail("--dump takes no other option");
   if (o.nodes.empty()) o.nodes.push_back({0, ""});
   return o;
 }
@@ -185,10 +161,37 @@ bool write_ready_file(const std::string& path) {
   return true;
 }
 
+// The machines of the command line with the scenario laid over them; exits with status 2 when
+// a preset is unknown or the scenario is bad.
+kelvo::sim::SimulatorSetup make_setup(const Options& options) {
+  kelvo::sim::SimulatorSetup setup;
+  const std::optional<kelvo::sim::Preset> fallback = kelvo::sim::preset_named(options.preset);
+  for (const NodeChoice& choice : options.nodes) {
+    const std::string& name = choice.preset.empty() ? options.preset : choice.preset;
+    const std::optional<kelvo::sim::Preset> preset = kelvo::sim::preset_named(name);
+    if (!preset) {
+      std::fprintf(stderr, "kelvo-sim: unknown preset %s\n%s", name.c_str(), usage);
+      std::exit(2);
+    }
+    setup.machines[static_cast<uint8_t>(choice.node)] = kelvo::sim::make_machine(*preset);
+  }
+  if (!options.scenario.empty()) {
+    try {
+      kelvo::sim::apply_scenario_file(options.scenario, setup, *fallback);
+    } catch (const kelvo::sim::ScenarioError& e) {
+      std::fprintf(stderr, "kelvo-sim: %s\n", e.what());
+      std::exit(2);
+    }
+  }
+  return setup;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
+  if (options.dump) return kelvo::sim::dump_simulator(stdout);
+  const kelvo::sim::SimulatorSetup setup = make_setup(options);
 
   // Block the stop signals until the handlers are in place and the board exists, so that an
   // early signal still ends in a clean stop.
@@ -204,26 +207,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kelvo-sim: %s\n", error.c_str());
     return 1;
   }
-  sim->set_board_type(static_cast<uint16_t>(options.board_type));
+  sim->set_board_type(
+      static_cast<uint16_t>(options.board_type.value_or(setup.board_type.value_or(2))));
 
   std::vector<std::string> lines;
-  for (const NodeChoice& choice : options.nodes) {
-    const std::string& name = choice.preset.empty() ? options.preset : choice.preset;
-    std::string description;
-    std::optional<CncImage> image = make_preset(name, description);
-    if (!image) {
-      std::fprintf(stderr, "kelvo-sim: unknown preset %s\n%s", name.c_str(), usage);
-      return 2;
-    }
-    const auto state = kelvo::sim::state_preset_named(name);  // machine-state data
-    if (state) kelvo::sim::add_state_data(*image, *state);
-    kelvo::sim::add_ncdata_data(*image);
-    const uint8_t node = static_cast<uint8_t>(choice.node);
-    kelvo::sim::CncServer& server = sim->add_cnc(node, *image);
-    kelvo::sim::install_ncdata_handlers(server, sim->board().node(node));
-    if (state)
-      install_state_handlers(server, sim->board().node(node), kelvo::sim::state_identity(*state));
-    lines.push_back("node " + std::to_string(choice.node) + ": " + name + " (" + description + ")");
+  if (!options.scenario.empty()) lines.push_back("scenario " + options.scenario);
+  for (const auto& [node, machine] : setup.machines) {
+    kelvo::sim::install_handlers(machine, sim->add_cnc(node, machine.build()),
+                                 sim->board().node(node));
+    if (auto board = setup.boards.find(node); board != setup.boards.end())
+      kelvo::sim::apply_board(board->second, sim->board(), node);
+    lines.push_back("node " + std::to_string(node) + ": " + kelvo::sim::preset_name(machine.kind) +
+                    " (" + kelvo::sim::preset_description(machine.kind) + ")");
   }
 
   FILE* log = nullptr;

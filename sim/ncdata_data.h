@@ -2,16 +2,15 @@
 // parameters an application typically looks at (axis names, stroke limits, rapid traverse
 // rates, servo gains, spindle speeds, part counters, a few settings, the option byte 9968 that
 // opens the optional calls) and diagnosis data (position errors, motor temperatures, a status
-// bit), laid out with the parameter and diagnosis builders after the path's machine kind.
+// bit), declared on every path of a machine after its kind; what the preset already declares
+// stays as it is.
 //
-//   auto cnc = sim::CncImage::lathe();
-//   sim::add_ncdata_data(cnc);
+//   sim::Machine m = sim::make_machine(sim::Preset::lathe);  // calls it
 #pragma once
-
-#include "sim/cnc_image.h"
 
 namespace kelvo::sim {
 
-void add_ncdata_data(CncImage& cnc);
+struct Machine;
+void add_ncdata_data(Machine& machine);
 
 }  // namespace kelvo::sim

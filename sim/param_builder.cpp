@@ -184,8 +184,8 @@ ParamBuilder::ParamBuilder(CncImage& image, uint16_t path) : IndexBuilder(image,
 
 ParamBuilder& ParamBuilder::add(const ParamSpec& def) {
   defs_.erase(std::remove_if(defs_.begin(), defs_.end(),
-                              [&](const ParamSpec& s) { return s.number == def.number; }),
-               defs_.end());
+                             [&](const ParamSpec& s) { return s.number == def.number; }),
+              defs_.end());
   defs_.push_back(def);
   return *this;
 }
@@ -258,8 +258,8 @@ DiagBuilder::DiagBuilder(CncImage& image, uint16_t path) : IndexBuilder(image, p
 
 DiagBuilder& DiagBuilder::add(const DiagSpec& def) {
   defs_.erase(std::remove_if(defs_.begin(), defs_.end(),
-                              [&](const DiagSpec& s) { return s.number == def.number; }),
-               defs_.end());
+                             [&](const DiagSpec& s) { return s.number == def.number; }),
+              defs_.end());
   defs_.push_back(def);
   return *this;
 }

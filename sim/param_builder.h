@@ -64,6 +64,11 @@ class IndexBuilder {
   // The longest run of missing numbers written as a gap entry (default 16).
   IndexBuilder& max_gap(uint16_t n);
   const BuiltArea& area(uint16_t table) const;  // after build; std::out_of_range otherwise
+  // Whether `number` has an area to go to (a route, or the usual map).
+  bool has_area(uint16_t number) const {
+    uint16_t table = 0, base = 0;
+    return route_of(number, table, base);
+  }
 
  protected:
   struct Entry {

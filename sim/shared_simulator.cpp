@@ -1,5 +1,7 @@
 #include "sim/shared_simulator.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace kelvo::sim {
@@ -16,6 +18,11 @@ class SharedPageStore : public PageStore {
   SharedPageStore(shared_board::SharedBoard& shared, uint8_t node) : shared_(shared), node_(node) {}
   uint8_t* page(uint8_t space, uint32_t page_number, bool create) override {
     return shared_.page(node_, space, page_number, create);
+  }
+  void hooks_changed(const std::vector<Range>& hooks) override {
+    std::vector<shared_board::SharedBoard::range> ranges;
+    for (const Range& h : hooks) ranges.push_back({h.space, h.addr, h.len});
+    shared_.set_watched(node_, ranges.data(), static_cast<uint32_t>(ranges.size()));
   }
 
  private:
@@ -45,6 +52,10 @@ SharedSimulator::SharedSimulator(std::unique_ptr<shared_board::SharedBoard> shar
 }
 
 SharedSimulator::~SharedSimulator() {
+  // Links down first: an application that is still attached gets -9 from its next call instead
+  // of data that no longer changes.
+  for (uint8_t node = 0; node < node_count; ++node) board_->set_link_up(node, false);
+  shared_->publish_writes();
   shared_->set_serving(false);
   for (auto& server : servers_) server.reset();  // before the board they hook into
 }
@@ -83,7 +94,15 @@ void SharedSimulator::run() {
 }
 
 uint32_t SharedSimulator::run_once(uint32_t wait_ms) {
-  if (!shared_->wait_notices(wait_ms)) return 0;
+  for (auto& server : servers_) {
+    if (server == nullptr) continue;
+    if (const std::optional<uint32_t> due = server->next_due_ms())
+      wait_ms = std::min(wait_ms, *due);
+  }
+  if (!shared_->wait_notices(wait_ms)) {
+    serve_due();
+    return 0;
+  }
   shared_board::write_notice notices[notice_batch];
   uint32_t handled = 0;
   while (uint32_t n = shared_->take_notices(notices, notice_batch)) {
@@ -92,11 +111,24 @@ uint32_t SharedSimulator::run_once(uint32_t wait_ms) {
       if (w.node < node_count) board_->node(w.node).notify_write(w.space, w.addr, w.size);
     }
     handled += n;
+    shared_->publish_writes();  // the responses the hooks wrote
     hand_on_requests();
     if (stopping_.load()) break;
   }
   notices_handled_ += handled;
   return handled;
+}
+
+void SharedSimulator::serve_due() {
+  bool served = false;
+  for (auto& server : servers_) {
+    if (server == nullptr) continue;
+    if (const std::optional<uint32_t> due = server->next_due_ms(); due && *due == 0) {
+      server->serve();
+      served = true;
+    }
+  }
+  if (served) shared_->publish_writes();
 }
 
 void SharedSimulator::hand_on_requests() {

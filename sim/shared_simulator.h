@@ -12,7 +12,8 @@
 //
 // The requests are served inline, on the thread that runs the notices, in the order the
 // applications wrote their doorbells. Each node's CncServer answers as it is told (by default
-// status 0 and no data); scripted answers that count polls do not apply to other processes.
+// status 0 and no data); scripted answers that count polls do not apply to other processes,
+// answers after a time do (the notice loop wakes when one is due).
 #pragma once
 
 #include <atomic>
@@ -71,6 +72,7 @@ class SharedSimulator {
  private:
   explicit SharedSimulator(std::unique_ptr<platform::shared_board::SharedBoard> shared);
   void hand_on_requests();
+  void serve_due();  // the timed responses that are due
 
   std::unique_ptr<platform::shared_board::SharedBoard> shared_;
   std::shared_ptr<SimBoard> board_;

@@ -1,9 +1,10 @@
 #include "sim/sim_board.h"
-#include "platform/posix/board_protocol.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/posix/board_protocol.h"
 
 namespace kelvo::sim {
 namespace {
@@ -63,6 +64,7 @@ BusMemory& BusMemory::operator=(BusMemory&& other) {
   next_hook_id_ = std::max(next_hook_id_, other.next_hook_id_);
   other.store_ = std::make_unique<MapPageStore>();
   other.hooks_.clear();
+  publish_hooks();
   return *this;
 }
 
@@ -134,12 +136,20 @@ int BusMemory::on_write(uint8_t space, uint32_t addr, uint32_t len, WriteHook ho
   std::lock_guard lock(mutex_);
   int id = next_hook_id_++;
   hooks_.push_back(Hook{id, space, addr & addr_mask, len, std::move(hook)});
+  publish_hooks();
   return id;
 }
 
 void BusMemory::remove_hook(int id) {
   std::lock_guard lock(mutex_);
   std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+  publish_hooks();
+}
+
+void BusMemory::publish_hooks() {
+  std::vector<PageStore::Range> ranges;
+  for (const Hook& h : hooks_) ranges.push_back({h.space, h.addr, h.len});
+  store_->hooks_changed(ranges);
 }
 
 void BusMemory::bus_write(uint8_t space, uint32_t addr, const void* data, size_t n) {

@@ -46,6 +46,14 @@ class PageStore {
   virtual ~PageStore() = default;
   // The page, or null when it does not exist and `create` is false (or no room is left).
   virtual uint8_t* page(uint8_t space, uint32_t page_number, bool create) = 0;
+  // The ranges that write hooks cover now, after every change (a store shared with other
+  // processes tells their writers which writes need a notice).
+  struct Range {
+    uint8_t space;
+    uint32_t addr;
+    uint32_t len;
+  };
+  virtual void hooks_changed(const std::vector<Range>&) {}
 };
 
 // The bus spaces of one node's board and CNC: sparse, zero-initialised, 24-bit addresses (an
@@ -98,6 +106,8 @@ class BusMemory {
     uint32_t len;
     WriteHook fn;
   };
+
+  void publish_hooks();  // with mutex_ held
 
   mutable std::mutex mutex_;
   std::unique_ptr<PageStore> store_;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sim/presets.h"
+
 namespace kelvo::sim {
 namespace {
 
@@ -187,6 +189,28 @@ void add_state_data(CncImage& image, StatePreset preset) {
     for (const ParamSpec& spec : state_params(preset, p)) params.add(spec);
     params.build();
   }
+}
+
+StatePreset state_preset_of(const Machine& machine) {
+  switch (machine.kind) {
+    case Preset::mill:
+      return StatePreset::mill;
+    case Preset::lathe:
+      return StatePreset::lathe;
+    case Preset::two_path:
+      return StatePreset::two_path;
+    case Preset::loader:
+      return StatePreset::loader;
+  }
+  return StatePreset::mill;
+}
+
+void add_state_data(Machine& machine) {
+  const StatePreset preset = state_preset_of(machine);
+  add_state_tables(machine.image, preset);
+  for (auto& [p, data] : machine.paths)
+    for (const ParamSpec& spec : state_params(preset, p))
+      if (data.param(spec.number) == nullptr) data.set_param(spec);
 }
 
 }  // namespace kelvo::sim

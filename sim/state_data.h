@@ -37,5 +37,10 @@ std::vector<ParamSpec> state_params(StatePreset preset, uint16_t path);
 void add_state_tables(CncImage& image, StatePreset preset);
 // Both, the parameters built with a ParamBuilder per path.
 void add_state_data(CncImage& image, StatePreset preset);
+// Both on a kelvo-sim machine: the tables into its image, the parameters declared on its paths
+// where the preset does not declare them already.
+struct Machine;
+void add_state_data(Machine& machine);
+StatePreset state_preset_of(const Machine& machine);
 
 }  // namespace kelvo::sim

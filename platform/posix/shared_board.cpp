@@ -1,5 +1,6 @@
-// The shared-memory board object: creation and opening, the page directory and the queue of
-// write notices (see shared_board.h for the layout).
+// The shared-memory board object: creation and opening, the simulator's life lock, the page
+// directory, the watched ranges and the queue of write notices (see shared_board.h for the
+// layout).
 #include "platform/posix/shared_board.h"
 
 #include <fcntl.h>
@@ -17,11 +18,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace kelvo::platform::shared_board {
 namespace {
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(notice_queue::lock));
+static_assert(sizeof(pthread_mutex_t) <= sizeof(header::life_lock));
 static_assert(sizeof(pthread_mutex_t) <= lock_size);
 static_assert(std::atomic_ref<uint64_t>::is_always_lock_free);
 static_assert(std::atomic_ref<uint32_t>::is_always_lock_free);
@@ -118,6 +121,7 @@ SharedBoard::SharedBoard(int fd, uint8_t* base, bool owner)
       owner_(owner),
       holds_(std::make_unique<Hold[]>(lock_count)),
       header_(reinterpret_cast<header*>(base + header_offset)),
+      watch_(reinterpret_cast<watch_list*>(base + watch_offset)),
       queue_(reinterpret_cast<notice_queue*>(base + queue_offset)),
       locks_(base + locks_offset),
       directory_(reinterpret_cast<uint64_t*>(base + directory_offset)),
@@ -148,6 +152,7 @@ SharedBoard::~SharedBoard() {
     atomic(queue_->room).fetch_add(1);
     futex_wake(&queue_->room);
     ::shm_unlink(shm_name().c_str());
+    if (life_held_) ::pthread_mutex_unlock(reinterpret_cast<pthread_mutex_t*>(header_->life_lock));
   }
   if (!held_elsewhere) ::munmap(base_, object_size);
   ::close(fd_);
@@ -179,20 +184,23 @@ std::unique_ptr<SharedBoard> SharedBoard::create(std::string& error) {
   // Claimed at once, so that another simulator starting now sees a live one; applications wait
   // for the serving flag.
   h.server_pid = static_cast<uint32_t>(::getpid());
-  atomic(h.magic).store(magic);
   h.version = layout_version;
   h.object_size = object_size;
   h.board_type = 2;
   h.driver_level = 2;
   for (uint32_t n = 0; n < node_count; ++n)
     h.port_bases[n] = static_cast<uint16_t>(0x300 + 0x20 * n);
-  bool locks_ok = init_shared_mutex(board->queue().lock, false);
+  bool locks_ok = init_shared_mutex(board->queue().lock, false) &&
+                  init_shared_mutex(h.life_lock, false) &&
+                  ::pthread_mutex_lock(reinterpret_cast<pthread_mutex_t*>(h.life_lock)) == 0;
+  board->life_held_ = locks_ok;
   for (uint32_t i = 0; i < lock_count && locks_ok; ++i)
     locks_ok = init_shared_mutex(board->locks_ + uint64_t{i} * lock_size, true);
   if (!locks_ok) {
     error = "cannot set up the locks of " + name;
     return nullptr;
   }
+  atomic(h.magic).store(magic, std::memory_order_release);  // last: the header is complete
   return board;
 }
 
@@ -215,7 +223,7 @@ std::unique_ptr<SharedBoard> SharedBoard::open() {
   const header& h = board->head();
   if (atomic(board->head().magic).load(std::memory_order_acquire) != magic ||
       h.version != layout_version || h.object_size != object_size || !board->serving() ||
-      !process_alive(h.server_pid)) {
+      !board->simulator_alive()) {
     set_last_error(error_file_not_found);
     return nullptr;
   }
@@ -225,6 +233,20 @@ std::unique_ptr<SharedBoard> SharedBoard::open() {
 bool SharedBoard::serving() const { return atomic(header_->serving).load() != 0; }
 
 void SharedBoard::set_serving(bool on) { atomic(header_->serving).store(on ? 1 : 0); }
+
+bool SharedBoard::simulator_alive() {
+  auto gone = atomic(header_->simulator_gone);
+  if (gone.load(std::memory_order_acquire) != 0) return false;
+  auto* m = reinterpret_cast<pthread_mutex_t*>(header_->life_lock);
+  const int rc = ::pthread_mutex_trylock(m);
+  if (rc == EBUSY || rc == EDEADLK) return true;  // held: by the simulator (or this very thread)
+  // Free (the simulator stopped), taken over from a dead holder, or unusable since another user
+  // found the holder dead. The flag first, then the lock given back without being marked
+  // consistent, so that it stays unusable.
+  gone.store(1, std::memory_order_release);
+  if (rc == 0 || rc == EOWNERDEAD) ::pthread_mutex_unlock(m);
+  return false;
+}
 
 // ----- pages -----
 
@@ -264,7 +286,7 @@ uint8_t* SharedBoard::page(uint8_t node, uint8_t space, uint32_t page_number, bo
 }
 
 void SharedBoard::read(uint8_t node, uint8_t space, uint32_t addr, void* data, uint32_t size) {
-  std::atomic_thread_fence(std::memory_order_acquire);
+  atomic(header_->bus_writes).load(std::memory_order_acquire);
   auto* out = static_cast<uint8_t*>(data);
   uint32_t at = addr & 0xffffff;
   while (size > 0) {
@@ -293,15 +315,69 @@ void SharedBoard::write(uint8_t node, uint8_t space, uint32_t addr, const void* 
     size -= n;
     at = (at + n) & 0xffffff;
   }
-  std::atomic_thread_fence(std::memory_order_release);
+  publish_writes();
+}
+
+void SharedBoard::publish_writes() {
+  atomic(header_->bus_writes).fetch_add(1, std::memory_order_release);
+}
+
+// ----- watched ranges -----
+
+void SharedBoard::set_watched(uint8_t node, const range* ranges, uint32_t count) {
+  if (node >= node_count) return;
+  std::vector<watch_range>& mine = watched_[node];
+  mine.clear();
+  for (uint32_t i = 0; i < count; ++i)
+    mine.push_back(
+        {uint32_t{node} << 8 | ranges[i].space, ranges[i].addr & 0xffffff, ranges[i].size});
+  std::vector<watch_range> all;
+  for (const auto& of_node : watched_) all.insert(all.end(), of_node.begin(), of_node.end());
+  const bool overflow = all.size() > watch_capacity;
+
+  watch_list& w = *watch_;
+  auto sequence = atomic(w.sequence);
+  const uint32_t s = sequence.load(std::memory_order_relaxed);
+  sequence.store(s + 1, std::memory_order_relaxed);  // odd: being rewritten
+  // The release stores below keep the odd count ahead of them.
+  const uint32_t n = overflow ? 0 : static_cast<uint32_t>(all.size());
+  for (uint32_t i = 0; i < n; ++i) {
+    atomic(w.ranges[i].node_space).store(all[i].node_space, std::memory_order_release);
+    atomic(w.ranges[i].addr).store(all[i].addr, std::memory_order_release);
+    atomic(w.ranges[i].size).store(all[i].size, std::memory_order_release);
+  }
+  atomic(w.count).store(overflow ? watch_capacity + 1 : n, std::memory_order_release);
+  sequence.store(s + 2, std::memory_order_release);
+}
+
+bool SharedBoard::watched(uint8_t node, uint8_t space, uint32_t addr, uint32_t size) {
+  watch_list& w = *watch_;
+  auto sequence = atomic(w.sequence);
+  const uint32_t s = sequence.load(std::memory_order_acquire);
+  if (s & 1) return true;
+  const uint32_t count = atomic(w.count).load(std::memory_order_acquire);
+  bool hit = count > watch_capacity;
+  const uint32_t key = uint32_t{node} << 8 | space;
+  const uint64_t first = addr & 0xffffff;
+  for (uint32_t i = 0; i < count && !hit; ++i) {
+    const watch_range& r = w.ranges[i];
+    if (atomic(r.node_space).load(std::memory_order_acquire) != key) continue;
+    const uint64_t start = atomic(r.addr).load(std::memory_order_acquire);
+    const uint64_t length = atomic(r.size).load(std::memory_order_acquire);
+    hit = first < start + length && start < first + size;
+  }
+  // The acquire loads above keep this one behind them: a changed count means a rewrite ran
+  // meanwhile, and the write is noticed to be safe.
+  return hit || sequence.load(std::memory_order_relaxed) != s;
 }
 
 // ----- write notices -----
 
-void SharedBoard::post_notice(const write_notice& notice) {
+bool SharedBoard::post_notice(const write_notice& notice) {
   notice_queue& q = queue();
   const uint64_t deadline = now_ms() + full_queue_wait_ms;
   while (serving()) {
+    if (!simulator_alive()) return false;
     if (!lock_queue(q)) break;
     const uint32_t head = atomic(q.head).load(std::memory_order_acquire);
     const uint32_t tail = atomic(q.tail).load(std::memory_order_relaxed);
@@ -311,7 +387,7 @@ void SharedBoard::post_notice(const write_notice& notice) {
       unlock_queue(q);
       atomic(q.bell).fetch_add(1);
       if (atomic(q.sleeping).load() != 0) futex_wake(&q.bell);
-      return;
+      return true;
     }
     unlock_queue(q);
     if (now_ms() >= deadline) break;
@@ -322,6 +398,7 @@ void SharedBoard::post_notice(const write_notice& notice) {
     atomic(q.waiting_for_room).fetch_sub(1);
   }
   atomic(header_->notices_dropped).fetch_add(1);
+  return true;
 }
 
 uint32_t SharedBoard::take_notices(write_notice* out, uint32_t max) {

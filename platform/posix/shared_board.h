@@ -3,10 +3,12 @@
 // spaces of every node, the driver's answers and a queue of write notices:
 //
 //   header      magic, layout version, the driver's answers (board type, driver status, driver
-//               level, screen, port bases) and whether a simulator serves the board
+//               level, screen, port bases), whether a simulator serves the board, and the life
+//               lock: a robust mutex the simulator holds as long as it lives
+//   watch list  the ranges the simulator has write hooks on (the rings' doorbells)
 //   queue       write notices (node, space, address, size) that library users append after every
-//               write; the simulator sleeps on a futex until one arrives and runs its write
-//               hooks (the rings' doorbells) for each, in order
+//               write that touches a watched range, one per write; the simulator sleeps on a
+//               futex until one arrives and runs its write hooks for each, in order
 //   locks       the second platform family's driver locks, [node][path - 1][lock number]
 //   directory   open-addressing hash of (node, space, page) -> pool page, filled with
 //               compare-exchange so that either side may create a page
@@ -23,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -31,7 +34,7 @@ namespace kelvo::platform::shared_board {
 constexpr const char* object_name = "KelvoSimBoard";
 constexpr const char* device_name = "\\\\.\\ZADOZI";  // the text \\.\ZADOZI
 constexpr uint32_t magic = 0x424d534b;                // "KSMB" in memory order
-constexpr uint32_t layout_version = 1;
+constexpr uint32_t layout_version = 2;
 
 constexpr uint32_t node_count = 8;
 constexpr uint32_t page_bits = 12;
@@ -60,9 +63,38 @@ struct header {
   uint32_t pages_used;       // pool pages handed out (atomic)
   uint32_t pages_refused;    // page creations refused because the pool was full (atomic)
   uint32_t notices_dropped;  // write notices lost because nobody took them in time (atomic)
-  uint32_t reserved[15];
+  // Raised (release) after every write of a library user and after every batch of notices the
+  // simulator has run; loaded (acquire) before every read, so that a read sees what the writes
+  // that came before it in time stored.
+  uint32_t bus_writes;
+  // Set by the first user that finds the simulator gone (atomic): the life lock's own state
+  // cannot say so for ever, since a try on a lock left unusable may leave it held.
+  uint32_t simulator_gone;
+  uint32_t reserved[13];
+  // A robust, process-shared mutex that the simulator takes when it makes the board and gives
+  // back when it stops: a user that can take it, or finds its holder dead, knows that nobody
+  // serves the board any more.
+  uint8_t life_lock[64];
+  uint8_t reserved2[64];
 };
-static_assert(sizeof(header) == 128);
+static_assert(sizeof(header) == 256);
+
+// The ranges that the simulator has write hooks on. Only a write that touches one of them gets
+// a notice; the others are plain stores into the shared memory. The simulator rewrites the list
+// under a sequence count (odd while it writes), and a writer that meets an odd or changed count
+// posts its notice anyway.
+constexpr uint32_t watch_capacity = 250;
+struct watch_range {
+  uint32_t node_space;  // node << 8 | space
+  uint32_t addr;
+  uint32_t size;
+};
+struct watch_list {
+  uint32_t sequence;  // atomic
+  uint32_t count;     // ranges in use; above watch_capacity every write gets a notice (atomic)
+  watch_range ranges[watch_capacity];
+};
+static_assert(sizeof(watch_list) == 8 + 12 * watch_capacity);
 
 // A write of a library user, as the simulator learns of it.
 struct write_notice {
@@ -98,6 +130,8 @@ constexpr uint64_t round_to_page(uint64_t n) { return (n + page_size - 1) / page
 
 // Byte offsets of the parts in the object.
 constexpr uint64_t header_offset = 0;
+constexpr uint64_t watch_offset = sizeof(header);
+static_assert(watch_offset + sizeof(watch_list) <= page_size);
 constexpr uint64_t queue_offset = page_size;
 constexpr uint64_t locks_offset = queue_offset + round_to_page(sizeof(notice_queue));
 constexpr uint64_t directory_offset =
@@ -132,6 +166,9 @@ class SharedBoard {
   header& head() { return *header_; }
   bool serving() const;
   void set_serving(bool on);  // the simulator, once its CNCs are in place, and at its stop
+  // A library user: false once the simulator that made the board has stopped or died (its life
+  // lock is free, or its holder is gone). Costs no system call while the simulator lives.
+  bool simulator_alive();
 
   // The page of (node, space, page number), or null when it does not exist and `create` is
   // false, or the pool has no room left. Nodes 0 to 7.
@@ -140,12 +177,27 @@ class SharedBoard {
   // as zeros. A write makes the pages it needs; no notice is posted.
   void read(uint8_t node, uint8_t space, uint32_t addr, void* data, uint32_t size);
   void write(uint8_t node, uint8_t space, uint32_t addr, const void* data, uint32_t size);
+  // The simulator, after it wrote bytes straight into pages: raises `bus_writes`.
+  void publish_writes();
+
+  // ----- watched ranges -----
+  // The simulator: the ranges of `node` that its write hooks cover (replacing the node's
+  // earlier ones).
+  struct range {
+    uint8_t space;
+    uint32_t addr;
+    uint32_t size;
+  };
+  void set_watched(uint8_t node, const range* ranges, uint32_t count);
+  // A library user: whether a write of [addr, addr + size) needs a notice.
+  bool watched(uint8_t node, uint8_t space, uint32_t addr, uint32_t size);
 
   // ----- write notices -----
   // A library user: appends the notice and wakes the simulator when it sleeps. A full queue is
   // waited on for at most about two seconds (a simulator that no longer takes notices), then the
-  // notice is dropped and counted; nothing waits when no simulator serves.
-  void post_notice(const write_notice& notice);
+  // notice is dropped and counted; nothing waits when no simulator serves or it has died. False
+  // when the notice could not be delivered because the simulator is gone.
+  bool post_notice(const write_notice& notice);
   // The simulator: copies up to `max` waiting notices, in order, and frees their room.
   uint32_t take_notices(write_notice* out, uint32_t max);
   // The simulator: sleeps until a notice waits, wake() is called or `timeout_ms` passes
@@ -178,9 +230,12 @@ class SharedBoard {
   int fd_;
   uint8_t* base_;
   bool owner_;
+  bool life_held_ = false;  // the simulator's side: it holds the life lock
   std::mutex holds_mutex_;
-  std::unique_ptr<Hold[]> holds_;  // per driver lock
+  std::unique_ptr<Hold[]> holds_;                 // per driver lock
+  std::vector<watch_range> watched_[node_count];  // the simulator's side: its ranges by node
   header* header_;
+  watch_list* watch_;
   notice_queue* queue_;
   uint8_t* locks_;
   uint64_t* directory_;

@@ -1,7 +1,14 @@
 // The board's device of a library user when the simulated board runs in its own process: reads,
-// writes, control calls and port cycles answered straight from the shared-memory board. Every
-// write is followed by a write notice, through which the simulator runs the write's hooks (the
-// rings' doorbells) in its own process.
+// writes, control calls and port cycles answered straight from the shared-memory board. A write
+// that touches a range the simulator watches (the rings' doorbells) is followed by one write
+// notice, through which the simulator runs the write's hooks in its own process.
+//
+// A simulator that is gone (stopped, or killed) is found out at the first write notice that
+// cannot be delivered, and by the link check's reads of the board registers, which look at the
+// simulator's life at most every life_check_ms on the platform clock. From then on the board
+// answers as one whose links are all down: the board registers read as zeros (no link), the CNC
+// spaces as all ones, writes store nothing and the driver check fails, so that every call of
+// the library answers -9 at once instead of waiting for a CNC that is not there.
 //
 // As the in-process simulated board does: a node's CNC spaces (all but the board area 0x10 and
 // the board registers 0x30) read as all ones while its link register has no link-up bit; the
@@ -15,8 +22,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/posix/shared_board.h"
 #include "platform/posix/board_protocol.h"
+#include "platform/posix/shared_board.h"
 
 namespace kelvo::platform::shared_board {
 namespace {
@@ -49,6 +56,8 @@ std::atomic_ref<T> atomic(T& field) {
 }
 
 using board_protocol::first_word;
+
+constexpr uint32_t life_check_ms = 200;
 
 class SharedBoardDevice : public Device {
  public:
@@ -89,7 +98,7 @@ class SharedBoardDevice : public Device {
       case nt_check_driver:
       case w9x_check_driver:
         // A board whose simulator has stopped cannot be used.
-        return answer(board_->serving() ? atomic(h.driver_status).load() : -1);
+        return answer(!gone() && board_->serving() ? atomic(h.driver_status).load() : -1);
       case nt_board_type:
       case w9x_board_type:
         return answer(static_cast<int32_t>(atomic(h.board_type).load()));
@@ -120,6 +129,7 @@ class SharedBoardDevice : public Device {
     if (n >= 0) {
       const uint16_t reg = static_cast<uint16_t>(port - port_base(n));
       if (reg == port_status) {
+        look_at_life();
         value = link_up(static_cast<uint8_t>(n)) ? 0x40u : 0u;  // never busy
       } else if (reg == port_data) {
         std::lock_guard lock(ports_mutex_);
@@ -168,20 +178,46 @@ class SharedBoardDevice : public Device {
   };
 
   bool link_up(uint8_t node) {
+    if (gone()) return false;
     uint16_t link = 0;
     board_->read(node, board_registers, link_register_addr, &link, sizeof link);
     return (link & link_up_bit) != 0;
   }
 
+  bool gone() const { return gone_.load(std::memory_order_acquire); }
+  void mark_gone() { gone_.store(true, std::memory_order_release); }
+
+  // At most every life_check_ms: whether the simulator still serves.
+  void look_at_life() {
+    if (gone()) return;
+    const uint32_t now = tick_ms();
+    uint32_t last = last_life_check_.load(std::memory_order_relaxed);
+    if (now - last < life_check_ms) return;
+    if (!last_life_check_.compare_exchange_strong(last, now, std::memory_order_relaxed)) return;
+    if (!board_->serving() || !board_->simulator_alive()) mark_gone();
+  }
+
   void fetch(uint8_t node, uint8_t space, uint32_t addr, void* data, uint32_t size) {
+    if (space == board_registers) look_at_life();
+    if (gone()) {
+      if (space == board_area) {
+        board_->read(node, space, addr, data, size);  // the board's own words stay
+      } else {
+        std::memset(data, space == board_registers ? 0x00 : 0xff, size);
+      }
+      return;
+    }
     board_->read(node, space, addr, data, size);
     if (space != board_area && space != board_registers && !link_up(node))
       std::memset(data, 0xff, size);
   }
 
   void store(uint8_t node, uint8_t space, uint32_t addr, const void* data, uint32_t size) {
+    if (gone()) return;
     board_->write(node, space, addr, data, size);
-    board_->post_notice(write_notice{node, space, 0, addr, size, pid_});
+    if (board_->watched(node, space, addr, size) &&
+        !board_->post_notice(write_notice{node, space, 0, addr, size, pid_}))
+      mark_gone();
   }
 
   uint16_t port_base(int node) { return atomic(board_->head().port_bases[node]).load(); }
@@ -206,6 +242,8 @@ class SharedBoardDevice : public Device {
 
   std::unique_ptr<SharedBoard> board_;
   const uint32_t pid_;
+  std::atomic<bool> gone_{false};
+  std::atomic<uint32_t> last_life_check_{tick_ms()};
   std::mutex ports_mutex_;
   Latches latches_[node_count];
 };

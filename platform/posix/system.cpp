@@ -81,7 +81,9 @@ class RealClock : public Clock {
       std::this_thread::yield();
       return;
     }
-    struct timespec ts {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    struct timespec ts {
+      static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L
+    };
     while (::nanosleep(&ts, &ts) != 0) {
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -168,14 +169,157 @@ TEST_F(SimulatorProgramTest, LogsEveryRequestItReceives) {
 
 TEST_F(SimulatorProgramTest, RefusesABadCommandLine) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--preset", "drill"},          {"--node", "8"},    {"--node", "1:x"},      {"--node"},
-      {"--node", "1", "--node", "1"}, {"--verbose", "1"}, {"--board-type", "-1"},
+      {"--preset", "drill"},
+      {"--node", "8"},
+      {"--node", "1:x"},
+      {"--node"},
+      {"--node", "1", "--node", "1"},
+      {"--verbose", "1"},
+      {"--board-type", "-1"},
+      {"--dump", "--node", "1"},
+      {"--scenario"},
   };
   for (const auto& options : bad) {
     ChildProcess p = spawn(options, true);
     EXPECT_EQ(p.wait(), 2) << options[0] << " " << (options.size() > 1 ? options[1] : "");
   }
   EXPECT_FALSE(board_exists());
+}
+
+// A child that uses the library until a call fails, then reports that call's result, how long
+// the failing call took, and the longest of five calls after it and their results:
+// "<rc> <ms> <later max ms> <later rcs>". `call` is what the application does over and over.
+ChildProcess application_until_failure(StartSignal& go, std::function<int16_t(uint16_t)> call) {
+  return ChildProcess::fork([&go, call](int fd) {
+    uint16_t h = 0;
+    if (attach_and_open(fd, h) != 0) return 1;
+    report(fd, "ready");
+    if (!go.wait()) return 2;
+    const int64_t give_up = monotonic_ms() + child_timeout_ms;
+    int16_t rc = 0;
+    int64_t took = 0;
+    while (rc == 0 && monotonic_ms() < give_up) {
+      const int64_t start = monotonic_ms();
+      rc = call(h);
+      took = monotonic_ms() - start;
+    }
+    int64_t later_max = 0;
+    std::string later;
+    for (int i = 0; i < 5; ++i) {
+      const int64_t start = monotonic_ms();
+      later += " " + std::to_string(call(h));
+      later_max = std::max(later_max, monotonic_ms() - start);
+    }
+    report(fd, std::to_string(rc) + " " + std::to_string(took) + " " + std::to_string(later_max) +
+                   later);
+    core::process_detach();
+    return 0;
+  });
+}
+
+class StopWhileInUseTest : public SimulatorProgramTest,
+                           public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopWhileInUseTest, ReadersAndWritersGetMinus9AtOnceAndNoCallHangs) {
+  start();
+  StartSignal go;
+  // A reader of CNC memory, a writer of CNC memory and one that sends requests (its doorbell
+  // writes are the write notices that a killed simulator cannot take).
+  std::vector<ChildProcess> apps;
+  apps.push_back(application_until_failure(go, [](uint16_t h) {
+    uint16_t count = 0;
+    return cnc_rdfbusmem(h, 1, 0x20, 0xc0001c, 1, &count);
+  }));
+  apps.push_back(application_until_failure(go, [](uint16_t h) {
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    return cnc_wrfbusmem(h, 0, 0x20, 0xc80000, 8, bytes);
+  }));
+  apps.push_back(application_until_failure(go, [](uint16_t h) {
+    return core::frame("send_command", h,
+                       [] { return core::send_command(1234, 5, 7, 6, true, false); });
+  }));
+  for (ChildProcess& app : apps) ASSERT_EQ(app.read_line(), "ready");
+  go.release(static_cast<int>(apps.size()));
+  ::usleep(200 * 1000);  // the applications are busy now
+
+  const int64_t stop = monotonic_ms();
+  program_.send(GetParam());
+  for (ChildProcess& app : apps) {
+    const std::optional<std::string> line = app.read_line();
+    const int64_t noticed = monotonic_ms() - stop;
+    ASSERT_TRUE(line.has_value());
+    int rc = 0, took = 0, later_max = 0;
+    ASSERT_EQ(std::sscanf(line->c_str(), "%d %d %d", &rc, &took, &later_max), 3) << *line;
+    // A call in flight while the link went down may have read the session word as all ones
+    // after the link register as up: -8; every call after it sees the link down.
+    EXPECT_TRUE(rc == -9 || rc == -8) << *line;
+    EXPECT_LT(noticed, 1500) << *line;  // found out within about a second
+    EXPECT_LT(took, 1500) << *line;
+    EXPECT_LT(later_max, 100) << *line;  // and every later call answers at once
+    EXPECT_EQ(line->substr(line->find(' ', line->find(' ', line->find(' ') + 1) + 1)),
+              " -9 -9 -9 -9 -9")
+        << *line;
+    EXPECT_EQ(app.wait(), 0);
+  }
+  EXPECT_EQ(program_.wait(), GetParam() == SIGKILL ? 128 + SIGKILL : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopWhileInUseTest, ::testing::Values(SIGTERM, SIGKILL));
+
+TEST_F(SimulatorProgramTest, ScenarioIsServedAndTheDumpShowsWhatAnApplicationChanged) {
+  const std::filesystem::path scenario = dir_ / "lab.toml";
+  std::ofstream(scenario) << "[[node]]\nnumber = 0\n"
+                             "[[node.parameter]]\nnumber = 1320\naxis = 2\nvalue = 123456\n"
+                             "[[node.pmc]]\naddress = \"X\"\nnumber = 20\nvalue = 0x42\n"
+                             "[[node.answer]]\ncode = 1235\ndelay_ms = 300\n"
+                             "[[node.answer]]\ncode = 1236\nstatus = 5\n";
+  start({"--scenario", scenario.string()});
+  EXPECT_EQ(before_ready_.front(), "kelvo-sim: scenario " + scenario.string());
+
+  ChildProcess app = ChildProcess::fork([](int fd) {
+    uint16_t h = 0;
+    if (attach_and_open(fd, h) != 0) return 1;
+    struct {
+      int16_t type, data_type;
+      uint16_t first, last;
+      uint8_t data[2];
+    } record{5, 0, 100, 101, {0x12, 0x34}};  // R100 and R101
+    const int16_t write = pmc_wrpmcrng(h, sizeof record, &record);
+    const int64_t start = monotonic_ms();
+    const int16_t delayed = core::frame(
+        "send_command", h, [] { return core::send_command(1235, 0, 0, 0, true, false); });
+    const int64_t took = monotonic_ms() - start;
+    const int16_t failed = core::frame(
+        "send_command", h, [] { return core::send_command(1236, 0, 0, 0, true, false); });
+    report(fd, std::to_string(write) + " " + std::to_string(delayed) + " " +
+                   std::to_string(took >= 300) + " " + std::to_string(failed != 0));
+    core::process_detach();
+    return 0;
+  });
+  EXPECT_EQ(app.read_line(), "0 0 1 1");
+  EXPECT_EQ(app.wait(), 0);
+
+  ChildProcess dump = spawn({"--dump"});
+  std::vector<std::string> lines;
+  ASSERT_TRUE(dump.read_to_end(lines));
+  EXPECT_EQ(dump.wait(), 0);
+  auto has = [&](const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  };
+  EXPECT_TRUE(has("node 0: link up, CNC ready, board error none, status word 0x0000"));
+  EXPECT_TRUE(has("     1320 long[3]: 510000 123456 10000"));
+  EXPECT_TRUE(has("      X16    00 00 00 00 42 00 00 00 00 00 00 00 00 00 00 00"));
+  EXPECT_TRUE(has("      R96    00 00 00 00 12 34 00 00 00 00 00 00 00 00 00 00"));
+}
+
+TEST_F(SimulatorProgramTest, BadScenarioIsRefusedBeforeAnythingIsServed) {
+  const std::filesystem::path scenario = dir_ / "bad.toml";
+  std::ofstream(scenario) << "[[node]]\nnumber = 0\n[node.board]\nlink = \"off\"\n";
+  ChildProcess p = spawn({"--scenario", scenario.string()}, true);
+  EXPECT_EQ(p.wait(), 2);
+  EXPECT_FALSE(board_exists());
+  ChildProcess dump = spawn({"--dump"}, true);
+  EXPECT_EQ(dump.wait(), 1);  // nothing to dump
 }
 
 class DemoTest : public SimulatorProgramTest, public ::testing::WithParamInterface<const char*> {};

@@ -176,12 +176,52 @@ TEST_F(SharedSimulatorTest, WritesRunTheSimulatorsHooksInOrderOnlyWhenItRunsTheN
   write16(0, 0x55, 0x200, 2);  // outside the hook's range
   write16(0, 0x55, 0x10e, 3);
   write16(0, 0x56, 0x100, 4);  // another space
+  write16(1, 0x55, 0x100, 5);  // another node
   EXPECT_TRUE(seen.empty());   // nothing runs in the writer's process
 
-  EXPECT_EQ(sim_->run_once(0), 4u);
+  // Only the writes that touch a hook's range were noticed, one notice per write.
+  EXPECT_EQ(sim_->run_once(0), 2u);
   EXPECT_EQ(seen, (std::vector<std::vector<uint32_t>>{{0x55, 0x100, 2, 1}, {0x55, 0x10e, 2, 3}}));
   EXPECT_EQ(sim_->run_once(0), 0u);
-  EXPECT_EQ(sim_->notices_handled(), 4u);
+  EXPECT_EQ(sim_->notices_handled(), 2u);
+
+  // A write of a whole range is one notice, and the hook sees the range.
+  const std::vector<uint8_t> block(0x40, 7);
+  ASSERT_TRUE(device_->write(position(0, 0x55, 0xf0), block.data(), 0x40));
+  EXPECT_EQ(sim_->run_once(0), 1u);
+  EXPECT_EQ(seen.back(), (std::vector<uint32_t>{0x55, 0xf0, 0x40, 0x0707}));
+}
+
+TEST_F(SharedSimulatorTest, WatchedRangesFollowTheHooks) {
+  BusMemory& mem = sim_->board().node(3);
+  const int id = mem.on_write(0x55, 0x100, 4, [](uint8_t, uint32_t, uint32_t) {});
+  shared_board::SharedBoard& shared = sim_->shared();
+  struct Case {
+    uint8_t node, space;
+    uint32_t addr, size;
+    bool watched;
+  };
+  const Case cases[] = {
+      {3, 0x55, 0x100, 1, true},  {3, 0x55, 0x0fc, 4, false},     {3, 0x55, 0x0fd, 4, true},
+      {3, 0x55, 0x103, 1, true},  {3, 0x55, 0x104, 8, false},     {3, 0x56, 0x100, 4, false},
+      {2, 0x55, 0x100, 4, false}, {3, 0x55, 0x000, 0x1000, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shared.watched(c.node, c.space, c.addr, c.size), c.watched) << std::hex << c.addr;
+  mem.remove_hook(id);
+  EXPECT_FALSE(shared.watched(3, 0x55, 0x100, 4));
+  // The doorbells of node 0's CNC stay watched while node 3's hooks change.
+  const RingLayout request = cnc_.path(1).ring_layout(core::request_channel);
+  EXPECT_TRUE(shared.watched(0, request.doorbell_space, request.doorbell, 2));
+
+  // More ranges than the list holds: every write is noticed.
+  std::vector<shared_board::SharedBoard::range> many(shared_board::watch_capacity + 1,
+                                                     {0x57, 0, 1});
+  shared.set_watched(4, many.data(), static_cast<uint32_t>(many.size()));
+  EXPECT_TRUE(shared.watched(2, 0x11, 0x500, 1));
+  shared.set_watched(4, nullptr, 0);
+  EXPECT_FALSE(shared.watched(2, 0x11, 0x500, 1));
+  EXPECT_TRUE(shared.watched(0, request.doorbell_space, request.doorbell, 2));
 }
 
 TEST_F(SharedSimulatorTest, RequestPostedThroughTheDeviceIsServedAndAnswered) {
@@ -216,6 +256,35 @@ TEST_F(SharedSimulatorTest, RequestPostedThroughTheDeviceIsServedAndAnswered) {
   ASSERT_TRUE(device_->read(position(0, window_space, window_base + response.buffers), answer, 8));
   EXPECT_EQ(std::vector<uint8_t>(answer, answer + 8),
             (std::vector<uint8_t>{0x41, 0x01, 0, 0, 2, 0, 0xaa, 0xbb}));
+}
+
+TEST_F(SharedSimulatorTest, DelayedAnswerComesWhenItsTimeIsDueAndHoldsBackTheNextOne) {
+  platform::FakeClock clock;
+  platform::set_clock(&clock);
+  sim_->server(0)->answer(321, Answer::ok({0x11}).after_time(50));
+  const RingLayout request = cnc_.path(1).ring_layout(core::request_channel);
+  const RingLayout response = cnc_.path(1).ring_layout(core::response_channel);
+  auto post = [&](uint16_t slot, uint16_t code) {
+    write_bytes(request.buffers + slot * request.buffer_size,
+                {uint8_t(code), uint8_t(code >> 8), 1, 0, 0, 0});
+    write16(0, window_space, window_base + request.slot_array + 8u * slot, 6);
+    write16(0, window_space, window_base + request.index_block + 2, uint16_t(slot + 1));
+    write16(0, request.doorbell_space, request.doorbell, uint16_t(slot + 1));
+  };
+  auto responses = [&] { return read16(0, window_space, window_base + response.index_block); };
+  post(0, 321);
+  post(1, 322);  // answered at once, but behind the delayed one
+  sim_->run_once(0);
+  EXPECT_EQ(sim_->server(0)->next_due_ms(), 50u);
+  EXPECT_EQ(responses(), 0);
+  clock.advance(49);
+  sim_->run_once(0);
+  EXPECT_EQ(responses(), 0);
+  clock.advance(1);
+  sim_->run_once(0);
+  EXPECT_EQ(responses(), 2);
+  EXPECT_EQ(sim_->server(0)->next_due_ms(), std::nullopt);
+  platform::set_clock(nullptr);
 }
 
 TEST_F(SharedSimulatorTest, LostLinkReadsAllOnesOutsideTheBoardsOwnSpaces) {
@@ -262,6 +331,7 @@ TEST_F(SharedSimulatorTest, PortCyclesReadAndWriteTheNodesSpaces) {
   device_->port_out(base + 8, 1, 0x82);  // read a word
   EXPECT_EQ(device_->port_in(base + 0, 2), 0x5aa5u);
 
+  sim_->board().node(2).on_write(0x55, 0x80, 2, [](uint8_t, uint32_t, uint32_t) {});
   device_->port_out(base + 0, 2, 0x1234);
   device_->port_out(base + 4, 4, 0x55000080);
   device_->port_out(base + 8, 1, 0x02);  // write a word
@@ -274,10 +344,57 @@ TEST_F(SharedSimulatorTest, PortCyclesReadAndWriteTheNodesSpaces) {
 }
 
 TEST_F(SharedSimulatorTest, NoticesOfAStoppedSimulatorAreDroppedWithoutWaiting) {
+  sim_->board().node(0).on_write(0x55, 0x100, 2, [](uint8_t, uint32_t, uint32_t) {});
   sim_->shared().set_serving(false);
   for (int i = 0; i < 3; ++i) write16(0, 0x55, 0x100, 1);
   EXPECT_EQ(sim_->shared().head().notices_dropped, 3u);
   EXPECT_EQ(sim_->run_once(0), 0u);
+}
+
+TEST_F(SharedSimulatorTest, StoppedSimulatorLeavesEveryLinkDownAndTheBoardDead) {
+  const RingLayout request = cnc_.path(1).ring_layout(core::request_channel);
+  sim_.reset();  // the device keeps its mapping of the removed object
+  EXPECT_EQ(read16(0, board_registers, link_register_addr) & link_up_bit, 0);
+  EXPECT_EQ(read16(0, window_space, window_base + 0x1c), 0xffff);
+  EXPECT_EQ(read16(0, board_area, window_space_code_word), default_window_space_code);
+  EXPECT_EQ(query(SimBoard::nt_check_driver), -1);
+  write16(0, request.doorbell_space, request.doorbell, 1);  // nobody to notice it: no wait
+  EXPECT_EQ(read16(5, board_registers, link_register_addr) & link_up_bit, 0);
+}
+
+TEST_F(SharedSimulatorTest, ReaderFindsAGoneSimulatorAtItsNextLifeCheck) {
+  platform::FakeClock clock;
+  platform::set_clock(&clock);
+  device_ = platform::open_device(shared_board::device_name);
+  ASSERT_NE(device_, nullptr);
+  const uint16_t up = link_up_bit | cnc_ready_bit;
+  // The simulator no longer serves, but its links still read as up (as after a SIGKILL).
+  sim_->shared().set_serving(false);
+  EXPECT_EQ(read16(0, board_registers, link_register_addr), up);  // not looked at yet
+  clock.advance(150);
+  EXPECT_EQ(read16(0, board_registers, link_register_addr), up);
+  clock.advance(100);
+  EXPECT_EQ(read16(0, board_registers, link_register_addr), 0);  // found out
+  EXPECT_EQ(read16(0, window_space, window_base + 0x1c), 0xffff);
+  EXPECT_EQ(query(SimBoard::nt_check_driver), -1);
+  sim_->shared().set_serving(true);  // once gone, always gone
+  clock.advance(1000);
+  EXPECT_EQ(read16(0, board_registers, link_register_addr), 0);
+  platform::set_clock(nullptr);
+}
+
+TEST(SharedBoard, LifeLockTellsWhetherTheSimulatorLives) {
+  std::string error;
+  auto sim = SharedSimulator::create(error);
+  ASSERT_NE(sim, nullptr) << error;
+  sim->start_serving();
+  auto user = shared_board::SharedBoard::open();
+  ASSERT_NE(user, nullptr);
+  EXPECT_TRUE(user->simulator_alive());
+  EXPECT_TRUE(user->simulator_alive());  // asking changes nothing
+  sim.reset();
+  EXPECT_FALSE(user->simulator_alive());
+  EXPECT_FALSE(user->simulator_alive());
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// kelvo-sim --dump: what a running simulator's machines hold of what a scenario can set, read
+// as an application reads it (through the library, from another process): the driver's board
+// type, each node's board state, and for each path of each node's CNC its parameters, diagnosis
+// data and the PMC bytes that are not zero. A user compares it before and after an application
+// ran to see what the application changed.
+#pragma once
+
+#include <cstdio>
+
+namespace kelvo::sim {
+
+// Prints the dump of the simulator of this process's object prefix; 0, or 1 (and a line on
+// standard error) when no simulator serves.
+int dump_simulator(std::FILE* out);
+
+}  // namespace kelvo::sim

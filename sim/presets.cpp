@@ -1,0 +1,315 @@
+#include "sim/presets.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "sim/ncdata_data.h"
+#include "sim/ncdata_handlers.h"
+#include "sim/pmc_builder.h"
+#include "sim/state_data.h"
+#include "sim/state_handlers.h"
+
+namespace kelvo::sim {
+namespace {
+
+struct PresetInfo {
+  Preset kind;
+  const char* name;
+  const char* description;
+};
+
+constexpr PresetInfo preset_table[] = {
+    {Preset::mill, "mill", "mill, 1 path"},
+    {Preset::lathe, "lathe", "lathe, 1 path"},
+    {Preset::two_path, "two-path", "lathe, 2 paths"},
+    {Preset::loader, "loader", "mill with loader paths 5 and 6"},
+};
+
+const PresetInfo& info_of(Preset kind) {
+  for (const PresetInfo& p : preset_table)
+    if (p.kind == kind) return p;
+  throw std::out_of_range("preset");
+}
+
+// The axes of a path: name letter, parameter 1006 bits (bit 0 rotary, bit 3 diameter values),
+// stroke limits and rapid rate (in the least input increment).
+struct Axis {
+  char name;
+  uint8_t kind_bits;
+  int32_t limit_plus, limit_minus, rapid;
+};
+
+struct PathShape {
+  std::vector<Axis> axes;
+  std::vector<int32_t> spindle_max;  // maximum speed of each spindle, rpm
+};
+
+const PathShape mill_shape = {{{'X', 0x00, 510000, -10000, 36000},
+                               {'Y', 0x00, 410000, -5000, 36000},
+                               {'Z', 0x00, 10000, -460000, 30000}},
+                              {12000}};
+const PathShape lathe_shape = {{{'X', 0x08, 300000, -5000, 24000},
+                                {'Z', 0x00, 650000, -10000, 30000},
+                                {'C', 0x01, 99999999, -99999999, 36000}},
+                               {4500, 6000}};
+const PathShape sub_lathe_shape = {
+    {{'X', 0x08, 200000, -5000, 20000}, {'Z', 0x00, 400000, -10000, 24000}}, {6000}};
+const PathShape loader_shape = {{{'X', 0x00, 1500000, 0, 120000}, {'Z', 0x00, 800000, 0, 90000}},
+                                {}};
+
+template <class F>
+std::vector<int32_t> each_axis(const PathShape& s, F f) {
+  std::vector<int32_t> v;
+  for (const Axis& a : s.axes) v.push_back(f(a));
+  return v;
+}
+
+std::vector<int32_t> each_spindle(const PathShape& s, int32_t value) {
+  return std::vector<int32_t>(std::max<size_t>(2, s.spindle_max.size()), value);
+}
+
+void shape_info(SystemInfo& info, const PathShape& s) {
+  info.controlled_axes = static_cast<uint16_t>(s.axes.size());
+  info.axes_text = static_cast<uint16_t>(' ' | ('0' + s.axes.size()) << 8);
+  info.spindles = static_cast<uint16_t>(s.spindle_max.size());
+}
+
+// The parameters the open, the core's caches and the name readers read, with values a machine
+// of this shape would have.
+void add_params(PathData& d, const PathShape& s) {
+  using K = ValueKind;
+  std::vector<int32_t> spindle_max = s.spindle_max;
+  spindle_max.resize(std::max<size_t>(2, spindle_max.size()), 0);
+  const std::vector<ParamSpec> params = {
+      {.number = 0, .type = type_bit, .setting = true, .values = {0x0a}},
+      {.number = 1001, .type = type_bit, .values = {0x00}},
+      {.number = 1004, .type = type_bit, .values = {0x00}},
+      {.number = 1006,
+       .type = type_bit,
+       .kind = K::per_axis,
+       .values = each_axis(s, [](const Axis& a) { return a.kind_bits; })},
+      {.number = 1020,
+       .type = type_byte,
+       .kind = K::per_axis,
+       .values = each_axis(s, [](const Axis& a) { return a.name; })},
+      {.number = 1320,
+       .type = type_long,
+       .kind = K::per_axis,
+       .values = each_axis(s, [](const Axis& a) { return a.limit_plus; })},
+      {.number = 1321,
+       .type = type_long,
+       .kind = K::per_axis,
+       .values = each_axis(s, [](const Axis& a) { return a.limit_minus; })},
+      {.number = 1420,
+       .type = type_long,
+       .kind = K::per_axis,
+       .values = each_axis(s, [](const Axis& a) { return a.rapid; })},
+      {.number = 1422, .type = type_long, .values = {10000}},
+      {.number = 3131,
+       .type = type_byte,
+       .kind = K::per_axis,
+       .values = each_axis(s, [](auto&) { return 0; })},
+      {.number = 3701, .type = type_bit, .values = {0x00}},
+      {.number = 3702, .type = type_bit, .values = {0x00}},
+      {.number = 3772, .type = type_long, .kind = K::per_spindle, .values = spindle_max},
+      {.number = 4014, .type = type_bit, .kind = K::per_spindle, .values = each_spindle(s, 0)},
+      {.number = 8100, .type = type_bit, .values = {0x00}},
+      {.number = 9920, .type = type_bit, .values = {0x00}},
+      {.number = 9964, .type = type_bit, .values = {0x00}},
+      {.number = 9968, .type = type_byte, .values = {0x01}},  // bit 0: the optional functions
+      {.number = 9985, .type = type_byte, .values = {0x00}},
+  };
+  for (const ParamSpec& p : params) d.set_param(p);
+}
+
+// Servo position deviation and motor temperature by axis, and the status byte the core locates.
+void add_diagnosis(PathData& d, const PathShape& s) {
+  const std::vector<int32_t> deviation = {12, -4, 7, 3, -1, 2, 0, 5};
+  const std::vector<int32_t> temperature = {38, 41, 36, 35, 39, 40, 37, 36};
+  const auto n = static_cast<std::ptrdiff_t>(s.axes.size());
+  d.set_diag({.number = 300,
+              .type = type_long,
+              .per_axis = true,
+              .values = {deviation.begin(), deviation.begin() + n}});
+  d.set_diag({.number = 308,
+              .type = type_byte,
+              .per_axis = true,
+              .values = {temperature.begin(), temperature.begin() + n}});
+  d.set_diag({.number = 400, .type = type_bit, .values = {0x00}});
+}
+
+// Signal areas G, F, Y, X, R and D, X (inputs) and F (CNC status) read-only, with a few input
+// and status bytes set so that a reader sees more than zeros.
+void add_pmc(PathData& d) {
+  d.pmc_areas = {{'G', 0, 768, false}, {'F', 0, 768, true},   {'Y', 0, 128, false},
+                 {'X', 0, 128, true},  {'R', 0, 8000, false}, {'D', 0, 3000, false}};
+  d.pmc_bytes = {
+      {'X', 0, {0x81, 0x00, 0x24, 0x00, 0x00, 0x10, 0x00, 0x03}},
+      {'F', 0, {0xa0, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, 0x01}},
+      {'G', 0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04}},
+      {'Y', 0, {0x01, 0x00, 0x00, 0x80}},
+  };
+}
+
+const char* mill_program =
+    "O0001\nG90G54G00X0Y0\nS1200M03\nG43H01Z50.\nG01Z-5.F200\nX100.\nY50.\nX0\nY0\n"
+    "G00Z50.\nM05\nM30\n%";
+const char* drill_program = "O1000\nG81X20.Y20.Z-12.R2.F150\nX40.\nX60.\nG80\nM99\n%";
+const char* lathe_program =
+    "O0002\nG50S3000\nT0101\nG96S180M03\nG00X52.Z2.\nG01Z-40.F0.25\nX60.\nG00X200.Z200.\n"
+    "M05\nM30\n%";
+const char* sub_program = "O0003\nT0202\nG97S1500M03\nG00X30.Z1.\nG01Z-20.F0.1\nG00X100.\nM30\n%";
+
+void fill_path(Machine& m, uint16_t p, const PathShape& s, bool own_pmc) {
+  shape_info(m.image.path(p).info(), s);
+  PathData& d = m.paths[p];
+  add_params(d, s);
+  add_diagnosis(d, s);
+  if (own_pmc) add_pmc(d);
+}
+
+}  // namespace
+
+std::optional<Preset> preset_named(std::string_view name) {
+  for (const PresetInfo& p : preset_table)
+    if (name == p.name) return p.kind;
+  return std::nullopt;
+}
+
+const char* preset_name(Preset kind) { return info_of(kind).name; }
+
+const char* preset_description(Preset kind) { return info_of(kind).description; }
+
+// ----- PathData -----
+
+ParamSpec* PathData::param(uint16_t number) {
+  for (ParamSpec& p : params)
+    if (p.number == number) return &p;
+  return nullptr;
+}
+
+DiagSpec* PathData::diag(uint16_t number) {
+  for (DiagSpec& d : diagnosis)
+    if (d.number == number) return &d;
+  return nullptr;
+}
+
+ParamSpec& PathData::set_param(ParamSpec spec) {
+  if (ParamSpec* p = param(spec.number)) return *p = std::move(spec);
+  return params.emplace_back(std::move(spec));
+}
+
+DiagSpec& PathData::set_diag(DiagSpec spec) {
+  if (DiagSpec* d = diag(spec.number)) return *d = std::move(spec);
+  return diagnosis.emplace_back(std::move(spec));
+}
+
+void PathData::set_program(ProgramSpec spec) {
+  std::erase_if(programs, [&](const ProgramSpec& p) { return p.number == spec.number; });
+  programs.push_back(std::move(spec));
+}
+
+const PmcArea* PathData::pmc_area(char letter, uint16_t number, uint32_t n) const {
+  for (const PmcArea& a : pmc_areas) {
+    if (a.letter == letter && number >= a.first &&
+        uint32_t{number} + n <= uint32_t{a.first} + a.count)
+      return &a;
+  }
+  return nullptr;
+}
+
+// ----- Machine -----
+
+PathData& Machine::path(uint16_t p) {
+  auto it = paths.find(p);
+  if (it == paths.end()) throw std::out_of_range("no such path in the machine");
+  return it->second;
+}
+
+const PathData& Machine::path(uint16_t p) const {
+  auto it = paths.find(p);
+  if (it == paths.end()) throw std::out_of_range("no such path in the machine");
+  return it->second;
+}
+
+CncImage Machine::build() const {
+  CncImage cnc = image;
+  for (const auto& [p, d] : paths) {
+    if (!d.params.empty()) {
+      ParamBuilder params(cnc, p);
+      for (const ParamSpec& s : d.params) params.add(s);
+      params.build();
+    }
+    if (!d.diagnosis.empty()) {
+      DiagBuilder diagnosis(cnc, p);
+      for (const DiagSpec& s : d.diagnosis) diagnosis.add(s);
+      diagnosis.build();
+    }
+    if (!d.pmc_areas.empty()) {
+      PmcBuilder pmc(cnc, p);
+      for (const PmcArea& a : d.pmc_areas) pmc.area(a.letter, a.first, a.count, a.read_only);
+      for (const PmcBytes& b : d.pmc_bytes) pmc.set_bytes(b.letter, b.number, b.bytes);
+    }
+    if (!d.programs.empty()) {
+      ProgramBuilder programs(cnc, p);
+      for (const ProgramSpec& s : d.programs) programs.add(s);
+      programs.build();
+    }
+    PathRef path = cnc.path(p);
+    for (const TableBytes& t : d.tables) {
+      const uint32_t end = t.offset + static_cast<uint32_t>(t.bytes.size());
+      if (t.table >= path.directory_count() || path.entry_of(t.table).size == 0)
+        path.empty_table(t.table, std::max(t.size, end));
+      if (path.entry_of(t.table).size < end) throw std::out_of_range("bytes beyond the table");
+      path.table_bytes(t.table, t.offset, t.bytes);
+    }
+  }
+  return cnc;
+}
+
+Machine make_machine(Preset kind) {
+  Machine m;
+  m.kind = kind;
+  switch (kind) {
+    case Preset::mill:
+      m.image = CncImage::mill();
+      fill_path(m, 1, mill_shape, true);
+      m.path(1).programs = {{.number = 1, .text = mill_program},
+                            {.number = 1000, .text = drill_program}};
+      break;
+    case Preset::lathe:
+      m.image = CncImage::lathe();
+      fill_path(m, 1, lathe_shape, true);
+      m.path(1).programs = {{.number = 2, .text = lathe_program}};
+      break;
+    case Preset::two_path:
+      m.image = CncImage::two_path();
+      fill_path(m, 1, lathe_shape, true);
+      fill_path(m, 2, sub_lathe_shape, false);  // path 2 uses path 1's PMC
+      m.path(1).programs = {{.number = 2, .text = lathe_program}};
+      m.path(2).programs = {{.number = 3, .text = sub_program}};
+      break;
+    case Preset::loader:
+      m.image = CncImage::with_loader(2);
+      fill_path(m, 1, mill_shape, true);
+      fill_path(m, 5, loader_shape, true);
+      fill_path(m, 6, loader_shape, true);
+      m.path(1).programs = {{.number = 1, .text = mill_program}};
+      break;
+  }
+  // Each family adds the data its calls read here, one call each.
+  add_state_data(m);
+  add_ncdata_data(m);
+  return m;
+}
+
+void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem) {
+  // Each family installs its request handlers here, one call each.
+  install_state_handlers(server, mem, state_identity(state_preset_of(machine)));
+  install_ncdata_handlers(server, mem);
+  for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
+}
+
+}  // namespace kelvo::sim

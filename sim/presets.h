@@ -1,0 +1,96 @@
+// Machines that look real: the presets kelvo-sim serves and the demo shows (a machining centre, a
+// lathe, a two-path lathe, a machining centre with two loader paths), kept as declarations that
+// the sim builders turn into a CncImage at the end. Presets, families and scenario files all add
+// to the same declarations, so a parameter is stated once however many of them touch it.
+//
+//   sim::Machine m = sim::make_machine(sim::Preset::lathe);
+//   m.path(1).set_param({.number = 1320, .type = 3, .kind = sim::ValueKind::per_axis,
+//                        .values = {250000, 0, 0}});
+//   m.answers[1234] = sim::Answer::fail(5);
+//   server = &simulator.add_cnc(0, m.build());
+//   sim::install_handlers(m, *server, board.node(0));
+//
+// A family adds the data its calls read with one call in make_machine
+// (add_<family>_data(machine)) and its CNC-side request handlers with one call in
+// install_handlers (install_<family>_handlers(server, mem, ...)).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "sim/cnc_image.h"
+#include "sim/cnc_server.h"
+#include "sim/param_builder.h"
+#include "sim/program_builder.h"
+
+namespace kelvo::sim {
+
+enum class Preset : uint8_t { mill, lathe, two_path, loader };
+
+std::optional<Preset> preset_named(std::string_view name);  // "mill", "lathe", ...
+const char* preset_name(Preset kind);
+const char* preset_description(Preset kind);  // "mill, 1 path"
+
+// Parameter types of ParamSpec and DiagSpec.
+inline constexpr uint8_t type_bit = 0, type_byte = 1, type_word = 2, type_long = 3;
+
+struct PmcArea {
+  char letter;
+  uint16_t first;
+  uint16_t count;
+  bool read_only;  // an input or status area: the CNC sets it, applications cannot write it
+};
+
+struct PmcBytes {
+  char letter;
+  uint16_t number;
+  std::vector<uint8_t> bytes;
+};
+
+struct TableBytes {
+  uint16_t table;
+  uint32_t offset;
+  std::vector<uint8_t> bytes;
+  uint32_t size = 0;  // the room of the table when the path lacks it (at least offset + bytes)
+};
+
+// What one path holds beyond its bare image.
+struct PathData {
+  std::vector<ParamSpec> params;
+  std::vector<DiagSpec> diagnosis;
+  std::vector<ProgramSpec> programs;
+  std::vector<PmcArea> pmc_areas;  // empty: no PMC of its own (paths 2 to 4 use path 1's)
+  std::vector<PmcBytes> pmc_bytes;
+  std::vector<TableBytes> tables;
+
+  ParamSpec* param(uint16_t number);  // null when not declared
+  DiagSpec* diag(uint16_t number);
+  ParamSpec& set_param(ParamSpec spec);  // replaces a declaration of the same number
+  DiagSpec& set_diag(DiagSpec spec);
+  void set_program(ProgramSpec spec);
+  // The PMC area of `letter` that holds numbers [number, number + n), or null.
+  const PmcArea* pmc_area(char letter, uint16_t number, uint32_t n) const;
+};
+
+struct Machine {
+  Preset kind = Preset::mill;
+  CncImage image;                      // the bare machine: paths, tables, system information
+  std::map<uint16_t, PathData> paths;  // one for every path of the image
+  std::map<uint16_t, Answer> answers;  // canned answers by request code
+
+  PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
+  const PathData& path(uint16_t p) const;
+
+  // The image with every declaration written into it by the builders.
+  CncImage build() const;
+};
+
+Machine make_machine(Preset kind);
+
+// The machine's request handlers and canned answers on its CNC's server, which serves `mem`.
+void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem);
+
+}  // namespace kelvo::sim

@@ -1,0 +1,495 @@
+// Reading scenario files (sim/scenario.h). The TOML parser is used here only: kelvo_sim and
+// kelvo-sim link it, the library never does.
+#include "sim/scenario.h"
+
+#include <toml++/toml.h>
+
+#include <cmath>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace kelvo::sim {
+namespace {
+
+// Where a value or table of the file lies, for the error of a bad one.
+class Checker {
+ public:
+  explicit Checker(const std::string& file) : file_(file) {}
+
+  [[noreturn]] void fail(const toml::node& at, const std::string& reason) const {
+    throw ScenarioError(file_, at.source().begin.line, reason);
+  }
+
+  // Refuses keys other than `known`, which catches misspelt keys.
+  void only(const toml::table& t, std::initializer_list<std::string_view> known) const {
+    for (const auto& [key, value] : t) {
+      bool ok = false;
+      for (std::string_view k : known) ok = ok || key.str() == k;
+      if (!ok) fail(value, "unknown key '" + std::string(key.str()) + "'");
+    }
+  }
+
+  const toml::node* find(const toml::table& t, std::string_view key) const { return t.get(key); }
+
+  int64_t integer(const toml::node& n, std::string_view what, int64_t low, int64_t high) const {
+    const std::optional<int64_t> v = n.value_exact<int64_t>();
+    if (!v) fail(n, std::string(what) + " must be an integer");
+    if (*v < low || *v > high)
+      fail(n, std::string(what) + " " + std::to_string(*v) + " outside " + std::to_string(low) +
+                  " to " + std::to_string(high));
+    return *v;
+  }
+
+  int64_t integer(const toml::table& t, std::string_view key, int64_t low, int64_t high) const {
+    const toml::node* n = t.get(key);
+    if (n == nullptr) fail(t, "'" + std::string(key) + "' missing");
+    return integer(*n, key, low, high);
+  }
+
+  std::optional<int64_t> optional_integer(const toml::table& t, std::string_view key, int64_t low,
+                                          int64_t high) const {
+    const toml::node* n = t.get(key);
+    if (n == nullptr) return std::nullopt;
+    return integer(*n, key, low, high);
+  }
+
+  std::optional<bool> optional_bool(const toml::table& t, std::string_view key) const {
+    const toml::node* n = t.get(key);
+    if (n == nullptr) return std::nullopt;
+    const std::optional<bool> v = n->value_exact<bool>();
+    if (!v) fail(*n, "'" + std::string(key) + "' must be true or false");
+    return v;
+  }
+
+  std::optional<std::string> optional_string(const toml::table& t, std::string_view key) const {
+    const toml::node* n = t.get(key);
+    if (n == nullptr) return std::nullopt;
+    const std::optional<std::string> v = n->value_exact<std::string>();
+    if (!v) fail(*n, "'" + std::string(key) + "' must be a string");
+    return v;
+  }
+
+  // A list of integers in [low, high].
+  std::vector<int64_t> integers(const toml::node& n, std::string_view what, int64_t low,
+                                int64_t high) const {
+    const toml::array* a = n.as_array();
+    if (a == nullptr) fail(n, std::string(what) + " must be a list of integers");
+    std::vector<int64_t> out;
+    for (const toml::node& e : *a) out.push_back(integer(e, what, low, high));
+    return out;
+  }
+
+  // The array of tables under `key` (none: empty).
+  std::vector<const toml::table*> tables(const toml::table& t, std::string_view key) const {
+    std::vector<const toml::table*> out;
+    const toml::node* n = t.get(key);
+    if (n == nullptr) return out;
+    const toml::array* a = n->as_array();
+    if (a == nullptr) fail(*n, "'" + std::string(key) + "' must be written [[...]]");
+    for (const toml::node& e : *a) {
+      const toml::table* et = e.as_table();
+      if (et == nullptr) fail(e, "'" + std::string(key) + "' must be written [[...]]");
+      out.push_back(et);
+    }
+    return out;
+  }
+
+ private:
+  const std::string& file_;
+};
+
+struct TypeName {
+  const char* name;
+  uint8_t type;
+};
+constexpr TypeName type_names[] = {{"bit", type_bit},
+                                   {"byte", type_byte},
+                                   {"word", type_word},
+                                   {"long", type_long},
+                                   {"real", type_long}};
+
+// The range of a value of a type.
+void value_range(uint8_t type, int64_t& low, int64_t& high) {
+  switch (type) {
+    case type_bit:
+      low = 0, high = 0xff;
+      break;
+    case type_byte:
+      low = -0x80, high = 0xff;
+      break;
+    case type_word:
+      low = -0x8000, high = 0xffff;
+      break;
+    default:
+      low = INT32_MIN, high = INT32_MAX;
+  }
+}
+
+// What a parameter or diagnosis entry of a scenario states, checked against its path.
+struct ValueEntry {
+  uint16_t path;
+  uint16_t number;
+  std::optional<uint8_t> type;
+  std::optional<ValueKind> kind;
+  int axis = 0;
+  int bit = -1;
+  std::vector<int32_t> values;  // one value (for the axis), or every value
+  bool all = false;             // `values` was given
+};
+
+class Reader {
+ public:
+  Reader(const std::string& file, SimulatorSetup& setup, Preset default_preset)
+      : check_(file), setup_(setup), default_preset_(default_preset) {}
+
+  void read(const toml::table& root) {
+    check_.only(root, {"board_type", "node"});
+    if (auto t = check_.optional_integer(root, "board_type", 0, 0xffff))
+      setup_.board_type = static_cast<uint16_t>(*t);
+    std::map<uint8_t, const toml::table*> seen;
+    for (const toml::table* node : check_.tables(root, "node")) {
+      const auto n = static_cast<uint8_t>(check_.integer(*node, "number", 0, node_count - 1));
+      if (seen.count(n) != 0) check_.fail(*node, "node " + std::to_string(n) + " given twice");
+      seen[n] = node;
+      read_node(n, *node);
+    }
+  }
+
+ private:
+  void read_node(uint8_t n, const toml::table& t) {
+    check_.only(t, {"number", "preset", "board", "parameter", "diagnosis", "pmc", "table",
+                    "program", "answer"});
+    if (auto name = check_.optional_string(t, "preset")) {
+      const std::optional<Preset> p = preset_named(*name);
+      if (!p) check_.fail(*t.get("preset"), "unknown preset '" + *name + "'");
+      setup_.machines[n] = make_machine(*p);
+    } else if (setup_.machines.count(n) == 0) {
+      setup_.machines[n] = make_machine(default_preset_);
+    }
+    Machine& m = setup_.machines[n];
+    if (const toml::node* b = t.get("board")) read_board(n, *b);
+    for (const toml::table* e : check_.tables(t, "parameter")) read_param(m, *e);
+    for (const toml::table* e : check_.tables(t, "diagnosis")) read_diag(m, *e);
+    for (const toml::table* e : check_.tables(t, "pmc")) read_pmc(m, *e);
+    for (const toml::table* e : check_.tables(t, "table")) read_table(m, *e);
+    for (const toml::table* e : check_.tables(t, "program")) read_program(m, *e);
+    for (const toml::table* e : check_.tables(t, "answer")) read_answer(m, *e);
+  }
+
+  void read_board(uint8_t n, const toml::node& node) {
+    const toml::table* t = node.as_table();
+    if (t == nullptr) check_.fail(node, "'board' must be a table");
+    check_.only(*t, {"link", "cnc_ready", "board_error", "status_word"});
+    NodeBoard& b = setup_.boards[n];
+    if (auto link = check_.optional_string(*t, "link")) {
+      if (*link != "up" && *link != "down") check_.fail(*t->get("link"), "link must be up or down");
+      b.link_up = *link == "up";
+    }
+    if (auto v = check_.optional_bool(*t, "cnc_ready")) b.cnc_ready = v;
+    if (auto v = check_.optional_bool(*t, "board_error")) b.board_error = v;
+    if (auto v = check_.optional_integer(*t, "status_word", 0, 0xffff))
+      b.status_word = static_cast<uint16_t>(*v);
+  }
+
+  uint16_t path_of(Machine& m, const toml::table& t) {
+    const auto p = static_cast<uint16_t>(check_.optional_integer(t, "path", 1, 8).value_or(1));
+    if (m.paths.count(p) == 0)
+      check_.fail(t,
+                  "the " + std::string(preset_name(m.kind)) + " has no path " + std::to_string(p));
+    return p;
+  }
+
+  // The keys parameters and diagnosis data share.
+  ValueEntry read_values(Machine& m, const toml::table& t, bool parameter) {
+    ValueEntry e;
+    e.path = path_of(m, t);
+    e.number = static_cast<uint16_t>(check_.integer(t, "number", 0, parameter ? 29999 : 0xffff));
+    if (auto name = check_.optional_string(t, "type")) {
+      for (const TypeName& tn : type_names)
+        if (*name == tn.name && (parameter || std::string_view(tn.name) != "real"))
+          e.type = tn.type;
+      if (!e.type) check_.fail(*t.get("type"), "unknown type '" + *name + "'");
+    }
+    if (auto kind = check_.optional_string(t, "kind")) {
+      if (*kind == "one") e.kind = ValueKind::one;
+      if (*kind == "axis") e.kind = ValueKind::per_axis;
+      if (*kind == "spindle" && parameter) e.kind = ValueKind::per_spindle;
+      if (!e.kind) check_.fail(*t.get("kind"), "unknown kind '" + *kind + "'");
+    }
+    e.axis = static_cast<int>(check_.optional_integer(t, "axis", 0, 32).value_or(0));
+    e.bit = static_cast<int>(check_.optional_integer(t, "bit", 0, 7).value_or(-1));
+    return e;
+  }
+
+  // The value or values of `t` as `type` holds them (a real is scaled by its decimals).
+  void read_numbers(const toml::table& t, uint8_t type, bool real, ValueEntry& e) {
+    int64_t low = 0, high = 0;
+    value_range(type, low, high);
+    if (e.bit >= 0) low = 0, high = 1;
+    const toml::node* value = t.get("value");
+    const toml::node* values = t.get("values");
+    if ((value == nullptr) == (values == nullptr)) check_.fail(t, "give either value or values");
+    if (values != nullptr && (e.axis != 0 || e.bit >= 0))
+      check_.fail(*values, "values sets every value: no axis or bit with it");
+    std::vector<const toml::node*> items;
+    if (value != nullptr) {
+      items.push_back(value);
+    } else {
+      const toml::array* a = values->as_array();
+      if (a == nullptr || a->empty()) check_.fail(*values, "values must be a list of numbers");
+      for (const toml::node& n : *a) items.push_back(&n);
+      e.all = true;
+    }
+    const int decimals = real ? static_cast<int>(check_.integer(t, "decimals", 0, 9)) : 0;
+    if (!real && t.get("decimals") != nullptr)
+      check_.fail(*t.get("decimals"), "decimals belongs to a real value");
+    for (const toml::node* n : items) {
+      if (!real) {
+        e.values.push_back(static_cast<int32_t>(check_.integer(*n, "value", low, high)));
+        continue;
+      }
+      const std::optional<double> d = n->value<double>();
+      if (!d) check_.fail(*n, "a real value must be a number");
+      const double scaled = std::round(*d * std::pow(10.0, decimals));
+      if (!(scaled >= low && scaled <= high))
+        check_.fail(*n, "real value out of range for " + std::to_string(decimals) + " decimals");
+      e.values.push_back(static_cast<int32_t>(scaled));
+    }
+  }
+
+  // How many values a declaration of this kind has on the path.
+  static size_t value_count(Machine& m, uint16_t path, ValueKind kind) {
+    const SystemInfo& info = m.image.path(path).info();
+    if (kind == ValueKind::per_axis) return info.controlled_axes;
+    if (kind == ValueKind::per_spindle) return std::max<size_t>(2, info.spindles);
+    return 1;
+  }
+
+  // Lays the entry's values over `values` (the declaration's, laid out for `kind`).
+  void lay_values(Machine& m, const toml::table& t, const ValueEntry& e, ValueKind kind,
+                  std::vector<int32_t>& values) {
+    const size_t count = value_count(m, e.path, kind);
+    if (values.size() < count) values.resize(count, 0);
+    if (e.all) {
+      if (e.values.size() > count)
+        check_.fail(t, std::to_string(e.values.size()) + " values for " + std::to_string(count));
+      std::copy(e.values.begin(), e.values.end(), values.begin());
+      return;
+    }
+    if (kind == ValueKind::one && e.axis != 0)
+      check_.fail(t, "number " + std::to_string(e.number) + " has one value: no axis");
+    if (kind != ValueKind::one && e.axis == 0)
+      check_.fail(t, "number " + std::to_string(e.number) + " has a value per " +
+                         (kind == ValueKind::per_axis ? "axis" : "spindle") + ": give its axis");
+    if (static_cast<size_t>(e.axis) > count)
+      check_.fail(t, "axis " + std::to_string(e.axis) + " beyond the path's " +
+                         std::to_string(count) +
+                         (kind == ValueKind::per_spindle ? " spindle values" : " axes"));
+    int32_t& v = values[e.axis == 0 ? 0 : e.axis - 1];
+    if (e.bit >= 0) {
+      v = (v & ~(1 << e.bit)) | (e.values[0] << e.bit);
+    } else {
+      v = e.values[0];
+    }
+  }
+
+  void read_param(Machine& m, const toml::table& t) {
+    check_.only(t,
+                {"path", "number", "type", "kind", "axis", "bit", "value", "values", "decimals"});
+    ValueEntry e = read_values(m, t, true);
+    PathData& d = m.path(e.path);
+    ParamSpec spec;
+    if (const ParamSpec* old = d.param(e.number)) {
+      spec = *old;
+    } else {
+      if (!e.type)
+        check_.fail(t, "parameter " + std::to_string(e.number) + " is new: give its type");
+      spec.number = e.number;
+      spec.kind = e.kind.value_or(e.axis != 0 ? ValueKind::per_axis : ValueKind::one);
+      if (!ParamBuilder(m.image, e.path).has_area(e.number))
+        check_.fail(t, "parameter " + std::to_string(e.number) + " has no area on this CNC");
+    }
+    if (e.type) spec.type = *e.type;
+    if (e.kind) spec.kind = *e.kind;
+    if (e.bit >= 0 && spec.type != type_bit) check_.fail(t, "bit belongs to a bit-type parameter");
+    const std::optional<std::string> name = check_.optional_string(t, "type");
+    read_numbers(t, spec.type, name == "real", e);
+    lay_values(m, t, e, spec.kind, spec.values);
+    d.set_param(std::move(spec));
+  }
+
+  void read_diag(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "type", "kind", "axis", "bit", "value", "values"});
+    ValueEntry e = read_values(m, t, false);
+    PathData& d = m.path(e.path);
+    DiagSpec spec;
+    if (const DiagSpec* old = d.diag(e.number)) {
+      spec = *old;
+    } else {
+      if (!e.type)
+        check_.fail(t, "diagnosis " + std::to_string(e.number) + " is new: give its type");
+      spec.number = e.number;
+      spec.per_axis = e.kind == ValueKind::per_axis || (!e.kind && e.axis != 0);
+      if (!DiagBuilder(m.image, e.path).has_area(e.number))
+        check_.fail(t, "diagnosis " + std::to_string(e.number) + " has no area on this CNC");
+    }
+    if (e.type) spec.type = *e.type;
+    if (e.kind) spec.per_axis = *e.kind == ValueKind::per_axis;
+    if (e.bit >= 0 && spec.type != type_bit) check_.fail(t, "bit belongs to a bit-type datum");
+    read_numbers(t, spec.type, false, e);
+    lay_values(m, t, e, spec.per_axis ? ValueKind::per_axis : ValueKind::one, spec.values);
+    d.set_diag(std::move(spec));
+  }
+
+  void read_pmc(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "address", "number", "value", "bytes"});
+    const uint16_t path = path_of(m, t);
+    PathData& d = m.path(path);
+    const std::optional<std::string> address = check_.optional_string(t, "address");
+    if (!address || address->size() != 1) check_.fail(t, "address must be one letter, as \"X\"");
+    const char letter = (*address)[0];
+    const auto number = static_cast<uint16_t>(check_.integer(t, "number", 0, 0xffff));
+    std::vector<uint8_t> bytes;
+    if (const toml::node* v = t.get("value")) {
+      bytes.push_back(static_cast<uint8_t>(check_.integer(*v, "value", 0, 0xff)));
+    } else if (const toml::node* b = t.get("bytes")) {
+      for (int64_t x : check_.integers(*b, "bytes", 0, 0xff)) bytes.push_back(uint8_t(x));
+    }
+    if (bytes.empty()) check_.fail(t, "give value or bytes");
+    if (d.pmc_areas.empty())
+      check_.fail(t,
+                  "path " + std::to_string(path) + " has no PMC of its own (path 1's serves it)");
+    if (d.pmc_area(letter, number, static_cast<uint32_t>(bytes.size())) == nullptr)
+      check_.fail(t, std::string(1, letter) + std::to_string(number) + " to " +
+                         std::string(1, letter) + std::to_string(number + bytes.size() - 1) +
+                         " is not in one PMC area");
+    d.pmc_bytes.push_back({letter, number, std::move(bytes)});
+  }
+
+  void read_table(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "offset", "bytes", "words", "longs", "size"});
+    const uint16_t path = path_of(m, t);
+    TableBytes tb;
+    tb.table =
+        static_cast<uint16_t>(check_.integer(t, "number", 0, CncImage::max_directory_entries - 1));
+    tb.offset = static_cast<uint32_t>(check_.integer(t, "offset", 0, 0xffff));
+    tb.size = static_cast<uint32_t>(check_.optional_integer(t, "size", 1, 0xffff).value_or(0));
+    int given = 0;
+    auto add = [&](const char* key, int width, int64_t low, int64_t high) {
+      const toml::node* n = t.get(key);
+      if (n == nullptr) return;
+      ++given;
+      for (int64_t v : check_.integers(*n, key, low, high))
+        for (int i = 0; i < width; ++i) tb.bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    add("bytes", 1, -0x80, 0xff);
+    add("words", 2, -0x8000, 0xffff);
+    add("longs", 4, INT32_MIN, UINT32_MAX);
+    if (given != 1 || tb.bytes.empty()) check_.fail(t, "give one of bytes, words or longs");
+    const uint64_t end = uint64_t{tb.offset} + tb.bytes.size();
+    PathRef p = m.image.path(path);
+    const bool exists = tb.table < p.directory_count() && p.entry_of(tb.table).size != 0;
+    const uint64_t room = exists ? p.entry_of(tb.table).size : std::max<uint64_t>(tb.size, end);
+    if (end > room || room > 0xffff)
+      check_.fail(t, "bytes " + std::to_string(tb.offset) + " to " + std::to_string(end - 1) +
+                         " beyond table " + std::to_string(tb.table) + " of " +
+                         std::to_string(room) + " bytes");
+    m.path(path).tables.push_back(std::move(tb));
+  }
+
+  void read_program(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "text"});
+    const uint16_t path = path_of(m, t);
+    ProgramSpec spec;
+    spec.number = static_cast<uint32_t>(check_.integer(t, "number", 1, 99999999));
+    std::optional<std::string> text = check_.optional_string(t, "text");
+    if (!text || text->empty()) check_.fail(t, "text missing");
+    // A text that starts with a line break after """ keeps it out of the program.
+    if (text->front() == '\n') text->erase(0, 1);
+    for (char c : *text) {
+      bool known = false;
+      for (char k : default_code_table) known = known || k == c;
+      if (!known) check_.fail(t, std::string("the text holds '") + c + "', which has no code");
+    }
+    spec.text = *text;
+    m.path(path).set_program(std::move(spec));
+  }
+
+  void read_answer(Machine& m, const toml::table& t) {
+    check_.only(t, {"code", "status", "detail", "data", "delay_ms", "none"});
+    const auto code = static_cast<uint16_t>(check_.integer(t, "code", 0, 0xffff));
+    if (check_.optional_bool(t, "none").value_or(false)) {
+      if (t.size() > 2) check_.fail(t, "an answer that never comes has no other keys");
+      m.answers[code] = Answer::none();
+      return;
+    }
+    Answer a;
+    a.status = static_cast<uint16_t>(check_.optional_integer(t, "status", 0, 0xffff).value_or(0));
+    if (const toml::node* d = t.get("detail")) {
+      for (int64_t w : check_.integers(*d, "detail", -0x8000, 0xffff)) {
+        a.bytes.push_back(static_cast<uint8_t>(w));
+        a.bytes.push_back(static_cast<uint8_t>(w >> 8));
+      }
+    }
+    if (const toml::node* d = t.get("data"))
+      for (int64_t b : check_.integers(*d, "data", 0, 0xff)) a.bytes.push_back(uint8_t(b));
+    if (a.bytes.size() > CncImage::request_buffer - 6u)
+      check_.fail(t, "more bytes than a response holds");
+    a.after_ms =
+        static_cast<uint32_t>(check_.optional_integer(t, "delay_ms", 0, 600000).value_or(0));
+    m.answers[code] = std::move(a);
+  }
+
+  Checker check_;
+  SimulatorSetup& setup_;
+  Preset default_preset_;
+};
+
+}  // namespace
+
+ScenarioError::ScenarioError(const std::string& file_, uint32_t line_, const std::string& reason_)
+    : std::runtime_error(file_ + (line_ != 0 ? ":" + std::to_string(line_) : "") + ": " + reason_),
+      file(file_),
+      line(line_),
+      reason(reason_) {}
+
+void apply_scenario(std::string_view text, const std::string& file, SimulatorSetup& setup,
+                    Preset default_preset) {
+  toml::table root;
+  try {
+    root = toml::parse(text, file);
+  } catch (const toml::parse_error& e) {
+    throw ScenarioError(file, e.source().begin.line, std::string(e.description()));
+  }
+  SimulatorSetup result = setup;  // laid over a copy: a bad scenario changes nothing
+  Reader(file, result, default_preset).read(root);
+  // The builders' own checks, before kelvo-sim starts serving.
+  for (const auto& [node, machine] : result.machines) {
+    try {
+      (void)machine.build();
+    } catch (const std::exception& e) {
+      throw ScenarioError(file, 0, "node " + std::to_string(node) + ": " + e.what());
+    }
+  }
+  setup = std::move(result);
+}
+
+void apply_scenario_file(const std::string& path, SimulatorSetup& setup, Preset default_preset) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ScenarioError(path, 0, "cannot be read");
+  std::ostringstream text;
+  text << in.rdbuf();
+  apply_scenario(text.str(), path, setup, default_preset);
+}
+
+void apply_board(const NodeBoard& state, SimBoard& board, uint8_t node) {
+  if (state.link_up) board.set_link_up(node, *state.link_up);
+  if (state.cnc_ready) board.set_cnc_ready(node, *state.cnc_ready);
+  if (state.board_error) board.set_board_error(node, *state.board_error);
+  if (state.status_word) board.set_status_word(node, *state.status_word);
+}
+
+}  // namespace kelvo::sim

@@ -1,0 +1,215 @@
+// Scenario files: what a good one lays over the presets, and the file, line and reason of a bad
+// one (which leaves the setup as it was).
+#include "sim/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace kelvo::sim {
+namespace {
+
+SimulatorSetup mill_on_node0() {
+  SimulatorSetup s;
+  s.machines[0] = make_machine(Preset::mill);
+  return s;
+}
+
+struct GoodCase {
+  const char* name;
+  const char* text;
+  std::function<void(SimulatorSetup&)> check;
+};
+
+const GoodCase good_cases[] = {
+    {"ParameterOfOneAxis",
+     "[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 1320\naxis = 2\nvalue = 123456\n",
+     [](SimulatorSetup& s) {
+       EXPECT_EQ(s.machines[0].path(1).param(1320)->values,
+                 (std::vector<int32_t>{510000, 123456, 10000}));
+     }},
+    {"EveryValueAndANewParameter",
+     "[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 1420\nvalues = [1, 2]\n"
+     "[[node.parameter]]\nnumber = 1825\ntype = \"word\"\nkind = \"axis\"\nvalues = [5000, "
+     "5000, 3000]\n",
+     [](SimulatorSetup& s) {
+       EXPECT_EQ(s.machines[0].path(1).param(1420)->values, (std::vector<int32_t>{1, 2, 30000}));
+       const ParamSpec* p = s.machines[0].path(1).param(1825);
+       ASSERT_NE(p, nullptr);
+       EXPECT_EQ(p->type, type_word);
+       EXPECT_EQ(p->kind, ValueKind::per_axis);
+       EXPECT_EQ(p->values, (std::vector<int32_t>{5000, 5000, 3000}));
+     }},
+    {"BitAndReal",
+     "[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 9968\ntype = \"bit\"\nbit = 0\nvalue = "
+     "0\n[[node.parameter]]\nnumber = 1001\nbit = 7\nvalue = 1\n[[node.parameter]]\nnumber = "
+     "1430\ntype = \"real\"\ndecimals = 3\nkind = \"axis\"\nvalues = [12.5, -0.25]\n",
+     [](SimulatorSetup& s) {
+       EXPECT_EQ(s.machines[0].path(1).param(9968)->values, (std::vector<int32_t>{0}));
+       EXPECT_EQ(s.machines[0].path(1).param(9968)->type, type_bit);
+       EXPECT_EQ(s.machines[0].path(1).param(1001)->values, (std::vector<int32_t>{0x80}));
+       EXPECT_EQ(s.machines[0].path(1).param(1430)->values, (std::vector<int32_t>{12500, -250, 0}));
+     }},
+    {"DiagnosisPmcTableProgram",
+     "[[node]]\nnumber = 0\n[[node.diagnosis]]\nnumber = 308\naxis = 3\nvalue = 70\n"
+     "[[node.pmc]]\naddress = \"X\"\nnumber = 8\nbytes = [1, 2]\n"
+     "[[node.table]]\nnumber = 139\noffset = 8\nwords = [0x1234]\n"
+     "[[node.table]]\nnumber = 504\noffset = 0\nlongs = [7]\n"
+     "[[node.program]]\nnumber = 77\ntext = \"\"\"\nO0077\nG00X1.\nM30\n%\"\"\"\n",
+     [](SimulatorSetup& s) {
+       PathData& d = s.machines[0].path(1);
+       EXPECT_EQ(d.diag(308)->values, (std::vector<int32_t>{38, 41, 70}));
+       ASSERT_FALSE(d.pmc_bytes.empty());
+       EXPECT_EQ(d.pmc_bytes.back().letter, 'X');
+       EXPECT_EQ(d.pmc_bytes.back().bytes, (std::vector<uint8_t>{1, 2}));
+       ASSERT_EQ(d.tables.size(), 2u);
+       EXPECT_EQ(d.tables[0].bytes, (std::vector<uint8_t>{0x34, 0x12}));
+       EXPECT_EQ(d.tables[1].table, 504);
+       EXPECT_EQ(d.programs.back().text, "O0077\nG00X1.\nM30\n%");
+       const CncImage image = s.machines[0].build();  // table 504 is made
+       CncImage copy = image;
+       EXPECT_EQ(copy.path(1).entry_of(504).size, 4);
+     }},
+    {"BoardStateAnswersAndANewNode",
+     "board_type = 1\n[[node]]\nnumber = 0\n[node.board]\nlink = \"down\"\ncnc_ready = false\n"
+     "status_word = 0x0101\nboard_error = true\n[[node.answer]]\ncode = 1234\nstatus = 5\n"
+     "detail = [2, 0x0304]\ndelay_ms = 250\n[[node.answer]]\ncode = 99\nnone = true\n"
+     "[[node]]\nnumber = 3\npreset = \"loader\"\n[[node.pmc]]\npath = 5\naddress = \"R\"\n"
+     "number = 10\nvalue = 0xff\n",
+     [](SimulatorSetup& s) {
+       EXPECT_EQ(s.board_type, 1);
+       const NodeBoard& b = s.boards[0];
+       EXPECT_EQ(b.link_up, false);
+       EXPECT_EQ(b.cnc_ready, false);
+       EXPECT_EQ(b.board_error, true);
+       EXPECT_EQ(b.status_word, 0x0101);
+       const Answer& a = s.machines[0].answers.at(1234);
+       EXPECT_EQ(a.status, 5);
+       EXPECT_EQ(a.bytes, (std::vector<uint8_t>{2, 0, 4, 3}));
+       EXPECT_EQ(a.after_ms, 250u);
+       EXPECT_EQ(s.machines[0].answers.at(99).kind, Answer::Kind::none);
+       ASSERT_EQ(s.machines.count(3), 1u);
+       EXPECT_EQ(s.machines[3].kind, Preset::loader);
+       EXPECT_EQ(s.machines[3].path(5).pmc_bytes.back().bytes, (std::vector<uint8_t>{0xff}));
+     }},
+    {"PresetReplacedAndNodeOfTheDefaultPreset",
+     "[[node]]\nnumber = 0\npreset = \"lathe\"\n[[node]]\nnumber = 1\n",
+     [](SimulatorSetup& s) {
+       EXPECT_EQ(s.machines[0].kind, Preset::lathe);
+       EXPECT_EQ(s.machines[1].kind, Preset::two_path);  // the default of the test
+     }},
+};
+
+class GoodScenario : public ::testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodScenario, LaysItsValuesOverThePresets) {
+  SimulatorSetup setup = mill_on_node0();
+  apply_scenario(GetParam().text, "good.toml", setup, Preset::two_path);
+  GetParam().check(setup);
+  for (const auto& [node, machine] : setup.machines) (void)machine.build();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, GoodScenario, ::testing::ValuesIn(good_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadCase {
+  const char* text;
+  uint32_t line;
+  const char* reason;  // the start of the reason
+};
+
+const BadCase bad_cases[] = {
+    {"[[node]\nnumber = 0\n", 1, ""},  // the parser's own reason
+    {"boardtype = 1\n", 1, "unknown key 'boardtype'"},
+    {"[[node]]\nnumber = 8\n", 2, "number 8 outside 0 to 7"},
+    {"[[node]]\nnumber = 0\n[[node]]\nnumber = 0\n", 3, "node 0 given twice"},
+    {"[[node]]\nnumber = 0\npreset = \"drill\"\n", 3, "unknown preset 'drill'"},
+    {"[[node]]\nnumber = 0\n[node.board]\nlink = \"sideways\"\n", 4, "link must be up or down"},
+    {"[[node]]\nnumber = 0\n[node.board]\nstatus_word = 70000\n", 4,
+     "status_word 70000 outside 0 to 65535"},
+    {"[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 1320\naxis = 4\nvalue = 1\n", 3,
+     "axis 4 beyond the path's 3 axes"},
+    {"[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 1320\nvalue = 1\n", 3,
+     "number 1320 has a value per axis: give its axis"},
+    {"[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 1422\naxis = 1\nvalue = 1\n", 3,
+     "number 1422 has one value: no axis"},
+    {"[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 1234\nvalue = 1\n", 3,
+     "parameter 1234 is new: give its type"},
+    {"[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 9968\nvalue = 300\n", 5,
+     "value 300 outside -128 to 255"},
+    {"[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 9968\nbit = 2\nvalue = 1\n", 3,
+     "bit belongs to a bit-type parameter"},
+    {"[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 1001\nbit = 2\nvalue = 2\n", 6,
+     "value 2 outside 0 to 1"},
+    {"[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 1001\n", 3, "give either value or values"},
+    {"[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 1430\ntype = \"real\"\nvalue = 1.5\n", 3,
+     "'decimals' missing"},
+    {"[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 1001\nvalue = 1\nwidth = 3\n", 6,
+     "unknown key 'width'"},
+    {"[[node]]\nnumber = 0\n[[node.parameter]]\npath = 2\nnumber = 1001\nvalue = 1\n", 3,
+     "the mill has no path 2"},
+    {"[[node]]\nnumber = 0\n[[node.diagnosis]]\nnumber = 300\nvalues = [1, 2, 3, 4]\n", 3,
+     "4 values for 3"},
+    {"[[node]]\nnumber = 0\n[[node.diagnosis]]\nnumber = 2000\ntype = \"byte\"\nvalue = 1\n", 3,
+     "diagnosis 2000 has no area on this CNC"},
+    {"[[node]]\nnumber = 0\n[[node.pmc]]\naddress = \"X\"\nnumber = 127\nbytes = [1, 2]\n", 3,
+     "X127 to X128 is not in one PMC area"},
+    {"[[node]]\nnumber = 0\n[[node.pmc]]\naddress = \"Q\"\nnumber = 0\nvalue = 1\n", 3,
+     "Q0 to Q0 is not in one PMC area"},
+    {"[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.pmc]]\npath = 2\naddress = \"R\"\n"
+     "number = 0\nvalue = 1\n",
+     4, "path 2 has no PMC of its own"},
+    {"[[node]]\nnumber = 0\n[[node.table]]\nnumber = 139\noffset = 62\nwords = [1, 2]\n", 3,
+     "bytes 62 to 65 beyond table 139 of 64 bytes"},
+    {"[[node]]\nnumber = 0\n[[node.table]]\nnumber = 139\noffset = 0\nbytes = [1]\nwords = [1]\n",
+     3, "give one of bytes, words or longs"},
+    {"[[node]]\nnumber = 0\n[[node.program]]\nnumber = 5\ntext = \"O0005\\nG00X1.~\\n%\"\n", 3,
+     "the text holds '~', which has no code"},
+    {"[[node]]\nnumber = 0\n[[node.answer]]\ncode = 7\nnone = true\nstatus = 1\n", 3,
+     "an answer that never comes has no other keys"},
+    {"[[node]]\nnumber = 0\n[[node.answer]]\ncode = 7\ndata = [256]\n", 5,
+     "data 256 outside 0 to 255"},
+    {"[[node]]\nnumber = 0\n[[node.answer]]\ncode = 7\ndelay_ms = -1\n", 5,
+     "delay_ms -1 outside 0 to 600000"},
+    {"node = 3\n", 1, "'node' must be written [[...]]"},
+};
+
+class BadScenario : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadScenario, IsRefusedWithItsFileLineAndReasonAndChangesNothing) {
+  SimulatorSetup setup = mill_on_node0();
+  try {
+    apply_scenario(GetParam().text, "bad.toml", setup, Preset::mill);
+    FAIL() << "accepted";
+  } catch (const ScenarioError& e) {
+    EXPECT_EQ(e.file, "bad.toml");
+    EXPECT_EQ(e.line, GetParam().line) << e.what();
+    EXPECT_EQ(e.reason.rfind(GetParam().reason, 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()),
+              "bad.toml:" + std::to_string(GetParam().line) + ": " + e.reason);
+  }
+  EXPECT_EQ(setup.machines.size(), 1u);
+  EXPECT_EQ(setup.machines[0].path(1).param(1320)->values,
+            (std::vector<int32_t>{510000, 410000, 10000}));
+  EXPECT_TRUE(setup.boards.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, BadScenario, ::testing::ValuesIn(bad_cases));
+
+TEST(ScenarioFile, TheExampleIsGoodAndAMissingFileIsNot) {
+  SimulatorSetup setup = mill_on_node0();
+  apply_scenario_file(KELVO_SOURCE_DIR "/examples/scenario.toml", setup, Preset::mill);
+  EXPECT_FALSE(setup.machines.empty());
+  try {
+    apply_scenario_file("/nonexistent/lab.toml", setup, Preset::mill);
+    FAIL() << "accepted";
+  } catch (const ScenarioError& e) {
+    EXPECT_EQ(std::string(e.what()), "/nonexistent/lab.toml: cannot be read");
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::sim
