@@ -20,12 +20,16 @@ Clock& real_clock();
 OsVersion os_version();
 // A DWORD registry value of the host; nullopt when the key or value is missing.
 std::optional<uint32_t> registry_dword(Hive hive, std::string_view key, std::string_view value);
+// A well-known folder of the host; nullopt when it is not known.
+std::optional<std::string> folder(Folder folder);
 // Zero-filled memory from the process heap (never for size 0), and its release.
 void* heap_alloc_zeroed(std::size_t size);
 void heap_free(void* block);
 // Shows the message to a person, where the host can (a message box); the portable sink has
 // already written it to standard error and recorded it.
 void message_box(std::string_view text);
+// How long File::lock_range waits for a range another open file holds (set_file_lock_wait_ms).
+uint32_t file_lock_wait_ms();
 // Opens the device when no installed one answers the name; null with the last error set.
 std::shared_ptr<Device> open_device(const std::string& name);
 
