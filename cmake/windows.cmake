@@ -77,6 +77,11 @@ foreach(dir ${KELVO_WINDOWS_TEST_DIRS})
   set_tests_properties(windows.${target} PROPERTIES TIMEOUT 600)
 endforeach()
 
+# The Win32 platform layer itself.
+add_executable(tests_platform_win32 ${CMAKE_SOURCE_DIR}/tests/windows/platform_test.cpp)
+target_link_libraries(tests_platform_win32 PRIVATE kelvo_test_support kelvo32_static gtest gmock)
+add_test(NAME windows.tests_platform_win32 COMMAND tests_platform_win32)
+
 # The DLL loaded as an application loads it, on a machine without the board's driver.
 add_executable(kelvo_load_check ${CMAKE_SOURCE_DIR}/tests/windows/load_check.c)
 target_include_directories(kelvo_load_check PRIVATE ${CMAKE_SOURCE_DIR}/include)
