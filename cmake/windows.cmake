@@ -101,3 +101,5 @@ target_include_directories(header_c99_check PRIVATE ${CMAKE_SOURCE_DIR}/include)
 add_library(header_cxx_check OBJECT ${CMAKE_SOURCE_DIR}/tests/header_check/check.cpp)
 target_compile_options(header_cxx_check PRIVATE -pedantic-errors -Werror)
 target_include_directories(header_cxx_check PRIVATE ${CMAKE_SOURCE_DIR}/include)
+add_test(NAME windows.header_compiles_as_c99_and_cxx
+  COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target header_c99_check header_cxx_check)
