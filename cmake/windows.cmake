@@ -93,6 +93,11 @@ add_test(NAME windows.exports_match_the_list
   COMMAND ${CMAKE_COMMAND} -DDLL=$<TARGET_FILE:kelvo32> -DLIST=${KELVO_EXPORT_LIST}
           -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_SOURCE_DIR}/tests/windows/exports_check.cmake)
 
+# The demo, linked with the import library, imports those plain names.
+add_test(NAME windows.imports_are_the_plain_names
+  COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:kelvo-demo> -DLIST=${KELVO_EXPORT_LIST}
+          -DOBJDUMP=${CMAKE_OBJDUMP} -P ${CMAKE_SOURCE_DIR}/tests/windows/imports_check.cmake)
+
 # The public header compiles with the cross compiler as C99 and as C++.
 add_library(header_c99_check OBJECT ${CMAKE_SOURCE_DIR}/tests/header_check/check.c)
 set_target_properties(header_c99_check PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
