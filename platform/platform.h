@@ -1,7 +1,8 @@
 // The host services the library is written against, named for what they do. The library's own
 // code reaches the operating system only through this header; platform/posix/ implements it on
-// Linux. Every service that a start-up step or a test needs to see fail has a fault hook
-// (inject_fault), and the clock, the registry, the folders and the version are replaceable.
+// Linux, platform/win32/ on Windows. Every service that a start-up step or a test needs to see
+// fail has a fault hook (inject_fault), and the clock, the registry, the folders and the version
+// are replaceable.
 #pragma once
 
 #include <cstddef>
@@ -166,6 +167,14 @@ uint32_t tls_alloc(void (*on_exit)(void* value));
 void* tls_get(uint32_t slot);
 void tls_set(uint32_t slot, void* value);
 void tls_free(uint32_t slot);
+
+#if defined(_WIN32)
+// Windows: the DLL's entry point delivers thread ends (thread detach) by running the slots' exit
+// hooks itself and says so at process attach; until then, and in programs that link the
+// library statically, the image's own thread-exit callback runs them.
+void deliver_thread_exits_from_entry_point();
+void run_thread_exit_hooks();
+#endif
 
 class CriticalSection {
  public:

@@ -10,12 +10,11 @@
 #include <atomic>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/host.h"
 
 namespace kelvo::platform {
 namespace {
 
-std::atomic<uint32_t> lock_wait_ms{10000};
 // Polls of a held lock start short and grow, so that a lock held for one record write is taken
 // soon after and a long wait does not spin.
 constexpr long first_poll_ns = 50 * 1000;
@@ -50,20 +49,6 @@ bool set_lock(int fd, short type, uint64_t offset, uint64_t length) {
 }
 
 }  // namespace
-
-void set_file_lock_wait_ms(uint32_t ms) { lock_wait_ms.store(ms); }
-
-File::~File() { close(); }
-
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
 
 bool File::create_new(const std::string& path) {
   close();
@@ -140,7 +125,7 @@ uint64_t File::size() const {
 
 bool File::lock_range(uint64_t offset, uint64_t length) {
   if (fd_ < 0) return false;
-  const uint64_t deadline = monotonic_ms() + lock_wait_ms.load();
+  const uint64_t deadline = monotonic_ms() + host::file_lock_wait_ms();
   long poll_ns = first_poll_ns;
   for (;;) {
     if (set_lock(fd_, F_WRLCK, offset, length)) return true;

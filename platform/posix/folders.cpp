@@ -1,5 +1,5 @@
-// Well-known folders and directories. Each folder comes from a setting (an environment variable)
-// with a default under the user's data directory; tests replace folders in process.
+// Well-known folders and directories on Linux. Each folder comes from a setting (an environment
+// variable) with a default under the user's data directory.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,18 +13,10 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/platform.h"
+#include "platform/host.h"
 
 namespace kelvo::platform {
 namespace {
-
-std::mutex folders_mutex;
-constexpr std::size_t folder_count = 5;
-// An empty string marks a folder made unknown in process.
-std::array<std::optional<std::string>, folder_count>& overrides() {
-  static std::array<std::optional<std::string>, folder_count> values;
-  return values;
-}
 
 std::optional<std::string> environment_path(const char* name) {
   const char* text = std::getenv(name);
@@ -51,13 +43,9 @@ std::optional<std::string> application_folder() {
   return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
-// Caller holds folders_mutex.
-std::optional<std::string> resolve(Folder folder) {
-  const std::optional<std::string>& set = overrides()[static_cast<std::size_t>(folder)];
-  if (set) {
-    if (set->empty()) return std::nullopt;
-    return set;
-  }
+}  // namespace
+
+std::optional<std::string> host::folder(Folder folder) {
   switch (folder) {
     case Folder::CommonAppData:
       if (auto dir = environment_path("KELVO_COMMON_APPDATA")) return dir;
@@ -67,9 +55,10 @@ std::optional<std::string> resolve(Folder folder) {
       return join_path(default_base(), "Windows");
     case Folder::System: {
       if (auto dir = environment_path("KELVO_SYSTEM_DIR")) return dir;
-      std::optional<std::string> windows = resolve(Folder::Windows);
-      if (!windows) return std::nullopt;
-      return join_path(*windows, "System32");
+      // Below the Windows folder, also when that is set in process.
+      std::string windows;
+      if (!well_known_folder(Folder::Windows, windows)) return std::nullopt;
+      return join_path(windows, "System32");
     }
     case Folder::DriveDRoot:
       if (auto dir = environment_path("KELVO_DRIVE_D")) return dir;
@@ -79,6 +68,8 @@ std::optional<std::string> resolve(Folder folder) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 bool is_directory(const std::string& path) {
   struct stat st {};
@@ -108,24 +99,6 @@ bool set_inheritable_access(int fd) {
 }
 
 }  // namespace
-
-bool well_known_folder(Folder folder, std::string& out) {
-  std::lock_guard lock(folders_mutex);
-  std::optional<std::string> path = resolve(folder);
-  if (!path) return false;
-  out = std::move(*path);
-  return true;
-}
-
-void set_folder(Folder folder, std::string path) {
-  std::lock_guard lock(folders_mutex);
-  overrides()[static_cast<std::size_t>(folder)] = std::move(path);
-}
-
-void reset_folders() {
-  std::lock_guard lock(folders_mutex);
-  overrides().fill(std::nullopt);
-}
 
 std::string join_path(std::string_view folder, std::string_view name) {
   std::string out(folder);

@@ -1,14 +1,10 @@
-// Registry values. Each value the library reads maps to an environment variable that a user sets
-// without code; values set in process (tests) take precedence until reset_registry, and a value
-// removed in process reads as missing even when its variable is set.
+// Registry values on Linux: each value the library reads maps to an environment variable that a
+// user sets without code.
 #include <cstdlib>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <tuple>
 
-#include "platform/platform.h"
+#include "platform/host.h"
 
 namespace kelvo::platform {
 namespace {
@@ -26,28 +22,7 @@ constexpr EnvironmentValue environment_values[] = {
     {Hive::CurrentUser, "Software\\TORVA\\KelvoEth", "LogLevel", "KELVO_LOG_LEVEL"},
 };
 
-// Key and value names compare without regard to case, as registry names do.
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-bool same_name(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
-
-using ValueKey = std::tuple<Hive, std::string, std::string>;
-ValueKey make_key(Hive hive, std::string_view key, std::string_view value) {
-  return {hive, lower(key), lower(value)};
-}
-
-std::mutex registry_mutex;
-// nullopt marks a value removed in process.
-std::map<ValueKey, std::optional<uint32_t>>& in_process() {
-  static std::map<ValueKey, std::optional<uint32_t>> values;
-  return values;
-}
+bool same_name(std::string_view a, std::string_view b) { return lower_ascii(a) == lower_ascii(b); }
 
 int digit_value(char c, int base) {
   int d = -1;
@@ -75,7 +50,10 @@ std::optional<uint32_t> parse_dword(std::string_view text) {
   return static_cast<uint32_t>(value);
 }
 
-std::optional<uint32_t> environment_dword(Hive hive, std::string_view key, std::string_view value) {
+}  // namespace
+
+std::optional<uint32_t> host::registry_dword(Hive hive, std::string_view key,
+                                             std::string_view value) {
   for (const EnvironmentValue& entry : environment_values) {
     if (entry.hive != hive || !same_name(entry.key, key) || !same_name(entry.value, value)) {
       continue;
@@ -85,39 +63,6 @@ std::optional<uint32_t> environment_dword(Hive hive, std::string_view key, std::
     return parse_dword(text);
   }
   return std::nullopt;
-}
-
-}  // namespace
-
-bool read_registry_dword(Hive hive, std::string_view key, std::string_view value, uint32_t& out) {
-  std::optional<uint32_t> found;
-  {
-    std::lock_guard lock(registry_mutex);
-    auto it = in_process().find(make_key(hive, key, value));
-    if (it != in_process().end()) {
-      found = it->second;
-    } else {
-      found = environment_dword(hive, key, value);
-    }
-  }
-  if (!found) return false;
-  out = *found;
-  return true;
-}
-
-void set_registry_dword(Hive hive, std::string_view key, std::string_view value, uint32_t data) {
-  std::lock_guard lock(registry_mutex);
-  in_process()[make_key(hive, key, value)] = data;
-}
-
-void remove_registry_value(Hive hive, std::string_view key, std::string_view value) {
-  std::lock_guard lock(registry_mutex);
-  in_process()[make_key(hive, key, value)] = std::nullopt;
-}
-
-void reset_registry() {
-  std::lock_guard lock(registry_mutex);
-  in_process().clear();
 }
 
 }  // namespace kelvo::platform

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "kelvo32.h"
 #include "platform/platform.h"
 #include "sim/sim_board.h"
+#include "support/temp_directory.h"
 
 namespace kelvo::core::test {
 
@@ -74,9 +74,8 @@ inline std::string hex_pointer(const void* p) {
 class AttachedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvo-frame-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = kelvo::test::make_temp_directory("kelvo-frame");
+    ASSERT_FALSE(root_.empty());
     platform::set_folder(platform::Folder::CommonAppData, root_);
     platform::reset_registry();
     platform::remove_registry_value(platform::Hive::LocalMachine, "Software\\TORVA\\Kvlog",

@@ -33,6 +33,8 @@ uint16_t all_ones16 = 0xffff;
 int32_t count32 = 123456;
 const void* const p1234 = reinterpret_cast<const void*>(uintptr_t{0x1234});
 std::string hex(const void* p) { return hex_pointer(p); }
+// Wider than eight digits where pointers are (64-bit hosts); its low 32 bits elsewhere.
+const uintptr_t wide_address = static_cast<uintptr_t>(UINT64_C(0x7ffe12345678));
 
 std::vector<FormatCase> format_cases() {
   return {
@@ -49,10 +51,8 @@ std::vector<FormatCase> format_cases() {
       {"NullPointer", [](line_kind k) { return line_of(k, static_cast<const int*>(nullptr)); },
        "cnc_x(7 00000000H)", ""},
       {"WidePointer",
-       [](line_kind k) {
-         return line_of(k, reinterpret_cast<const void*>(uintptr_t{0x7ffe12345678}));
-       },
-       "cnc_x(7 7FFE12345678H)", ""},
+       [](line_kind k) { return line_of(k, reinterpret_cast<const void*>(wide_address)); },
+       sizeof(uintptr_t) > 4 ? "cnc_x(7 7FFE12345678H)" : "cnc_x(7 12345678H)", ""},
       {"Counted16", [](line_kind k) { return line_of(k, counted(&minus_two)); },
        "cnc_x(7 " + hex(&minus_two) + "(-2))", ""},
       {"CountedUnsigned16", [](line_kind k) { return line_of(k, counted(&all_ones16)); },

@@ -2,10 +2,12 @@
 // again, and the shared block seen by two processes.
 #include "core/library.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +21,7 @@
 namespace kelvo::core::test {
 namespace {
 
+#if !defined(_WIN32)
 int open_fd_count() {
   int count = 0;
   if (DIR* dir = ::opendir("/proc/self/fd")) {
@@ -35,11 +38,23 @@ bool mapped_in_process(const std::string& name) {
     if (line.find(name) != std::string::npos) return true;
   return false;
 }
+#else
+// Windows: the objects the attach makes are checked by name; a block's name lives exactly as
+// long as a handle to it is open, so opening it anew shows whether one is left.
+int open_fd_count() { return 0; }
+
+bool mapped_in_process(const std::string& name) {
+  std::unique_ptr<platform::SharedMapping> block =
+      platform::create_or_open_mapping(name, shared_block_size, nullptr);
+  return block != nullptr && !block->created_new();
+}
+#endif
 
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+#if !defined(_WIN32)
 // Runs `body` in a child process and answers its exit status (100 when it did not exit).
 int in_child(const std::function<int()>& body) {
   pid_t pid = ::fork();
@@ -48,6 +63,7 @@ int in_child(const std::function<int()>& body) {
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
+#endif
 
 class DetachedTest : public AttachedTest {
  protected:
@@ -154,6 +170,7 @@ TEST_F(AttachedTest, DetachFreesEveryHandleAndAttachStartsAfresh) {
   EXPECT_EQ(open_handle(), 1);
 }
 
+#if !defined(_WIN32)
 TEST_F(DetachedTest, TheBlockIsSharedWhileAProcessHasItOpenAndStartsAfreshAfter) {
   constexpr uint32_t node = 5;
   int ready[2], go[2];
@@ -191,6 +208,7 @@ TEST_F(DetachedTest, TheBlockIsSharedWhileAProcessHasItOpenAndStartsAfreshAfter)
   EXPECT_EQ(slot[0], 0u);
   EXPECT_EQ(slot[1], 0u);
 }
+#endif
 
 TEST_F(AttachedTest, ConnectionsPointAtTheirNodesSlot) {
   const uint16_t h = open_handle(6);

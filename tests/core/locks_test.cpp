@@ -3,12 +3,16 @@
 #include "core/locks.h"
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -46,6 +50,14 @@ class LocksTest : public ::testing::Test {
 
 // Waits (without a clock) until the thread `tid` of this process sleeps in the kernel, which a
 // thread blocked on a mutex does; false if it never does within a bounded number of looks.
+#if defined(_WIN32)
+// Windows has no view of another thread's state here: the thread gets a generous moment in
+// which it would take the lock if the lock let it.
+bool thread_sleeps(pid_t) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return true;
+}
+#else
 bool thread_sleeps(pid_t tid) {
   for (int look = 0; look < 2000000; ++look) {
     std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
@@ -57,6 +69,7 @@ bool thread_sleeps(pid_t tid) {
   }
   return false;
 }
+#endif
 
 // A thread that takes lock `number` of node/path and holds it until told to give it back.
 class Taker {
@@ -212,6 +225,7 @@ TEST_F(LocksTest, MutexThatCannotBeMadeIsReportedAndTheCountKept) {
   EXPECT_EQ(count(0, 2, 7), 0);
 }
 
+#if !defined(_WIN32)
 // ----- other processes -----
 // A child that takes lock 4 of node 0, path 1, reports it on `report`, then gives it back when
 // a byte arrives on `go` (or is killed).
@@ -270,6 +284,7 @@ TEST_F(LocksTest, HolderKilledWhileHoldingDoesNotBlockTheOther) {
   }
   for (int fd : {report[0], report[1], go[0], go[1]}) ::close(fd);
 }
+#endif
 
 // ----- the driver's lock calls (second platform family) -----
 TEST_F(LocksTest, SecondFamilyLocksThroughTheDriver) {

@@ -3,9 +3,12 @@
 #include "core/trace_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "core/connection.h"
 #include "core/current.h"
 #include "platform/platform.h"
+#include "support/temp_directory.h"
 
 namespace kelvo::core {
 namespace {
@@ -53,6 +57,16 @@ std::string blank_log(uint16_t next) {
   return bytes;
 }
 
+// A path as the library builds it: with the host's separator.
+std::string native(std::string path) {
+#if defined(_WIN32)
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
+}
+
 // Record n of the file's bytes.
 std::string record_of(const std::string& bytes, uint32_t n) {
   return bytes.substr(uint64_t{n} * trace_record_size, trace_record_size);
@@ -68,12 +82,11 @@ std::string call_text_of(const std::string& record) {
 class TraceLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kelvo-trace-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    common_ = root_ + "/ProgramData";
-    windows_ = root_ + "/Windows";
-    drive_d_ = root_ + "/D";
+    root_ = kelvo::test::make_temp_directory("kelvo-trace");
+    ASSERT_FALSE(root_.empty());
+    common_ = native(root_ + "/ProgramData");
+    windows_ = native(root_ + "/Windows");
+    drive_d_ = native(root_ + "/D");
     platform::set_folder(Folder::CommonAppData, common_);
     platform::set_folder(Folder::Windows, windows_);
     platform::set_folder(Folder::DriveDRoot, drive_d_);
@@ -126,7 +139,7 @@ class TraceLogTest : public ::testing::Test {
 
 TEST_F(TraceLogTest, NewFileIsBlankRingWithFirstRecordNext) {
   open_with(std::nullopt, std::nullopt);
-  EXPECT_EQ(trace_file_path(), default_file());
+  EXPECT_EQ(trace_file_path(), native(default_file()));
   EXPECT_EQ(trace_level(), 1);
 
   const std::string bytes = read_file(default_file());
@@ -161,12 +174,14 @@ TEST_P(TraceFolderTest, AlternativeDriveChoosesTheFolder) {
     return;
   }
   const std::string folder = root_ + "/" + c.folder;
-  EXPECT_EQ(trace_file_path(), folder + "/KelvoQ7D.log");
+  EXPECT_EQ(trace_file_path(), native(folder + "/KelvoQ7D.log"));
   EXPECT_EQ(trace_level(), 4);
   EXPECT_EQ(fs::file_size(folder + "/KelvoQ7D.log"), 512256u);
+#if !defined(_WIN32)  // Windows keeps the users' access in the folder's access list
   const bool shared = (fs::status(folder).permissions() & fs::perms::mask) ==
                       (fs::perms::all | fs::perms::sticky_bit);
   EXPECT_EQ(shared, c.opened_to_users);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -322,10 +337,12 @@ TEST_F(TraceLogTest, NothingIsWrittenThroughAnotherKindOfFile) {
     const char* name;
     void (*make)(const std::string& at, const std::string& victim);
   } cases[] = {
-      {"symlink",
-       [](const std::string& at, const std::string& target) { fs::create_symlink(target, at); }},
-      {"directory", [](const std::string& at, const std::string&) { fs::create_directory(at); }},
-      {"fifo", [](const std::string& at, const std::string&) { ::mkfifo(at.c_str(), 0666); }},
+    {"directory", [](const std::string& at, const std::string&) { fs::create_directory(at); }},
+#if !defined(_WIN32)  // no symbolic links nor FIFOs to make under Wine
+    {"symlink",
+     [](const std::string& at, const std::string& target) { fs::create_symlink(target, at); }},
+    {"fifo", [](const std::string& at, const std::string&) { ::mkfifo(at.c_str(), 0666); }},
+#endif
   };
   for (const auto& tc : cases) {
     fs::remove_all(common_);
@@ -392,6 +409,7 @@ TEST_F(TraceWritersTest, ThreadsLoseNoLine) {
   expect_every_line_once();
 }
 
+#if !defined(_WIN32)
 TEST_F(TraceWritersTest, ProcessesLoseNoLine) {
   open_with(std::nullopt, std::nullopt);
   std::vector<pid_t> children;
@@ -412,6 +430,7 @@ TEST_F(TraceWritersTest, ProcessesLoseNoLine) {
   }
   expect_every_line_once();
 }
+#endif
 
 }  // namespace
 }  // namespace kelvo::core

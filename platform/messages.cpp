@@ -1,8 +1,9 @@
-// The message sink that stands in for message boxes: standard error plus a record for tests.
+// The message sink behind message boxes: standard error, a record for tests, then the host's
+// own message box where it has one.
 #include <cstdio>
 #include <mutex>
 
-#include "platform/platform.h"
+#include "platform/host.h"
 
 namespace kelvo::platform {
 namespace {
@@ -14,9 +15,13 @@ std::vector<std::string>& messages() {
 }  // namespace
 
 void show_message(std::string_view text) {
-  std::lock_guard lock(messages_mutex);
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
-  messages().emplace_back(text);
+  {
+    std::lock_guard lock(messages_mutex);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stderr);
+    messages().emplace_back(text);
+  }
+  host::message_box(text);
 }
 
 std::vector<std::string> shown_messages() {
