@@ -168,8 +168,8 @@ TEST_F(BusMemoryTest, TracedWithItsArguments) {
   EXPECT_EQ(lines[0], "cnc_rdfbusmem(1 1 1 16 4 " + p + ")");
   EXPECT_EQ(lines[1], "cnc_rdfbusmem(1 1 1 16 4 " + p + ")(Out)");
   EXPECT_EQ(lines[2], "cnc_wrfbusmem(1 5 -1 32 1 " + p + ")");
-  EXPECT_STREQ(connection_of(h_)->last_call_name, "cnc_wrfbusmem");
-  EXPECT_EQ(connection_of(h_)->last_result, 4);
+  EXPECT_STREQ(connection_of(h_)->last_call.name, "cnc_wrfbusmem");
+  EXPECT_EQ(connection_of(h_)->last_call.result, 4);
 }
 
 TEST_F(BusMemoryTest, WorkersCheckTheHandle) {

@@ -153,9 +153,9 @@ class FrameTest : public AttachedTest {
     c_ = connection_of(h_);
   }
   void expect_record(const std::string& name, int16_t result, int32_t program) {
-    EXPECT_STREQ(c_->last_call_name, name.c_str());
-    EXPECT_EQ(c_->last_result, result);
-    EXPECT_EQ(c_->last_program_number, program);
+    EXPECT_STREQ(c_->last_call.name, name.c_str());
+    EXPECT_EQ(c_->last_call.result, result);
+    EXPECT_EQ(c_->last_call.program_number, program);
   }
   uint16_t h_ = 0;
   connection* c_ = nullptr;
@@ -247,7 +247,7 @@ struct ProgramCase {
 class FrameProgramNumbers : public FrameTest, public ::testing::WithParamInterface<ProgramCase> {};
 
 TEST_P(FrameProgramNumbers, AreRecordedForTheDeletingAndRenamingCalls) {
-  c_->last_program_number = 99;
+  c_->last_call.program_number = 99;
   EXPECT_EQ(GetParam().call(h_), 0);
   expect_record(GetParam().name, 0, GetParam().program);
 }
@@ -307,12 +307,12 @@ TEST_F(FrameTest, RaisedErrorEndsTheInnerCallAndTheOuterReturnPointComesBack) {
                                       "pmc_rdpmcrng(1)(Out)", "cnc_outer(1)(Out)"}));
 
   // A code raised later in the outer call ends it through its own return point, unrecorded.
-  c_->last_result = 55;
+  c_->last_call.result = 55;
   mark_trace();
   EXPECT_EQ(outer(-4), -4);
   EXPECT_EQ(c_->return_point, nullptr);
-  EXPECT_EQ(c_->last_result, 0);  // written by the inner call that ended normally
-  EXPECT_STREQ(c_->last_call_name, "pmc_rdpmcrng");
+  EXPECT_EQ(c_->last_call.result, 0);  // written by the inner call that ended normally
+  EXPECT_STREQ(c_->last_call.name, "pmc_rdpmcrng");
   EXPECT_EQ(trace_texts().size(), 4u);  // no error or output line of the outer call
 }
 
@@ -327,7 +327,7 @@ TEST_F(FrameTest, InnerCallOnAnotherHandleGivesTheOuterItsConnectionBack) {
                   }),
             0);
   EXPECT_EQ(during, c_);
-  EXPECT_STREQ(connection_of(other)->last_call_name, "pmc_rdpmcrng");
+  EXPECT_STREQ(connection_of(other)->last_call.name, "pmc_rdpmcrng");
 }
 
 TEST_F(FrameTest, WorkerChecks) {
