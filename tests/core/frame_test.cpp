@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -267,6 +269,68 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ----- exceptions other than a raised code -----
+struct ThrowCase {
+  const char* name;
+  std::function<void()> raise;
+};
+
+class FrameExceptions : public FrameTest, public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(FrameExceptions, AnswerMinusOneTracedAndRecordedAfterTheGuardsRan) {
+  set_trace_level(1);
+  int32_t count = 5;
+  bool undone = false;
+  mark_trace();
+  const int16_t rc = frame(
+      "cnc_rdcount", h_,
+      [&]() -> int16_t {
+        struct guard {
+          bool& undone;
+          ~guard() { undone = true; }
+        } g{undone};
+        count = 9;
+        GetParam().raise();
+        return 0;
+      },
+      counted(&count));
+  EXPECT_EQ(rc, -1);
+  EXPECT_TRUE(undone);
+  EXPECT_EQ(c_->return_point, nullptr);
+  // The error line shows the count as it was before the worker.
+  EXPECT_EQ(trace_texts(),
+            (std::vector<std::string>{"cnc_rdcount(1 " + hex_pointer(&count) + "(5)) -1"}));
+  expect_record("cnc_rdcount", -1, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thrown, FrameExceptions,
+                         ::testing::Values(ThrowCase{"BadAlloc", [] { throw std::bad_alloc(); }},
+                                           ThrowCase{"RuntimeError",
+                                                     [] { throw std::runtime_error("x"); }},
+                                           ThrowCase{"NotAnException", [] { throw 42; }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameTest, ExceptionInAnInnerCallEndsOnlyThatCall) {
+  set_trace_level(3);
+  int16_t inner = 0;
+  call_context* outer_point = nullptr;
+  mark_trace();
+  EXPECT_EQ(frame("cnc_outer", h_,
+                  [&] {
+                    outer_point = c_->return_point;
+                    inner = frame("pmc_rdpmcrng", h_, []() -> int16_t { throw std::bad_alloc(); });
+                    EXPECT_EQ(c_->return_point, outer_point);
+                    return int16_t{0};
+                  }),
+            0);
+  EXPECT_EQ(inner, -1);
+  EXPECT_NE(outer_point, nullptr);
+  EXPECT_EQ(c_->return_point, nullptr);
+  EXPECT_EQ(trace_texts(),
+            (std::vector<std::string>{"cnc_outer(1)", "pmc_rdpmcrng(1)", "pmc_rdpmcrng(1) -1"}));
+  expect_record("cnc_outer", 0, 0);
+}
 
 // ----- nested calls and raised errors -----
 int16_t inner_raise = 0;
