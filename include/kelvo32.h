@@ -5,6 +5,10 @@
  * 16-bit signed result code (0 on success) and fills records in buffers the caller supplies.
  * A handle is opened for a node with cnc_allclibhndl2, passed to every further call and closed
  * with cnc_freelibhndl; it belongs to the thread that opened it.
+ *
+ * Pointer arguments are required unless the description of a call says that one may be null: a
+ * required pointer that is null makes the call answer 2 (KV_LENGTH, a null buffer has no room)
+ * before anything is read or written. A call that cannot get the memory it needs answers -1.
  */
 #ifndef KELVO32_H
 #define KELVO32_H
