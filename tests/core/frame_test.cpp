@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "attached_fixture.h"
+#include "support/case_names.h"
 
 namespace kelvo::core::test {
 namespace {
@@ -198,7 +199,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, FrameLevels,
                                            LevelCase{0, 13, {}}, LevelCase{1, 13, {"error"}},
                                            LevelCase{2, 13, {"error"}},
                                            LevelCase{3, 13, {"call", "error"}},
-                                           LevelCase{4, 13, {"call", "error", "out"}}));
+                                           LevelCase{4, 13, {"call", "error", "out"}}),
+                         [](const auto& info) {
+                           return "Level" + case_names::number(info.param.level) + "_Result" +
+                                  case_names::number(info.param.result);
+                         });
 
 TEST_F(FrameTest, NullRequiredPointerAnswersTwoBeforeTheWorker) {
   set_trace_level(1);
