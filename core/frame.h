@@ -294,12 +294,14 @@ int16_t frame(call_name call, uint16_t handle, Worker&& worker, const Args&... a
         },
         shown);
   };
+  call_line line;  // formatted once, when a line needs it
+  bool formatted = false;
   try {
     result = frame_link_check();
     if (result != 0) return result;
     if (level >= 3) {
-      call_line line;
       format_call_line(line);
+      formatted = true;
       log_call_line(line.view());
     }
     const bool refused = (frame_detail::null_required(args) || ...);
@@ -310,8 +312,7 @@ int16_t frame(call_name call, uint16_t handle, Worker&& worker, const Args&... a
     result = -1;  // the worker's scope guards have run; nothing else leaves the export
   }
   if (result != 0 && level != 0) {
-    call_line line;
-    format_call_line(line);
+    if (!formatted) format_call_line(line);
     log_error_line(line.view(), result);
   }
   if (level >= 4) {
