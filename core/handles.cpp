@@ -255,28 +255,33 @@ int16_t free_handle(uint16_t handle) {
   const unsigned h = handle;
   if (trace_level() >= 3) log_call_line(format_line("cnc_freelibhndl(%u)", h));
 
-  // The return point of this call, none again on every way out.
-  call_context free_point;
-  free_point.conn = c;
-  c->return_point = &free_point;
-  struct clear_point {
+  // The return point of this call while the link and the transfers are checked; none again on
+  // every way out of that part.
+  struct point_scope {
+    call_context point;
     connection* c;
-    ~clear_point() { c->return_point = nullptr; }
-  } clear{c};
-  bool traced_out = true;
-  try {
-    if (int16_t link = frame_link_check(); link != 0) {
-      log_call_line(format_line("cnc_freelibhndl(%u) %d", h, link));
-    } else if (c->upload_active != 0 || c->download_active != 0 || c->dnc_active != 0 ||
-               c->reserved_channel != 0) {
-      log_call_line(format_line("cnc_freelibhndl(%u) %d", h, 1));
-      if (trace_level() >= 4) log_call_line(format_line("cnc_freelibhndl(%u)(Out)", h));
-      return 1;
+    explicit point_scope(connection* conn) : c(conn) {
+      point.conn = c;
+      c->return_point = &point;
     }
-  } catch (const raised_error&) {
-    traced_out = false;  // a raised code frees the handle untraced
+    ~point_scope() { c->return_point = nullptr; }
+  };
+  bool traced_out = true;
+  {
+    point_scope scope(c);
+    try {
+      if (int16_t link = frame_link_check(); link != 0) {
+        log_call_line(format_line("cnc_freelibhndl(%u) %d", h, link));
+      } else if (c->upload_active != 0 || c->download_active != 0 || c->dnc_active != 0 ||
+                 c->reserved_channel != 0) {
+        log_call_line(format_line("cnc_freelibhndl(%u) %d", h, 1));
+        if (trace_level() >= 4) log_call_line(format_line("cnc_freelibhndl(%u)(Out)", h));
+        return 1;
+      }
+    } catch (const raised_error&) {
+      traced_out = false;  // a raised code frees the handle untraced
+    }
   }
-  c->return_point = nullptr;
 
   if (thread_block* block = slot_thread_block(); block != nullptr && block->current == c)
     block->current = nullptr;
