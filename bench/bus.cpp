@@ -8,6 +8,7 @@
 
 #include "core/connection.h"
 #include "core/current.h"
+#include "core/process.h"
 #include "platform/platform.h"
 #include "sim/sim_board.h"
 

@@ -11,6 +11,7 @@
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/link.h"
+#include "core/process.h"
 
 namespace kelvo::core {
 

@@ -1,12 +1,16 @@
-// The record of one open handle, and the process-wide state the core keeps.
+// The record of one open handle.
+//
+// This header stays at the bottom of the include graph: it includes plain-data headers only (the
+// records the connection holds), never a header of a service. A family keeps its per-connection
+// state as a plain-data struct in a header of its own folder and the connection holds it as one
+// member, as the core does with its last-call record (core/call_record.h).
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "core/pmc_window.h"
-#include "core/rings.h"
-#include "platform/platform.h"
+#include "core/call_record.h"
+#include "core/pmc_area.h"
+#include "core/ring_records.h"
 
 namespace kelvo::core {
 
@@ -121,22 +125,10 @@ struct connection {
 
   uint16_t pointer_reader_mode;  // 1 for the U/V form of the execution-pointer readers
 
-  // The last call that passed the handle and link checks and was not ended by a raised error.
-  int16_t last_result;
-  char last_call_name[64];
-  int32_t last_program_number;
+  last_call_record last_call;  // written by the frame of every exported call
 
   uint8_t alarm_record_format;  // 1 or 2 while an alarm-information call builds its records
   int32_t third_download_program;
 };
-
-// Process-wide state built at process attach.
-struct process_state {
-  uint32_t module_handle = 0;
-  bool platform_nt = true;  // false: the second family (port cycles, driver lock calls)
-  std::shared_ptr<platform::Device> device;
-  uint16_t board_type = 0;  // the answer of the last open's board-type query
-};
-process_state& process();
 
 }  // namespace kelvo::core

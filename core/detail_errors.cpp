@@ -50,8 +50,8 @@ constexpr explained_name explained_calls[] = {
 
 // The explained call the last-call record names: true and the call, or false.
 bool explained_call(const connection& c, explained& call) {
-  const char* name = c.last_call_name;
-  const std::string_view last(name, strnlen(name, sizeof c.last_call_name));
+  const char* name = c.last_call.name;
+  const std::string_view last(name, strnlen(name, sizeof c.last_call.name));
   for (const explained_name& e : explained_calls) {
     if (e.name == last) {
       call = e.call;
@@ -186,7 +186,7 @@ int16_t classify(uint16_t handle, const connection& c, explained call) {
   // 7: the program is the main program.
   if (is_one_of(call, del, deleteo8, renameprog)) {
     int32_t main = 0;
-    if (s.main_program(main) == 0 && main == c.last_program_number) return 7;
+    if (s.main_program(main) == 0 && main == c.last_call.program_number) return 7;
   }
   return 0;
 }
@@ -207,7 +207,7 @@ int16_t explain_busy(uint16_t handle, kv_detail_error* detail) {
   const connection* c = current_connection();
   explained call;
   if (!explained_call(*c, call)) return 1;
-  if (c->last_result != -1) return 0;
+  if (c->last_call.result != -1) return 0;
   detail->number = classify(handle, *c, call);
   return 0;
 }

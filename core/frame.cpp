@@ -59,10 +59,10 @@ void call_scope::restore() {
 void call_scope::finish(const call_name& call, int16_t result) {
   restore();
   connection* c = context_.conn;
-  c->last_result = result;
-  std::strncpy(c->last_call_name, call.name, sizeof c->last_call_name - 1);
-  c->last_call_name[sizeof c->last_call_name - 1] = '\0';
-  c->last_program_number = call.program_number;
+  c->last_call.result = result;
+  std::strncpy(c->last_call.name, call.name, sizeof c->last_call.name - 1);
+  c->last_call.name[sizeof c->last_call.name - 1] = '\0';
+  c->last_call.program_number = call.program_number;
 }
 
 int16_t frame_link_check() { return check_link(); }

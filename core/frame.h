@@ -9,7 +9,14 @@
 //
 // The call line is formatted from the argument types: numbers (16-bit signed sign-extended,
 // 16-bit unsigned, 32-bit) as "%d", pointers as "%08XH", a pointer to a count (counted) as
-// "%08XH(%d)" with the value it points to when the line is formatted, texts (text) as "%s".
+// "%08XH(%d)" with the value it points to before the worker runs, texts (text) as "%s". What the
+// call line shows is taken before the worker (a few loads) and the line is formatted only when
+// it is written, so that a call that succeeds below trace level 3 formats nothing.
+//
+// No exception leaves the frame: a code raised through the return point ends the call untraced
+// (raised_error); any other exception (std::bad_alloc above all) makes the call answer -1,
+// traced and recorded as any failing call, after the scope guards of the worker have undone
+// what it changed.
 //
 // Every pointer argument is required unless it is wrapped in nullable(): a required pointer that
 // is null makes the call answer 2 before the worker runs (a null buffer has no room), traced and
@@ -22,6 +29,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 #include "core/connection.h"
@@ -159,6 +167,51 @@ void put(call_line& line, const nullable_arg<A>& a, line_kind kind) {
   put(line, a.inner, kind);
 }
 
+// What the call line shows of an argument, taken before the worker runs: numbers and pointers as
+// they are, the counts behind counted pointers as read then. A text is kept as its pointer (the
+// texts of the calls are inputs that the worker does not change).
+struct captured_count {  // "%08XH(%d)"
+  const void* p;
+  int32_t value;
+};
+struct captured_pointer_and_value {  // "%08XH %d"
+  const void* p;
+  int32_t value;
+};
+inline void put(call_line& line, const captured_count& a, line_kind) {
+  line.add(KELVO_PTR "(%" PRId32 ")", address(a.p), a.value);
+}
+inline void put(call_line& line, const captured_pointer_and_value& a, line_kind) {
+  line.add(KELVO_PTR " %" PRId32, address(a.p), a.value);
+}
+
+template <traced_number T>
+T capture(T value) {
+  return value;
+}
+inline const void* capture(const void* p) { return p; }
+template <class T>
+captured_count capture(const counted_arg<T>& a) {
+  return {a.p, count_value(a.p)};
+}
+template <class T>
+const void* capture(const counted_out_arg<T>& a) {  // the call line shows the pointer only
+  return a.p;
+}
+template <class T>
+int32_t capture(const value_arg<T>& a) {
+  return count_value(a.p);
+}
+template <class T>
+captured_pointer_and_value capture(const pointer_and_value_arg<T>& a) {
+  return {a.p, count_value(a.p)};
+}
+inline text_arg capture(const text_arg& a) { return a; }
+template <class A>
+auto capture(const nullable_arg<A>& a) {
+  return capture(a.inner);
+}
+
 // A required pointer that is null: the frame answers 2 without running the worker.
 template <traced_number T>
 bool null_required(T) {
@@ -232,27 +285,44 @@ int16_t frame(call_name call, uint16_t handle, Worker&& worker, const Args&... a
   int16_t result = check_handle(handle);
   if (result != 0) return result;  // nothing traced, nothing recorded
   call_scope scope(current_connection());
+  const uint16_t level = trace_level();
+  const auto shown = std::make_tuple(frame_detail::capture(args)...);
+  auto format_call_line = [&](call_line& line) {
+    std::apply(
+        [&](const auto&... a) {
+          frame_detail::format_call(line, call.name, handle, line_kind::call, a...);
+        },
+        shown);
+  };
+  call_line line;  // formatted once, when a line needs it
+  bool formatted = false;
   try {
     result = frame_link_check();
     if (result != 0) return result;
-    const uint16_t level = trace_level();
-    call_line line;
-    if (level != 0) frame_detail::format_call(line, call.name, handle, line_kind::call, args...);
-    if (level >= 3) log_call_line(line.view());
+    if (level >= 3) {
+      format_call_line(line);
+      formatted = true;
+      log_call_line(line.view());
+    }
     const bool refused = (frame_detail::null_required(args) || ...);
     result = refused ? int16_t{2} : static_cast<int16_t>(worker());
-    if (result != 0 && level != 0) log_error_line(line.view(), result);
-    if (level >= 4) {
-      call_line out;
-      frame_detail::format_call(out, call.name, handle, line_kind::out, args...);
-      out.add_text("(Out)");
-      log_call_line(out.view());
-    }
-    scope.finish(call, result);
-    return result;
   } catch (const raised_error& raised) {
     return raised.code;  // untraced and unrecorded; the scope puts the outer return point back
+  } catch (...) {
+    result = -1;  // the worker's scope guards have run; nothing else leaves the export
   }
+  if (result != 0 && level != 0) {
+    if (!formatted) format_call_line(line);
+    log_error_line(line.view(), result);
+  }
+  if (level >= 4) {
+    call_line out;
+    frame_detail::format_call(out, call.name, handle, line_kind::out, args...);
+    out.add_text("(Out)");
+    log_call_line(out.view());
+  }
+  scope.finish(call, result);
+  return result;
 }
 
 // Entry and exit checks of workers.

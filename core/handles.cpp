@@ -41,8 +41,9 @@ int claim_entry(uint32_t owner) {
 }
 
 void release_entry(handle_entry& entry) {
-  if (connection* c = entry.conn.exchange(nullptr)) free_connection(c);
+  connection* c = entry.conn.exchange(nullptr);
   entry.owner.store(0);
+  free_connection(c);
 }
 
 }  // namespace
@@ -79,8 +80,11 @@ void reset_open_steps() { steps = default_steps; }
 
 void free_connection(connection* c) {
   if (c == nullptr) return;
+  struct give_back {  // the object goes back to the heap even if the context's release throws
+    connection* c;
+    ~give_back() { platform::heap_free(c); }
+  } back{c};
   steps.free_program_context(c);
-  platform::heap_free(c);
 }
 
 void free_thread_handles(uint32_t owner) {
@@ -126,6 +130,34 @@ void set_detail_byte(uint32_t position, uint8_t value) {
 // Open and free of a handle.
 namespace {
 
+// The entry claimed by an open in progress, with the connection made for it: given back, and the
+// connection freed, on every way out (an exception included) unless the open keeps them.
+class open_claim {
+ public:
+  explicit open_claim(handle_entry& entry) : entry_(entry) {}
+  ~open_claim() { release(); }
+  open_claim(const open_claim&) = delete;
+  open_claim& operator=(const open_claim&) = delete;
+  connection* conn = nullptr;
+  thread_block* block = nullptr;
+  void keep() { kept_ = true; }
+  // The failure steps' part of the entry: free again, the object released.
+  void release() {
+    if (kept_) return;
+    kept_ = true;
+    entry_.owner.store(0);
+    if (conn != nullptr) {
+      if (block != nullptr && block->current == conn) block->current = nullptr;
+      free_connection(conn);
+      conn = nullptr;
+    }
+  }
+
+ private:
+  handle_entry& entry_;
+  bool kept_ = false;
+};
+
 int16_t open_handle(int32_t node, uint16_t* variable) {
   if (!library_loaded()) return -8;
   const uintptr_t var = reinterpret_cast<uintptr_t>(variable);
@@ -142,10 +174,10 @@ int16_t open_handle(int32_t node, uint16_t* variable) {
     return -8;
   }
   handle_entry& entry = entries[index];
+  open_claim claim(entry);
 
   std::string failure;
   int16_t code = 0;
-  connection* c = nullptr;
   thread_block* block = slot_thread_block();
   if (block == nullptr) {
     block = static_cast<thread_block*>(platform::heap_alloc_zeroed(sizeof(thread_block)));
@@ -157,6 +189,7 @@ int16_t open_handle(int32_t node, uint16_t* variable) {
       platform::tls_set(thread_slot(), block);
     }
   }
+  claim.block = block;
   const uintptr_t block_address = reinterpret_cast<uintptr_t>(block);
   auto step_failure = [&](const char* step, int16_t step_code) {
     code = step_code;
@@ -165,14 +198,15 @@ int16_t open_handle(int32_t node, uint16_t* variable) {
   };
 
   if (code == 0) {
-    c = static_cast<connection*>(platform::heap_alloc_zeroed(sizeof(connection)));
-    if (c == nullptr) step_failure("pt_HeapAlloc_Err", -8);
+    claim.conn = static_cast<connection*>(platform::heap_alloc_zeroed(sizeof(connection)));
+    if (claim.conn == nullptr) step_failure("pt_HeapAlloc_Err", -8);
   }
   if (code == 0) {
+    connection* c = claim.conn;
     block->current = c;
     c->node = static_cast<uint8_t>(node);
     c->shared_slot = shared_node_slot(static_cast<uint32_t>(node));
-    // Errors raised by the open steps land here.
+    // Errors raised by the open steps land here, and so does any other exception (-1).
     call_context open_point;
     open_point.conn = c;
     c->return_point = &open_point;
@@ -194,21 +228,20 @@ int16_t open_handle(int32_t node, uint16_t* variable) {
       }
     } catch (const raised_error& raised) {
       step_failure("setjmp_Err", raised.code);
+    } catch (...) {
+      step_failure("setjmp_Err", -1);
     }
     c->return_point = nullptr;
   }
 
   if (code == 0) {
-    entry.conn.store(c);
+    entry.conn.store(claim.conn);
+    claim.keep();
     *variable = static_cast<uint16_t>(index + 1);
     return 0;
   }
   // Failure steps: the entry is free again and the object released.
-  entry.owner.store(0);
-  if (c != nullptr) {
-    if (block != nullptr && block->current == c) block->current = nullptr;
-    free_connection(c);
-  }
+  claim.release();
   log_call_line(failure);
   if (trace_level() >= 4)
     log_call_line(format_line("cnc_allclibhndl2(%d " KELVO_PTR ")(Out)", node, var));
@@ -222,24 +255,33 @@ int16_t free_handle(uint16_t handle) {
   const unsigned h = handle;
   if (trace_level() >= 3) log_call_line(format_line("cnc_freelibhndl(%u)", h));
 
-  call_context free_point;
-  free_point.conn = c;
-  c->return_point = &free_point;
-  bool traced_out = true;
-  try {
-    if (int16_t link = frame_link_check(); link != 0) {
-      log_call_line(format_line("cnc_freelibhndl(%u) %d", h, link));
-    } else if (c->upload_active != 0 || c->download_active != 0 || c->dnc_active != 0 ||
-               c->reserved_channel != 0) {
-      log_call_line(format_line("cnc_freelibhndl(%u) %d", h, 1));
-      if (trace_level() >= 4) log_call_line(format_line("cnc_freelibhndl(%u)(Out)", h));
-      c->return_point = nullptr;
-      return 1;
+  // The return point of this call while the link and the transfers are checked; none again on
+  // every way out of that part.
+  struct point_scope {
+    call_context point;
+    connection* c;
+    explicit point_scope(connection* conn) : c(conn) {
+      point.conn = c;
+      c->return_point = &point;
     }
-  } catch (const raised_error&) {
-    traced_out = false;  // a raised code frees the handle untraced
+    ~point_scope() { c->return_point = nullptr; }
+  };
+  bool traced_out = true;
+  {
+    point_scope scope(c);
+    try {
+      if (int16_t link = frame_link_check(); link != 0) {
+        log_call_line(format_line("cnc_freelibhndl(%u) %d", h, link));
+      } else if (c->upload_active != 0 || c->download_active != 0 || c->dnc_active != 0 ||
+                 c->reserved_channel != 0) {
+        log_call_line(format_line("cnc_freelibhndl(%u) %d", h, 1));
+        if (trace_level() >= 4) log_call_line(format_line("cnc_freelibhndl(%u)(Out)", h));
+        return 1;
+      }
+    } catch (const raised_error&) {
+      traced_out = false;  // a raised code frees the handle untraced
+    }
   }
-  c->return_point = nullptr;
 
   if (thread_block* block = slot_thread_block(); block != nullptr && block->current == c)
     block->current = nullptr;
@@ -251,14 +293,46 @@ int16_t free_handle(uint16_t handle) {
 }  // namespace
 }  // namespace kelvo::core
 
+// No exception leaves the open or the free: one that escapes their own steps (the open's steps
+// end in its return point) answers -1 with the error line, the claim of the open given back.
+namespace kelvo::core {
+namespace {
+
+int16_t open_handle_safely(int32_t node, uint16_t* handle) noexcept {
+  try {
+    return open_handle(node, handle);
+  } catch (...) {
+    call_line line;  // no allocation here
+    line.add("cnc_allclibhndl2-setjmp_Err(%d " KELVO_PTR " " KELVO_PTR ") %d", node,
+             reinterpret_cast<uintptr_t>(handle), reinterpret_cast<uintptr_t>(slot_thread_block()),
+             -1);
+    log_call_line(line.view());
+    return -1;
+  }
+}
+
+int16_t free_handle_safely(uint16_t handle) noexcept {
+  try {
+    return free_handle(handle);
+  } catch (...) {
+    call_line line;
+    line.add("cnc_freelibhndl(%u) %d", static_cast<unsigned>(handle), -1);
+    log_call_line(line.view());
+    return -1;
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::core
+
 extern "C" KV_API int16_t KV_CALL cnc_allclibhndl2(int32_t node, uint16_t* handle) {
-  return kelvo::core::open_handle(node, handle);
+  return kelvo::core::open_handle_safely(node, handle);
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_allclibhndl(uint16_t* handle) {
-  return kelvo::core::open_handle(0, handle);
+  return kelvo::core::open_handle_safely(0, handle);
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_freelibhndl(uint16_t handle) {
-  return kelvo::core::free_handle(handle);
+  return kelvo::core::free_handle_safely(handle);
 }

@@ -10,6 +10,7 @@
 #include "core/locks.h"
 #include "core/param_cache.h"
 #include "core/path_cache.h"
+#include "core/process.h"
 #include "core/program_memory.h"
 #include "core/trace_log.h"
 

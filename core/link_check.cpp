@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/link.h"
 #include "core/locks.h"
+#include "core/process.h"
 
 namespace kelvo::core {
 namespace {

@@ -10,6 +10,7 @@
 #include "core/frame.h"
 #include "core/handles.h"
 #include "core/library.h"
+#include "core/process.h"
 
 namespace kelvo::core {
 namespace {

@@ -13,6 +13,7 @@
 #include "core/param_cache.h"
 #include "core/parameters.h"
 #include "core/paths.h"
+#include "core/process.h"
 
 namespace kelvo::core {
 namespace {

@@ -177,7 +177,7 @@ int16_t access_range(bool write, uint16_t type, uint16_t data_type, uint16_t fir
     }
     return 0;
   }
-  std::vector<uint8_t> bytes(n);
+  platform::heap_vector<uint8_t> bytes(n);  // from the process heap
   for (uint32_t k = 0; k < n; k += unit) {
     if (unit == 1) bytes[k] = bus_read_byte(space, address + k);
     if (unit == 2) {

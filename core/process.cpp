@@ -1,4 +1,4 @@
-#include "core/connection.h"
+#include "core/process.h"
 
 namespace kelvo::core {
 // Never destroyed: the unload hook may run after the static objects of the library are gone.

@@ -172,15 +172,18 @@ int write_log_record(std::string_view line) {
   return result;
 }
 
-int log_call_line(std::string_view text) {
+// A line that cannot be built (no memory) is dropped like one that cannot be written.
+int log_call_line(std::string_view text) noexcept try {
   if (trace_level() == 0) return 1;
   std::string line = line_head();
   line += "      ";
   line += text;
   return write_line(std::move(line));
+} catch (...) {
+  return 1;
 }
 
-int log_error_line(std::string_view text, int16_t result) {
+int log_error_line(std::string_view text, int16_t result) noexcept try {
   if (trace_level() == 0) return 1;
   const connection* c = current_connection();
   const unsigned node = c != nullptr ? c->node : 0;
@@ -199,6 +202,8 @@ int log_error_line(std::string_view text, int16_t result) {
     line += number;
   }
   return write_line(std::move(line));
+} catch (...) {
+  return 1;
 }
 
 }  // namespace kelvo::core

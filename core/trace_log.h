@@ -36,10 +36,11 @@ bool common_data_folder(std::string& folder);
 // One attempt to put one line into the ring under the header lock. 0 written, 1 not.
 int write_log_record(std::string_view line);
 
-// A call line: "MM/DD/YY HH:MM:SS %08XH %08XH      " then the text. 0 written, 1 not.
-int log_call_line(std::string_view text);
+// A call line: "MM/DD/YY HH:MM:SS %08XH %08XH      " then the text. 0 written, 1 not (also
+// when the line cannot be built for want of memory: neither throws).
+int log_call_line(std::string_view text) noexcept;
 // An error line of a failing call with the node, the result and, for results 3, 5, 8, 13 and
 // 14, the connection's two detail words. 0 written, 1 not.
-int log_error_line(std::string_view text, int16_t result);
+int log_error_line(std::string_view text, int16_t result) noexcept;
 
 }  // namespace kelvo::core

@@ -5,6 +5,10 @@
  * 16-bit signed result code (0 on success) and fills records in buffers the caller supplies.
  * A handle is opened for a node with cnc_allclibhndl2, passed to every further call and closed
  * with cnc_freelibhndl; it belongs to the thread that opened it.
+ *
+ * Pointer arguments are required unless the description of a call says that one may be null: a
+ * required pointer that is null makes the call answer 2 (KV_LENGTH, a null buffer has no room)
+ * before anything is read or written. A call that cannot get the memory it needs answers -1.
  */
 #ifndef KELVO32_H
 #define KELVO32_H
@@ -66,8 +70,9 @@ enum kv_result {
 
 /* ---- Handles ----
  * cnc_allclibhndl2 opens a handle for node 0 to 7 and writes it (1 to 1024) into *handle; the
- * variable is written only on success. -8 when no handle can be opened, otherwise a code of the
- * open (-3 driver, -7 CNC tables, a link code). cnc_allclibhndl opens node 0. cnc_freelibhndl
+ * variable is written only on success. -8 when no handle can be opened (a null handle pointer
+ * too: the open answers -8, not 2), otherwise a code of the open (-3 driver, -7 CNC tables, a
+ * link code). cnc_allclibhndl opens node 0. cnc_freelibhndl
  * answers 1 and keeps the handle while a transfer or the reserved channel is active, -8 for an
  * invalid handle, else 0. A handle is valid only on the thread that opened it. */
 KV_API int16_t KV_CALL cnc_allclibhndl2(int32_t node, uint16_t* handle);

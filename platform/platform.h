@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,6 +153,26 @@ void* heap_alloc_zeroed(std::size_t size);
 void heap_free(void* block);
 void fail_heap_allocation(int after = 0, int count = 1);
 void reset_heap_faults();
+
+// The process heap as an allocator, for the library's working buffers: a failed allocation (an
+// injected one too) throws std::bad_alloc, which the frame of the exported call answers with -1.
+template <class T>
+struct heap_allocator {
+  using value_type = T;
+  heap_allocator() = default;
+  template <class U>
+  heap_allocator(const heap_allocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    void* block = heap_alloc_zeroed(n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) noexcept { heap_free(block); }
+  friend bool operator==(const heap_allocator&, const heap_allocator&) { return true; }
+};
+template <class T>
+using heap_vector = std::vector<T, heap_allocator<T>>;
 
 // ---------------------------------------------------------------------------------------------
 // Message boxes: the message sink writes to standard error and keeps a record tests can read.

@@ -11,6 +11,7 @@
 #include "core/frame.h"
 #include "core/library.h"
 #include "core/parameters.h"
+#include "core/pmc_window.h"
 #include "kelvo32.h"
 #include "platform/posix/shared_board.h"
 #include "sim/sim_board.h"

@@ -20,6 +20,7 @@
 #include "core/library.h"
 #include "core/link.h"
 #include "core/locks.h"
+#include "core/process.h"
 #include "core/trace_log.h"
 #include "kelvo32.h"
 #include "platform/platform.h"

@@ -14,6 +14,7 @@
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/errors.h"
+#include "core/process.h"
 #include "platform/platform.h"
 #include "sim/sim_board.h"
 

@@ -11,6 +11,7 @@
 #include "core/memory.h"
 #include "kelvo32.h"
 #include "sim/cnc_image.h"
+#include "support/case_names.h"
 
 namespace kelvo::core::test {
 namespace {
@@ -92,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{1, kOther, 0, 32768, 0}, CheckCase{1, kOther, 0, 32769, 2},
                       CheckCase{2, kOther, 0, 16384, 0}, CheckCase{2, kOther, 0, 16385, 2},
                       CheckCase{2, kOther, 0xffffffff, 1, 3},
-                      CheckCase{0, kOther, 0x2ffff00, 0x10000, 2}));
+                      CheckCase{0, kOther, 0x2ffff00, 0x10000, 2}),
+    [](const auto& info) {
+      const CheckCase& c = info.param;
+      return "Type" + case_names::number(c.type) + (c.space == kOwn ? "_Own_" : "_Other_") +
+             case_names::hex(c.address) + "_Count" + case_names::number(c.count);
+    });
 
 TEST_F(BusMemoryTest, OwnSpaceIsReadThroughTheWindow) {
   // The directory count of path 1, at window offset 0x1c.
@@ -168,8 +174,8 @@ TEST_F(BusMemoryTest, TracedWithItsArguments) {
   EXPECT_EQ(lines[0], "cnc_rdfbusmem(1 1 1 16 4 " + p + ")");
   EXPECT_EQ(lines[1], "cnc_rdfbusmem(1 1 1 16 4 " + p + ")(Out)");
   EXPECT_EQ(lines[2], "cnc_wrfbusmem(1 5 -1 32 1 " + p + ")");
-  EXPECT_STREQ(connection_of(h_)->last_call_name, "cnc_wrfbusmem");
-  EXPECT_EQ(connection_of(h_)->last_result, 4);
+  EXPECT_STREQ(connection_of(h_)->last_call.name, "cnc_wrfbusmem");
+  EXPECT_EQ(connection_of(h_)->last_call.result, 4);
 }
 
 TEST_F(BusMemoryTest, WorkersCheckTheHandle) {

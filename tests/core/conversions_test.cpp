@@ -15,6 +15,7 @@
 #include "core/rings.h"
 #include "kelvo32.h"
 #include "sim/cnc_image.h"
+#include "support/case_names.h"
 
 namespace kelvo::core::test {
 namespace {
@@ -141,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ToFloatCase{7, -10, 0x41314cf0, -6},           // 7 x 10^10
                       ToFloatCase{999999999, -30, 0x5e0a1fcf, -99},  // 10^39
                       ToFloatCase{5, -47, 0x5794c681, -128},         // lowest exponent
-                      ToFloatCase{1, 29, 0x65697bf3, 127}));         // highest exponent
+                      ToFloatCase{1, 29, 0x65697bf3, 127}),
+    [](const auto& info) {
+      return "Value" + case_names::number(info.param.value) + "_Places" +
+             case_names::number(info.param.places);
+    });  // highest exponent
 
 // An exponent that does not fit the CNC's byte answers 5 and leaves the outputs alone.
 struct OutOfRangeCase {
@@ -164,7 +169,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecimalToFloatOutOfRange,
                                            OutOfRangeCase{5, 30},     // exponent 128
                                            OutOfRangeCase{-1, 127},   // far below
                                            OutOfRangeCase{1, 32767},  // the widest places
-                                           OutOfRangeCase{-999999999, -32768}));
+                                           OutOfRangeCase{-999999999, -32768}),
+                         [](const auto& info) {
+                           return "Value" + case_names::number(info.param.value) + "_Places" +
+                                  case_names::number(info.param.places);
+                         });
 
 // ----- CNC float to scaled decimal -----
 
@@ -204,7 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // Mantissas that are not normalised keep their digits.
                       ToDecimalCase{1, 0, 100000000, 8},
                       ToDecimalCase{0xffffffff, 0, -100000000, 8},
-                      ToDecimalCase{3, 2, 750000000, 9}));
+                      ToDecimalCase{3, 2, 750000000, 9}),
+    [](const auto& info) {
+      return "Mantissa" + case_names::hex(info.param.mantissa) + "_Exponent" +
+             case_names::number(info.param.exponent);
+    });
 
 TEST(FloatToDecimal, ExponentOutsideAByteAnswers5) {
   for (int16_t exponent : {int16_t{128}, int16_t{-129}, int16_t{32767}, int16_t{-32768}}) {
@@ -255,7 +268,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecimalRoundTrip,
                                            RoundTripCase{1234567, 12}, RoundTripCase{25, 10},
                                            RoundTripCase{9999999, 0}, RoundTripCase{1, -20},
                                            RoundTripCase{-7654321, -25}, RoundTripCase{3, 28},
-                                           RoundTripCase{100, 2}));
+                                           RoundTripCase{100, 2}),
+                         [](const auto& info) {
+                           return "Value" + case_names::number(info.param.value) + "_Places" +
+                                  case_names::number(info.param.places);
+                         });
 
 // A float read as a decimal and written back lands within the decimal's rounding.
 TEST(FloatRoundTrip, StaysWithinEightDigits) {
@@ -306,8 +323,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase{999999999.6, 9, 100000000, -1},  // carries into a tenth digit
                       DoubleCase{0.0, 9, 0, 9}, DoubleCase{-0.0, 9, 0, 9},
                       DoubleCase{1e300, 9, 100000000, -292},
-                      DoubleCase{2.7, 0, 300000000, 8},         // digits clamped to 1
-                      DoubleCase{1.0 / 3, 12, 333333333, 9}));  // and to 9
+                      DoubleCase{2.7, 0, 300000000, 8},  // digits clamped to 1
+                      DoubleCase{1.0 / 3, 12, 333333333, 9}),
+    [](const auto& info) {
+      return case_names::real(info.param.d) + "_Digits" + case_names::number(info.param.digits);
+    });  // and to 9
 
 TEST(DoubleToScaled, NanAndInfinityAnswer5) {
   for (double d :
@@ -439,8 +459,12 @@ class Ftosjis : public AttachedTest {
 };
 
 TEST_F(Ftosjis, ConvertsTwoByteCodes) {
-  EXPECT_EQ(convert("AB\x02\x01" "C"), std::string("AB\x71\x7f") + "C");  // odd: as JIS 0x0201
-  EXPECT_EQ(convert("AB\x02\x02" "C"), std::string("AB\x82\xa0") + "C");
+  EXPECT_EQ(convert("AB\x02\x01"
+                    "C"),
+            std::string("AB\x71\x7f") + "C");  // odd: as JIS 0x0201
+  EXPECT_EQ(convert("AB\x02\x02"
+                    "C"),
+            std::string("AB\x82\xa0") + "C");
   EXPECT_EQ(convert("plain text"), "plain text");
   EXPECT_EQ(convert(""), "");
   // 670 (table 74) and 4736 (table 75) between one-byte characters.
@@ -449,7 +473,10 @@ TEST_F(Ftosjis, ConvertsTwoByteCodes) {
 
 // A lead byte followed by the zero byte ends the text: nothing beyond the terminator is read.
 TEST_F(Ftosjis, LeadByteBeforeTheZeroByteEndsTheText) {
-  EXPECT_EQ(convert(std::string("AB\x02\x00" "C", 5)), "AB");
+  EXPECT_EQ(convert(std::string("AB\x02\x00"
+                                "C",
+                                5)),
+            "AB");
   EXPECT_EQ(convert(std::string("\x10\x00\x10\x00", 4)), "");
 }
 

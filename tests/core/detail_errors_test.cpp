@@ -26,10 +26,10 @@ class DetailTest : public OpenTest {
   // The record of the handle's last call, as the frame leaves it.
   void last_call(uint16_t h, const char* name, int16_t result, int32_t program = 0) {
     connection* c = connection_of(h);
-    std::memset(c->last_call_name, 0, sizeof c->last_call_name);
-    std::strncpy(c->last_call_name, name, sizeof c->last_call_name - 1);
-    c->last_result = result;
-    c->last_program_number = program;
+    std::memset(c->last_call.name, 0, sizeof c->last_call.name);
+    std::strncpy(c->last_call.name, name, sizeof c->last_call.name - 1);
+    c->last_call.result = result;
+    c->last_call.program_number = program;
   }
   // A PMC on `path` with F(base) and F(base + 53) as given (unreadable: outside every area).
   static void signals(CncImage& cnc, uint16_t path, uint16_t base, int f0, int f53) {
@@ -250,7 +250,7 @@ TEST_F(DetailTest, FailedHandleCheckLeavesRecordAndLastCall) {
   EXPECT_EQ(cnc_getdtailerr2(static_cast<uint16_t>(h + 1), &detail), -8);
   EXPECT_EQ(detail.number, 9);
   EXPECT_EQ(detail.data, 9);
-  EXPECT_STREQ(connection_of(h)->last_call_name, "cnc_delete");
+  EXPECT_STREQ(connection_of(h)->last_call.name, "cnc_delete");
 }
 
 TEST_F(DetailTest, DetailWordsOutliveLaterSuccesses) {

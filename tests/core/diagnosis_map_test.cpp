@@ -10,6 +10,7 @@
 #include "core/pmc_window.h"
 #include "param_fixture.h"
 #include "sim/pmc_builder.h"
+#include "support/case_names.h"
 
 namespace kelvo::testing {
 namespace {
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{990, 48, 0x78, 0, 0}, MapCase{999, 48, 0x78, 0, 0},
                       MapCase{1000, 0, 0, 0, 0}, MapCase{1099, 0, 0, 0, 0},
                       MapCase{1100, 498, 0x204, 498, 0x204}, MapCase{1349, 498, 0x204, 498, 0x204},
-                      MapCase{1350, 0, 0, 0, 0}, MapCase{65535, 0, 0, 0, 0}));
+                      MapCase{1350, 0, 0, 0, 0}, MapCase{65535, 0, 0, 0, 0}),
+    [](const auto& info) { return "Number" + case_names::number(info.param.number); });
 
 TEST_F(ParamFixture, DiagTable78MovesTheRangeTo42) {
   auto path = cnc.path(1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "tests/core/image_fixture.h"
 
 namespace kelvo::testing {
@@ -188,7 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
                       InfoCase{0x1b, 2, 7, kT, 0, 0, 0, 2}, InfoCase{0x1a, 2, 7, kT, 0, 0, 0, 2},
                       InfoCase{0x1a, 1, 7, kM, 0, 0, 0, 2}, InfoCase{0x1a, 9, 7, kT, 0, 0, 0, 2},
                       InfoCase{0x19, 1, 7, kMM, 0, 0, 0, 2}, InfoCase{0x18, 1, 7, kMM, 0, 0, 0, 2},
-                      InfoCase{0x00, 1, 7, 0, 0, 0, 0, 1}));
+                      InfoCase{0x00, 1, 7, 0, 0, 0, 0, 1}),
+    [](const auto& info) {
+      return "Length" + case_names::hex(info.param.length) + "_Kind" +
+             case_names::number(info.param.kind) + "_Options" +
+             case_names::number(info.param.options);
+    });
 
 TEST_F(ImageTest, InfoFieldsOfAFullRecord) {
   CncImage cnc = CncImage::lathe();

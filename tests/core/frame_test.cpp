@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "attached_fixture.h"
+#include "support/case_names.h"
 
 namespace kelvo::core::test {
 namespace {
@@ -153,9 +156,9 @@ class FrameTest : public AttachedTest {
     c_ = connection_of(h_);
   }
   void expect_record(const std::string& name, int16_t result, int32_t program) {
-    EXPECT_STREQ(c_->last_call_name, name.c_str());
-    EXPECT_EQ(c_->last_result, result);
-    EXPECT_EQ(c_->last_program_number, program);
+    EXPECT_STREQ(c_->last_call.name, name.c_str());
+    EXPECT_EQ(c_->last_call.result, result);
+    EXPECT_EQ(c_->last_call.program_number, program);
   }
   uint16_t h_ = 0;
   connection* c_ = nullptr;
@@ -196,7 +199,11 @@ INSTANTIATE_TEST_SUITE_P(Levels, FrameLevels,
                                            LevelCase{0, 13, {}}, LevelCase{1, 13, {"error"}},
                                            LevelCase{2, 13, {"error"}},
                                            LevelCase{3, 13, {"call", "error"}},
-                                           LevelCase{4, 13, {"call", "error", "out"}}));
+                                           LevelCase{4, 13, {"call", "error", "out"}}),
+                         [](const auto& info) {
+                           return "Level" + case_names::number(info.param.level) + "_Result" +
+                                  case_names::number(info.param.result);
+                         });
 
 TEST_F(FrameTest, NullRequiredPointerAnswersTwoBeforeTheWorker) {
   set_trace_level(1);
@@ -247,7 +254,7 @@ struct ProgramCase {
 class FrameProgramNumbers : public FrameTest, public ::testing::WithParamInterface<ProgramCase> {};
 
 TEST_P(FrameProgramNumbers, AreRecordedForTheDeletingAndRenamingCalls) {
-  c_->last_program_number = 99;
+  c_->last_call.program_number = 99;
   EXPECT_EQ(GetParam().call(h_), 0);
   expect_record(GetParam().name, 0, GetParam().program);
 }
@@ -267,6 +274,68 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ----- exceptions other than a raised code -----
+struct ThrowCase {
+  const char* name;
+  std::function<void()> raise;
+};
+
+class FrameExceptions : public FrameTest, public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(FrameExceptions, AnswerMinusOneTracedAndRecordedAfterTheGuardsRan) {
+  set_trace_level(1);
+  int32_t count = 5;
+  bool undone = false;
+  mark_trace();
+  const int16_t rc = frame(
+      "cnc_rdcount", h_,
+      [&]() -> int16_t {
+        struct guard {
+          bool& undone;
+          ~guard() { undone = true; }
+        } g{undone};
+        count = 9;
+        GetParam().raise();
+        return 0;
+      },
+      counted(&count));
+  EXPECT_EQ(rc, -1);
+  EXPECT_TRUE(undone);
+  EXPECT_EQ(c_->return_point, nullptr);
+  // The error line shows the count as it was before the worker.
+  EXPECT_EQ(trace_texts(),
+            (std::vector<std::string>{"cnc_rdcount(1 " + hex_pointer(&count) + "(5)) -1"}));
+  expect_record("cnc_rdcount", -1, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Thrown, FrameExceptions,
+                         ::testing::Values(ThrowCase{"BadAlloc", [] { throw std::bad_alloc(); }},
+                                           ThrowCase{"RuntimeError",
+                                                     [] { throw std::runtime_error("x"); }},
+                                           ThrowCase{"NotAnException", [] { throw 42; }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameTest, ExceptionInAnInnerCallEndsOnlyThatCall) {
+  set_trace_level(3);
+  int16_t inner = 0;
+  call_context* outer_point = nullptr;
+  mark_trace();
+  EXPECT_EQ(frame("cnc_outer", h_,
+                  [&] {
+                    outer_point = c_->return_point;
+                    inner = frame("pmc_rdpmcrng", h_, []() -> int16_t { throw std::bad_alloc(); });
+                    EXPECT_EQ(c_->return_point, outer_point);
+                    return int16_t{0};
+                  }),
+            0);
+  EXPECT_EQ(inner, -1);
+  EXPECT_NE(outer_point, nullptr);
+  EXPECT_EQ(c_->return_point, nullptr);
+  EXPECT_EQ(trace_texts(),
+            (std::vector<std::string>{"cnc_outer(1)", "pmc_rdpmcrng(1)", "pmc_rdpmcrng(1) -1"}));
+  expect_record("cnc_outer", 0, 0);
+}
 
 // ----- nested calls and raised errors -----
 int16_t inner_raise = 0;
@@ -307,12 +376,12 @@ TEST_F(FrameTest, RaisedErrorEndsTheInnerCallAndTheOuterReturnPointComesBack) {
                                       "pmc_rdpmcrng(1)(Out)", "cnc_outer(1)(Out)"}));
 
   // A code raised later in the outer call ends it through its own return point, unrecorded.
-  c_->last_result = 55;
+  c_->last_call.result = 55;
   mark_trace();
   EXPECT_EQ(outer(-4), -4);
   EXPECT_EQ(c_->return_point, nullptr);
-  EXPECT_EQ(c_->last_result, 0);  // written by the inner call that ended normally
-  EXPECT_STREQ(c_->last_call_name, "pmc_rdpmcrng");
+  EXPECT_EQ(c_->last_call.result, 0);  // written by the inner call that ended normally
+  EXPECT_STREQ(c_->last_call.name, "pmc_rdpmcrng");
   EXPECT_EQ(trace_texts().size(), 4u);  // no error or output line of the outer call
 }
 
@@ -327,7 +396,7 @@ TEST_F(FrameTest, InnerCallOnAnotherHandleGivesTheOuterItsConnectionBack) {
                   }),
             0);
   EXPECT_EQ(during, c_);
-  EXPECT_STREQ(connection_of(other)->last_call_name, "pmc_rdpmcrng");
+  EXPECT_STREQ(connection_of(other)->last_call.name, "pmc_rdpmcrng");
 }
 
 TEST_F(FrameTest, WorkerChecks) {

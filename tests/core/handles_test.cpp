@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
                     -8, "upload_init_Err", false},
         OpenFailure{"ThreadBlockAllocation", [] { platform::fail_heap_allocation(0); }, -8,
                     "pt2_HeapAlloc_Err", true},
+        // Exceptions end in the open's return point: -1, the claim given back.
+        OpenFailure{
+            "BadAllocInInitCnc",
+            [] { handle_open_steps().init_cnc = []() -> int16_t { throw std::bad_alloc(); }; }, -1,
+            "setjmp_Err", false},
+        OpenFailure{"ExceptionInACache",
+                    [] {
+                      handle_open_steps().cache_table_records = [](uint8_t) {
+                        throw std::runtime_error("cache");
+                      };
+                    },
+                    -1, "setjmp_Err", false},
+        OpenFailure{
+            "NotAnExceptionInTheLastStep",
+            [] { handle_open_steps().build_param_location_cache = [](uint8_t) { throw 7; }; }, -1,
+            "setjmp_Err", false},
         OpenFailure{"ConnectionAllocation",
                     [] {
                       // With the thread's block made, the next allocation is the connection.
@@ -233,6 +252,59 @@ TEST_F(AttachedTest, FreeWithTheLinkDownStillFrees) {
   EXPECT_EQ(trace_texts(), std::vector<std::string>{"cnc_freelibhndl(1) -9"});
   EXPECT_EQ(check_handle(h), -8);
   EXPECT_EQ(cnc_freelibhndl(h), -8);
+  EXPECT_EQ(current_connection(), nullptr);
+}
+
+// The board device, throwing from its reads while armed.
+class ThrowingDevice : public platform::Device {
+ public:
+  explicit ThrowingDevice(std::shared_ptr<platform::Device> inner) : inner_(std::move(inner)) {}
+  bool armed = false;
+  bool read(uint64_t position, void* data, uint32_t size) override {
+    if (armed) throw std::bad_alloc();
+    return inner_->read(position, data, size);
+  }
+  bool write(uint64_t position, const void* data, uint32_t size) override {
+    return inner_->write(position, data, size);
+  }
+  bool control(uint32_t code, const void* in, uint32_t in_size, void* out, uint32_t out_size,
+               uint32_t* returned) override {
+    return inner_->control(code, in, in_size, out, out_size, returned);
+  }
+  uint32_t port_in(uint16_t port, int width) override {
+    if (armed) throw std::bad_alloc();
+    return inner_->port_in(port, width);
+  }
+  void port_out(uint16_t port, int width, uint32_t value) override {
+    inner_->port_out(port, width, value);
+  }
+
+ private:
+  std::shared_ptr<platform::Device> inner_;
+};
+
+TEST_F(AttachedTest, ExceptionInTheFreesLinkCheckAnswersMinusOneAndKeepsTheHandle) {
+  set_trace_level(1);
+  const uint16_t h = open_handle();
+  auto device = std::make_shared<ThrowingDevice>(process().device);
+  process().device = device;
+  device->armed = true;
+  mark_trace();
+  EXPECT_EQ(cnc_freelibhndl(h), -1);
+  EXPECT_EQ(trace_texts(), std::vector<std::string>{"cnc_freelibhndl(1) -1"});
+  EXPECT_EQ(check_handle(h), 0);
+  EXPECT_EQ(connection_of(h)->return_point, nullptr);
+  device->armed = false;
+  EXPECT_EQ(cnc_freelibhndl(h), 0);
+}
+
+TEST_F(AttachedTest, ExceptionWhileFreeingAnswersMinusOneWithTheHandleGone) {
+  handle_open_steps().free_program_context = [](connection*) { throw std::bad_alloc(); };
+  const uint16_t h = open_handle();
+  EXPECT_EQ(cnc_freelibhndl(h), -1);
+  // The entry is free and the object back on the heap (the leak check of the sanitizer build).
+  EXPECT_EQ(check_handle(h), -8);
+  EXPECT_EQ(handle_table()[h - 1].owner.load(), 0u);
   EXPECT_EQ(current_connection(), nullptr);
 }
 

@@ -17,6 +17,7 @@
 #include "core/locks.h"
 #include "core/memory.h"
 #include "core/rings.h"
+#include "core/trace_log.h"
 #include "kelvo32.h"
 #include "sim/pmc_builder.h"
 #include "tests/core/attached_fixture.h"
@@ -504,6 +505,37 @@ TEST_F(PmcExportTest, WriteThenReadThroughTheExports) {
   EXPECT_EQ(pmc_wrpmcrng(h, 9, protected_record.data()), 4);
   EXPECT_EQ(pmc_wrpmcrng(h, 7, protected_record.data()), 2) << "a header longer than length";
   EXPECT_EQ(pmc_rdpmcrng(static_cast<uint16_t>(h + 1), R, byte_data, 0, 0, 9, back.data()), -8);
+  EXPECT_EQ(cnc_freelibhndl(h), 0);
+}
+
+// A two-path CNC: the reads of path 2 go to path 1's PMC.
+class PmcExportTwoPathTest : public PmcExportTest {
+ protected:
+  PmcExportTwoPathTest() { cnc_ = CncImage::two_path(); }
+};
+
+TEST_F(PmcExportTwoPathTest, HeapFailureAnswersMinusOneWithPath2CurrentAgain) {
+  core::set_trace_level(1);
+  const uint16_t h = open_handle();
+  ASSERT_EQ(cnc_setpath(h, 2), 0);
+  core::connection* c = connection_of(h);
+  const core::connection before = *c;
+  bytes record(12);
+  mark_trace();
+  platform::fail_heap_allocation(0);  // the read's buffer
+  EXPECT_EQ(pmc_rdpmcrng(h, R, byte_data, 10, 13, 12, record.data()), -1);
+  EXPECT_EQ(trace_texts(),
+            std::vector<std::string>{"pmc_rdpmcrng(1 5 0 10 13 12 " +
+                                     core::test::hex_pointer(record.data()) + ") -1"});
+  EXPECT_EQ(c->current_path, 2);
+  EXPECT_EQ(c->path_offset, 0x10000u);
+  EXPECT_EQ(c->pmc_window_offset, before.pmc_window_offset);
+  EXPECT_EQ(c->system_info_address, before.system_info_address);
+  EXPECT_EQ(std::memcmp(c->ring_descriptors, before.ring_descriptors, sizeof c->ring_descriptors),
+            0);
+  EXPECT_EQ(c->return_point, nullptr);
+  EXPECT_EQ(c->last_call.result, -1);
+  EXPECT_EQ(pmc_rdpmcrng(h, R, byte_data, 10, 13, 12, record.data()), 0);
   EXPECT_EQ(cnc_freelibhndl(h), 0);
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/param_cache.h"
 #include "core/path_cache.h"
+#include "core/rings.h"
 #include "param_fixture.h"
 #include "platform/platform.h"
 #include "sim/program_builder.h"

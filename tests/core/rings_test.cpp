@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "support/case_names.h"
 #include "tests/core/image_fixture.h"
 
 namespace kelvo::testing {
@@ -153,15 +154,20 @@ TEST_P(PostRequest, AdvancesThePcIndexWithItsDoorbell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PostRequest,
-                         ::testing::Values(PostCase{4, 3, 0, -1, 3},    // full
-                                           PostCase{4, 3, 1, 0, 0},     // wraps
-                                           PostCase{8, 0, 0, 0, 1},     // empty
-                                           PostCase{8, 6, 7, -1, 6},    // full
-                                           PostCase{8, 2, 5, 0, 3},     //
-                                           PostCase{1, 0, 0, -1, 0},    // one slot holds none
-                                           PostCase{0, 0, 0, -2, 0},    // no slots
-                                           PostCase{4, 4, 0, -2, 4},    // PC index beyond
-                                           PostCase{4, 0, 9, -2, 0}));  // CNC index beyond
+                         ::testing::Values(PostCase{4, 3, 0, -1, 3},  // full
+                                           PostCase{4, 3, 1, 0, 0},   // wraps
+                                           PostCase{8, 0, 0, 0, 1},   // empty
+                                           PostCase{8, 6, 7, -1, 6},  // full
+                                           PostCase{8, 2, 5, 0, 3},   //
+                                           PostCase{1, 0, 0, -1, 0},  // one slot holds none
+                                           PostCase{0, 0, 0, -2, 0},  // no slots
+                                           PostCase{4, 4, 0, -2, 4},  // PC index beyond
+                                           PostCase{4, 0, 9, -2, 0}),
+                         [](const auto& info) {
+                           return "Slots" + case_names::number(info.param.slots) + "_Pc" +
+                                  case_names::number(info.param.pc) + "_Cnc" +
+                                  case_names::number(info.param.cnc);
+                         });  // CNC index beyond
 
 struct RoomCase {
   uint16_t slots;

@@ -271,6 +271,9 @@ TEST_P(DriverLockTest, LockOfAHolderThatIsGoneIsHandedOn) {
   EXPECT_EQ(other.wait(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Holders, DriverLockTest, ::testing::Values(LetGo::killed, LetGo::closed));
+INSTANTIATE_TEST_SUITE_P(Holders, DriverLockTest, ::testing::Values(LetGo::killed, LetGo::closed),
+                         [](const auto& info) {
+                           return std::string(info.param == LetGo::killed ? "Killed" : "Closed");
+                         });
 
 }  // namespace kelvo::testing

@@ -13,6 +13,7 @@
 #include "core/engines.h"
 #include "core/frame.h"
 #include "platform/platform.h"
+#include "support/case_names.h"
 #include "tests/multiprocess/fixture.h"
 
 namespace kelvo::testing {
@@ -105,7 +106,10 @@ TEST_P(StopSignalTest, ServesApplicationsUntilTheSignalAndLeavesNothingBehind) {
   EXPECT_EQ(application(), not_running);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
+                         });
 
 TEST_F(SimulatorProgramTest, SecondSimulatorOfThePrefixIsRefusedAndTheFirstServesOn) {
   start();
@@ -336,7 +340,8 @@ TEST_P(DemoTest, RunsEverySectionCleanlyAgainstThePreset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, DemoTest,
-                         ::testing::Values("mill", "lathe", "two-path", "loader"));
+                         ::testing::Values("mill", "lathe", "two-path", "loader"),
+                         [](const auto& info) { return case_names::text(info.param); });
 
 }  // namespace
 }  // namespace kelvo::testing
