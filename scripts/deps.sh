@@ -1,7 +1,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 # Sourced by scripts/test and scripts/demo.
 kelvo_install_deps() {
-  local packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev binutils)
+  local packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev binutils ccache)
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
