@@ -18,8 +18,8 @@ namespace kelvo::core {
 namespace {
 
 struct library_state {
-  bool loaded = false;
-  bool security_ready = false;  // the attributes are filled
+  std::atomic<bool> loaded{false};          // read by every call, on any thread
+  std::atomic<bool> security_ready{false};  // the attributes are filled
   platform::SecurityAttributes security;
   std::atomic<uint32_t> slot{platform::tls_none};
   std::unique_ptr<platform::SharedMapping> shared_block;

@@ -2,7 +2,7 @@
 # Sourced by scripts/test and scripts/demo.
 kelvo_install_deps() {
   kelvo_install_packages cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev binutils pkg-config \
-    libtomlplusplus-dev
+    libtomlplusplus-dev ccache
 }
 
 # Installs those of the given Debian packages that are missing; a first argument --lean leaves

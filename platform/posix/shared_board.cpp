@@ -38,6 +38,44 @@ std::atomic_ref<T> atomic(T& field) {
   return std::atomic_ref<T>(field);
 }
 
+// The pages' bytes are copied in atomic units: each naturally aligned word of up to eight bytes
+// is one access, so a word the other side writes is never seen torn; stores release and loads
+// acquire, so a value seen carries with it every write the other side made before it.
+template <class T>
+void copy_unit(uint8_t* shared, uint8_t* plain, bool store) {
+  std::atomic_ref<T> word(*reinterpret_cast<T*>(shared));
+  T v;
+  if (store) {
+    std::memcpy(&v, plain, sizeof v);
+    word.store(v, std::memory_order_release);
+  } else {
+    v = word.load(std::memory_order_acquire);
+    std::memcpy(plain, &v, sizeof v);
+  }
+}
+
+void copy_shared(uint8_t* shared, uint8_t* plain, uint32_t n, bool store) {
+  while (n > 0) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(shared);
+    uint32_t unit = 1;
+    if (n >= 8 && address % 8 == 0) {
+      copy_unit<uint64_t>(shared, plain, store);
+      unit = 8;
+    } else if (n >= 4 && address % 4 == 0) {
+      copy_unit<uint32_t>(shared, plain, store);
+      unit = 4;
+    } else if (n >= 2 && address % 2 == 0) {
+      copy_unit<uint16_t>(shared, plain, store);
+      unit = 2;
+    } else {
+      copy_unit<uint8_t>(shared, plain, store);
+    }
+    shared += unit;
+    plain += unit;
+    n -= unit;
+  }
+}
+
 void futex_wait(uint32_t* word, uint32_t expected, uint32_t timeout_ms) {
   struct timespec ts {
     static_cast<time_t>(timeout_ms / 1000), static_cast<long>(timeout_ms % 1000) * 1000000L
@@ -292,8 +330,8 @@ void SharedBoard::read(uint8_t node, uint8_t space, uint32_t addr, void* data, u
   while (size > 0) {
     const uint32_t offset = at & (page_size - 1);
     const uint32_t n = std::min(size, page_size - offset);
-    if (const uint8_t* p = page(node, space, at >> page_bits, false)) {
-      std::memcpy(out, p + offset, n);
+    if (uint8_t* p = page(node, space, at >> page_bits, false)) {
+      copy_shared(p + offset, out, n, false);
     } else {
       std::memset(out, 0, n);
     }
@@ -310,7 +348,8 @@ void SharedBoard::write(uint8_t node, uint8_t space, uint32_t addr, const void* 
   while (size > 0) {
     const uint32_t offset = at & (page_size - 1);
     const uint32_t n = std::min(size, page_size - offset);
-    if (uint8_t* p = page(node, space, at >> page_bits, true)) std::memcpy(p + offset, in, n);
+    if (uint8_t* p = page(node, space, at >> page_bits, true))
+      copy_shared(p + offset, const_cast<uint8_t*>(in), n, true);
     in += n;
     size -= n;
     at = (at + n) & 0xffffff;

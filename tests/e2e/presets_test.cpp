@@ -3,8 +3,10 @@
 // and free the handle.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelvo32.h"
@@ -137,6 +139,42 @@ TEST_P(Presets, OpenWalkThePathsAndFree) {
   bool port_cycles = false;
   for (const sim::SimBoard::Access& a : board_->log()) port_cycles |= a.via_port;
   EXPECT_EQ(port_cycles, GetParam().board == Board::type2_ports);
+}
+
+// Threads of one process each open a handle of their own on the same CNC and use it at the same
+// time: each reads back what it wrote, and the ThreadSanitizer build checks that they share no
+// unguarded state.
+TEST_P(Presets, ThreadsWithHandlesOfTheirOwnDoNotMeet) {
+  constexpr int threads = 4;
+  constexpr int rounds = 20;
+  const Machine& m = GetParam().machine;
+  std::atomic<int> failures{0};
+  auto work = [&](int t) {
+    const auto address = static_cast<uint16_t>(20 + 2 * t);
+    uint16_t h = 0;
+    if (cnc_allclibhndl2(0, &h) != 0) {
+      ++failures;
+      return;
+    }
+    for (int round = 0; round < rounds; ++round) {
+      const int16_t p = m.paths[static_cast<std::size_t>(round) % m.paths.size()];
+      const auto value = static_cast<uint8_t>(16 * t + round);
+      const std::vector<uint8_t> out = pmc_record(pmc_r, address, address + 1, {value, 0x5a});
+      std::vector<uint8_t> in(10);
+      int16_t path = 0, highest = 0, figures = 0;
+      int16_t input[10] = {}, output[10] = {};
+      const bool ok = cnc_setpath(h, p) == 0 && cnc_getpath(h, &path, &highest) == 0 && path == p &&
+                      pmc_wrpmcrng(h, static_cast<uint16_t>(out.size()), out.data()) == 0 &&
+                      pmc_rdpmcrng(h, pmc_r, 0, address, address + 1, 10, in.data()) == 0 &&
+                      in == out && cnc_getfigure(h, 0, &figures, input, output) == 0;
+      if (!ok) ++failures;
+    }
+    if (cnc_freelibhndl(h) != 0) ++failures;
+  };
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t) running.emplace_back(work, t);
+  for (std::thread& t : running) t.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, Presets, ::testing::ValuesIn(all_cases()), case_name);

@@ -221,12 +221,23 @@ TEST_F(SharedObjectsTest, MutexIsRecursiveForItsHolder) {
   mutex->wait();
   mutex->wait();
   EXPECT_TRUE(mutex->release());
+  EXPECT_TRUE(mutex->release());
+}
+
+// ThreadSanitizer reports the unlocks by a thread that does not hold the mutex that this test
+// makes on purpose.
+#ifndef KELVO_TSAN_BUILD
+TEST_F(SharedObjectsTest, MutexIsReleasedOnlyByItsHolder) {
+  auto mutex = create_named_mutex("mutex", nullptr);
+  ASSERT_NE(mutex, nullptr);
+  mutex->wait();
   bool released_by_other = true;
   std::thread([&] { released_by_other = mutex->release(); }).join();
   EXPECT_FALSE(released_by_other);
   EXPECT_TRUE(mutex->release());
   EXPECT_FALSE(mutex->release());
 }
+#endif
 
 // Processes that create the same mutex at the same moment get one mutex: a counter they all
 // raise under it, with a yield between its read and its write, loses no step.

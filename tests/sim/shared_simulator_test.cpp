@@ -134,6 +134,28 @@ TEST(SharedBoard, FullPoolRefusesNewPagesAndKeepsTheOldOnes) {
   EXPECT_EQ(back, static_cast<uint8_t>(4096 + 5));
 }
 
+// Reads and writes are copied in words of up to eight bytes where the address allows: every
+// start and length around a page edge stores exactly its bytes and reads them back.
+TEST(SharedBoard, CopiesEveryAlignmentAndLengthAcrossAPageEdge) {
+  std::string error;
+  auto board = shared_board::SharedBoard::create(error);
+  ASSERT_NE(board, nullptr) << error;
+  constexpr uint32_t first = 0xfe0, room = 0x40;  // the page edge lies at 0x1000
+  std::vector<uint8_t> model(room, 0);
+  uint8_t next = 1;
+  for (uint32_t addr = 0xff0; addr < 0x1000; ++addr) {
+    for (uint32_t size = 1; size <= 24; ++size) {
+      uint8_t data[25];
+      for (uint32_t i = 0; i < size; ++i) data[1 + i] = model[addr - first + i] = next++;
+      board->write(2, 0x55, addr, data + 1, size);  // from an odd place in memory, too
+      uint8_t back[room + 1] = {};
+      board->read(2, 0x55, first, back + 1, room);
+      ASSERT_EQ(std::vector<uint8_t>(back + 1, back + 1 + room), model)
+          << "address " << addr << ", " << size << " bytes";
+    }
+  }
+}
+
 TEST(SharedBoard, AnInstalledDeviceStillComesFirst) {
   std::string error;
   auto sim = SharedSimulator::create(error);

@@ -1,14 +1,56 @@
 // Test entry point shared by every test program: gives this process its own namespace of
-// named objects, so that test programs running side by side never share a lock or a block.
+// named objects, so that test programs running side by side never share a lock or a block, and
+// its own temporary folder for every setting, so that no test writes into the user's home or
+// follows the user's settings (the programs the tests start inherit both).
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/platform.h"
 
+namespace {
+
+// The folder settings point into `folder`, HOME too (the defaults lie under it); the other
+// settings the library reads from the environment are unset.
+void use_settings_folder(const std::string& folder) {
+  const struct {
+    const char* variable;
+    const char* name;
+  } folders[] = {
+      {"HOME", "home"},
+      {"KELVO_COMMON_APPDATA", "ProgramData"},
+      {"KELVO_WINDOWS_DIR", "Windows"},
+      {"KELVO_DRIVE_D", "D"},
+  };
+  for (const auto& f : folders)
+    ::setenv(f.variable, kelvo::platform::join_path(folder, f.name).c_str(), 1);
+  for (const char* variable :
+       {"KELVO_SYSTEM_DIR", "KELVO_APPLICATION_DIR", "KELVO_ALTERNATIVE_DRIVE", "KELVO_LOG_LEVEL",
+        "KELVO_OS_MAJOR", "KELVO_OS_MINOR", "KELVO_OS_PLATFORM"})
+    ::unsetenv(variable);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  kelvo::platform::set_object_prefix("kelvo-test-" + std::to_string(getpid()) + "-");
+  const pid_t self = getpid();
+  kelvo::platform::set_object_prefix("kelvo-test-" + std::to_string(self) + "-");
+  std::string folder = (std::filesystem::temp_directory_path() / "kelvo-test-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    std::perror("kelvo tests: cannot make a temporary folder");
+    return 1;
+  }
+  use_settings_folder(folder);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int rc = RUN_ALL_TESTS();
+  if (getpid() == self) {  // not in a child that a test forked
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  return rc;
 }
