@@ -4,7 +4,11 @@
 // follows the user's settings (the programs the tests start inherit both).
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -12,8 +16,17 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "support/temp_directory.h"
 
 namespace {
+
+#if defined(_WIN32)
+int process_id() { return _getpid(); }
+// The Windows build reads the registry and the shell's folders, not these variables: the Wine
+// prefix of the test build holds what the tests write.
+void use_settings_folder(const std::string&) {}
+#else
+int process_id() { return static_cast<int>(getpid()); }
 
 // The folder settings point into `folder`, HOME too (the defaults lie under it); the other
 // settings the library reads from the environment are unset.
@@ -34,21 +47,22 @@ void use_settings_folder(const std::string& folder) {
         "KELVO_OS_MAJOR", "KELVO_OS_MINOR", "KELVO_OS_PLATFORM"})
     ::unsetenv(variable);
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const pid_t self = getpid();
+  const int self = process_id();
   kelvo::platform::set_object_prefix("kelvo-test-" + std::to_string(self) + "-");
-  std::string folder = (std::filesystem::temp_directory_path() / "kelvo-test-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) {
+  const std::string folder = kelvo::test::make_temp_directory("kelvo-test");
+  if (folder.empty()) {
     std::perror("kelvo tests: cannot make a temporary folder");
     return 1;
   }
   use_settings_folder(folder);
   ::testing::InitGoogleTest(&argc, argv);
   const int rc = RUN_ALL_TESTS();
-  if (getpid() == self) {  // not in a child that a test forked
+  if (process_id() == self) {  // not in a child that a test forked
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
