@@ -151,9 +151,11 @@ int16_t read_spindle_names(uint16_t handle, int16_t* count, kv_name_entry* names
   const uint16_t spindles = core::get_spindle_count();
   if (spindles > held_spindles) return KV_LENGTH;  // the names' room holds four spindles
   kv_name_entry built[held_spindles] = {};
+  // Parameter 4014 holds one byte per spindle, the path's spindle stride apart.
+  const uint32_t stride = core::get_cached_hs_word198();
   for (uint32_t s = 0; s < spindles; ++s) {
     char suffix = 0;
-    if ((cached_byte(locs.loc_4014, s) & 1) != 0) {
+    if ((cached_byte(locs.loc_4014, s * stride) & 1) != 0) {
       static constexpr uint32_t bytes[3] = {50, 169, 267};
       core::table_directory_entry e{};
       if (core::get_table_entry(139, e) != 0) return KV_VERSION;

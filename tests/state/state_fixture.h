@@ -59,9 +59,6 @@ class StateTest : public core::test::OpenTest {
       auto& specs = params[p];
       if (specs.count(9968) == 0) specs[9968] = {.number = 9968, .type = 0, .values = {1}};
       sim::ParamBuilder builder(cnc, p);
-      // Per-spindle bytes side by side: the spindle-name reader reads spindle s at the cached
-      // location + s.
-      builder.spindle_stride(1);
       for (const auto& [number, spec] : specs) builder.add(spec);
       builder.build();
     }
