@@ -7,6 +7,7 @@
 #include "core/pmc_window.h"
 #include "core/rings.h"
 #include "platform/platform.h"
+#include "state/alarm_state.h"
 
 namespace kelvo::core {
 
@@ -126,7 +127,7 @@ struct connection {
   char last_call_name[64];
   int32_t last_program_number;
 
-  uint8_t alarm_record_format;  // 1 or 2 while an alarm-information call builds its records
+  ::kelvo::state::alarm_state alarms;
   int32_t third_download_program;
 };
 

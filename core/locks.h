@@ -14,6 +14,7 @@ constexpr uint8_t no_lock = 0xff;  // lock_index_of_code of a code without a loc
 constexpr uint16_t data_server_mailbox_lock = 9;
 constexpr uint16_t data_server_files_lock = 10;
 constexpr uint16_t program_directory_lock = 11;
+constexpr uint16_t option_message_lock = 12;  // the option message area of a path window
 constexpr uint16_t reset_lock = 13;
 
 // Takes lock `number` (0..15) of `path` (1..8) on the current node, waiting while another

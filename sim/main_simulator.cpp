@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "sim/alarm_data.h"
+#include "sim/alarm_handlers.h"
 #include "sim/cnc_image.h"
 #include "sim/ncdata_data.h"
 #include "sim/ncdata_handlers.h"
@@ -214,8 +216,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     kelvo::sim::add_ncdata_data(*image);
-    kelvo::sim::install_ncdata_handlers(sim->add_cnc(static_cast<uint8_t>(choice.node), *image),
-                                        sim->board().node(static_cast<uint8_t>(choice.node)));
+    kelvo::sim::add_alarm_data(*image);
+    auto& server = sim->add_cnc(static_cast<uint8_t>(choice.node), *image);
+    auto& memory = sim->board().node(static_cast<uint8_t>(choice.node));
+    kelvo::sim::install_ncdata_handlers(server, memory);
+    kelvo::sim::install_alarm_handlers(server, memory, 1);  // the operator answers 1
     lines.push_back("node " + std::to_string(choice.node) + ": " + name + " (" + description + ")");
   }
 

@@ -67,6 +67,7 @@ void add_path(CncImage& cnc, uint16_t p) {
       .add({.number = 6713, .type = 3, .values = {2000}})
       // The option byte: bit 0 opens the optional calls (high-speed parameters, ...).
       .add({.number = 9968, .type = 1, .values = {0x01}})
+      .add({.number = 3207, .type = 0, .values = {0x01}})  // four operator message kinds
       .build();
 
   DiagBuilder diag(cnc, p);
