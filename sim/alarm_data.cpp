@@ -229,7 +229,6 @@ void add_alarm_data(CncImage& cnc) {
         .phrases(4010, {"DOOR", "", "OPEN"})
         .kind_message(0, 2001, "COOLANT LEVEL LOW")
         .kind_message(2, 2050, "CHANGE TOOL T12 AFTER THIS PART")
-        .line_messages({"PALLET 1 READY", "PALLET 2 READY"}, 0)
         .table(183, {0x00})  // spindle 1: no alarm code
         .build();
   }

@@ -91,8 +91,8 @@ class AlarmBuilder {
 };
 
 // The alarms and messages of kelvo-sim's machines on every path: an overtravel alarm on the
-// first axis, a macro alarm and an external alarm with their texts, two operator messages, a
-// line message and the spindle alarm bytes.
+// first axis, a macro alarm and an external alarm with their texts, two operator messages and
+// the spindle alarm bytes (no line messages: their tables lie beyond the presets' directory).
 void add_alarm_data(CncImage& cnc);
 
 }  // namespace kelvo::sim
