@@ -35,6 +35,39 @@ void give_lock(uint16_t code);
 // 0x107 -> 6, 0x200 -> 7, 0x300 -> 8; no_lock for others.
 uint8_t lock_index_of_code(uint16_t code);
 
+// The lock of a channel code held for one scope and given back however the scope ends (a
+// raised error included); held() is false when take_lock refused it.
+class channel_lock {
+ public:
+  explicit channel_lock(uint16_t code) : code_(code), held_(take_lock(code) == 0) {}
+  ~channel_lock() {
+    if (held_) give_lock(code_);
+  }
+  channel_lock(const channel_lock&) = delete;
+  channel_lock& operator=(const channel_lock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  uint16_t code_;
+  bool held_;
+};
+
+// Lock `number` of the current path held for one scope.
+class path_lock {
+ public:
+  explicit path_lock(uint16_t number)
+      : number_(number), held_(take_current_path_lock(number) != 0) {}
+  ~path_lock() {
+    if (held_) give_current_path_lock(number_);
+  }
+  path_lock(const path_lock&) = delete;
+  path_lock& operator=(const path_lock&) = delete;
+
+ private:
+  uint16_t number_;
+  bool held_;
+};
+
 // Gives back every named lock the calling thread holds on the current connection's node.
 void release_all_locks();
 

@@ -9,6 +9,7 @@
 #include "core/current.h"
 #include "core/directory.h"
 #include "core/memory.h"
+#include "state/table_reads.h"
 
 namespace kelvo::state {
 namespace {
@@ -44,16 +45,15 @@ class text_reader {
   uint32_t reads_ = 0;
 };
 
+// A two-byte code of a message text: CNC codes (below 0x2000) through nc_code_to_jis, then
+// every code as JIS to Shift-JIS.
+uint16_t message_code_to_sjis(uint16_t code, core::sjis_tables& tables) {
+  return core::jis_to_sjis(code < 0x2000 ? core::nc_code_to_jis(code, tables) : code);
+}
+
 void put_code(uint8_t* out, uint32_t& written, uint16_t code) {
   out[written++] = static_cast<uint8_t>(code >> 8);
   out[written++] = static_cast<uint8_t>(code & 0xff);
-}
-
-// The directory entry as it stands (cleared beyond the directory).
-table_directory_entry entry_of(uint16_t table) {
-  table_directory_entry e{};
-  core::get_table_entry(table, e);
-  return e;
 }
 
 uint8_t text_code_type() {
@@ -131,7 +131,7 @@ text_result indexed_text(uint16_t n, uint8_t* out, uint32_t max) {
   } else {
     table = 366, index = n - 5800u;
   }
-  const table_directory_entry e = entry_of(table);
+  const table_directory_entry e = direct_entry(table);
   uint16_t offset;
   if (!table_word(e, 2 * index, offset)) return {0, 0};
   const uint32_t text = skip_blank(e.space, segment_address(indexed_segment, offset));
@@ -139,9 +139,9 @@ text_result indexed_text(uint16_t n, uint8_t* out, uint32_t max) {
 }
 
 text_result phrase_text(uint16_t n, uint8_t* out, uint32_t max) {
-  const int32_t k = find_number(entry_of(72), n);
+  const int32_t k = find_number(direct_entry(72), n);
   if (k < 0) return {0, 0};
-  const table_directory_entry phrases = entry_of(73);
+  const table_directory_entry phrases = direct_entry(73);
   uint32_t list = phrase_list_address(phrases, static_cast<uint32_t>(k));
   if (n < 900) list += 2;  // the first word belongs to the list only for 900 to 999
   return {0, static_cast<uint16_t>(
@@ -156,8 +156,8 @@ text_result text_740(uint16_t n, uint8_t* out, uint32_t max) {
 }
 
 text_result text_3000(uint8_t* out, uint32_t max) {
-  table_directory_entry e = entry_of(88);
-  if (core::read_space_byte(e.space, e.address) == text_end) e = entry_of(71);
+  table_directory_entry e = direct_entry(88);
+  if (core::read_space_byte(e.space, e.address) == text_end) e = direct_entry(71);
   const uint32_t text = skip_blank(e.space, e.address);
   return {0, static_cast<uint16_t>(decode_alarm_text(e.space, text, out, max))};
 }
@@ -322,9 +322,7 @@ text_result decode_shift_text(uint16_t space, uint32_t address, uint8_t* out, ui
       out[written++] = b == 'a' ? '!' : b;
     } else {
       if (room - written < 2 || !in.next(b2)) break;
-      const auto code = static_cast<uint16_t>((b << 8) | b2);
-      const uint16_t jis = code < 0x2000 ? core::nc_code_to_jis(code, tables) : code;
-      put_code(out, written, core::jis_to_sjis(jis));
+      put_code(out, written, message_code_to_sjis(static_cast<uint16_t>((b << 8) | b2), tables));
     }
   }
   out[written++] = 0;
@@ -375,9 +373,7 @@ bool read_single_message_text(uint16_t space, uint32_t address, uint8_t* out, ui
     } else {
       if (!in.next(b2)) break;
       if (written + 2 >= max) return false;
-      const auto code = static_cast<uint16_t>((b << 8) | b2);
-      const uint16_t jis = code < 0x2000 ? core::nc_code_to_jis(code, tables) : code;
-      put_code(out, written, core::jis_to_sjis(jis));
+      put_code(out, written, message_code_to_sjis(static_cast<uint16_t>((b << 8) | b2), tables));
     }
   }
   if (written >= max) return false;

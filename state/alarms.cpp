@@ -14,6 +14,7 @@
 #include "core/rings.h"
 #include "kelvo32.h"
 #include "state/alarm_texts.h"
+#include "state/table_reads.h"
 
 namespace kelvo::state {
 namespace {
@@ -26,8 +27,6 @@ constexpr uint16_t type15_table = 263;
 constexpr uint16_t clear_alarms_request = 656;
 constexpr uint16_t first_spindle_table = 183;
 constexpr uint16_t last_spindle_table = 186;
-
-void store16(uint8_t* at, uint16_t v) { std::memcpy(at, &v, 2); }
 
 // The record format of the connection for the duration of one list call, 0 again however the
 // call ends.
@@ -71,26 +70,11 @@ int16_t list_alarms(uint8_t format, int16_t message, int16_t type, int16_t lengt
   return read_alarm_info(message, type, length, buffer);
 }
 
-// The request lock of the current path for one exchange, given back however it ends.
-class request_lock {
- public:
-  request_lock() : held_(core::take_lock(core::request_channel) == 0) {}
-  ~request_lock() {
-    if (held_) core::give_lock(core::request_channel);
-  }
-  request_lock(const request_lock&) = delete;
-  request_lock& operator=(const request_lock&) = delete;
-  bool held() const { return held_; }
-
- private:
-  bool held_;
-};
-
 int16_t clear_alarms(uint16_t handle, int16_t kind) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   int16_t result;
   if (kind == 0) {
-    request_lock lock;
+    core::channel_lock lock(core::request_channel);
     if (!lock.held()) return -6;
     const uint16_t data = static_cast<uint16_t>(kind);
     result = core::send_requests(clear_alarms_request, 0, 0,
@@ -115,16 +99,13 @@ int16_t read_spindle_alarms(uint16_t handle, uint8_t* out) {
   // Spindles from the fourth on share table 186: no other table is taken for a spindle's.
   auto table_of = [](uint32_t spindle) {
     const uint32_t t = first_spindle_table - 1 + spindle;
-    return static_cast<uint16_t>(t > last_spindle_table ? last_spindle_table : t);
+    return direct_entry(static_cast<uint16_t>(t > last_spindle_table ? last_spindle_table : t));
   };
   for (uint32_t i = 1; i <= spindles; ++i) {
-    core::table_directory_entry e{};
-    core::get_table_entry(table_of(i), e);
-    if (e.size == 0) return 6;
+    if (table_of(i).size == 0) return 6;
   }
   for (uint32_t i = 1; i <= spindles; ++i) {
-    core::table_directory_entry e{};
-    core::get_table_entry(table_of(i), e);
+    const core::table_directory_entry e = table_of(i);
     out[i - 1] = core::read_space_byte(e.space, e.address);
   }
   return check_link_exit(0);

@@ -25,40 +25,9 @@ constexpr uint32_t option_length = 0xc3144;
 constexpr uint32_t option_text = 0xc3146;
 constexpr uint32_t option_text_limit = KV_OPTMSG_TEXT;
 
-// A named lock held for one scope, given back however the scope ends.
-class lock_scope {
- public:
-  explicit lock_scope(uint16_t channel) : channel_(channel), held_(core::take_lock(channel) == 0) {}
-  ~lock_scope() {
-    if (held_) core::give_lock(channel_);
-  }
-  lock_scope(const lock_scope&) = delete;
-  lock_scope& operator=(const lock_scope&) = delete;
-  bool held() const { return held_; }
-
- private:
-  uint16_t channel_;
-  bool held_;
-};
-
-class path_lock_scope {
- public:
-  explicit path_lock_scope(uint16_t number)
-      : number_(number), held_(core::take_current_path_lock(number) != 0) {}
-  ~path_lock_scope() {
-    if (held_) core::give_current_path_lock(number_);
-  }
-  path_lock_scope(const path_lock_scope&) = delete;
-  path_lock_scope& operator=(const path_lock_scope&) = delete;
-
- private:
-  uint16_t number_;
-  bool held_;
-};
-
 // One request {code, 0, 0, argument 3} with the data, posted under the request lock.
 int16_t post_request(uint16_t code, uint16_t argument3, const void* data, uint32_t n) {
-  lock_scope lock(core::request_channel);
+  core::channel_lock lock(core::request_channel);
   if (!lock.held()) return -6;
   uint32_t slot = 0;
   if (const int16_t rc = core::current_request_slot(slot); rc != 0) return rc;
@@ -85,7 +54,7 @@ int16_t show_option_message(uint16_t handle, const char* text) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   // The flag is tested and set under the path's option message lock: two callers cannot both
   // find it clear and lose one message to the other.
-  path_lock_scope lock(core::option_message_lock);
+  core::path_lock lock(core::option_message_lock);
   if (core::read_window_word(option_flag) == 1) return -1;
   char blanks[option_text_limit];
   uint32_t n = option_text_limit;

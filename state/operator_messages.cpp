@@ -11,6 +11,7 @@
 #include "core/parameters.h"
 #include "kelvo32.h"
 #include "state/alarm_texts.h"
+#include "state/table_reads.h"
 
 namespace kelvo::state {
 namespace {
@@ -38,20 +39,13 @@ constexpr uint16_t not_shown = 0xffff;
 // Decodings of the extra message until two agree; the CNC may be writing it.
 constexpr int extra_text_attempts = 8;
 
-void store16(uint8_t* at, uint16_t v) { std::memcpy(at, &v, 2); }
-
-table_directory_entry entry_of(uint16_t table) {
-  table_directory_entry e{};
-  core::get_table_entry(table, e);
-  return e;
-}
 bool within_directory(uint16_t table) { return table < core::directory_entry_count(); }
 uint8_t first_byte(uint16_t table) {
-  const table_directory_entry e = entry_of(table);
+  const table_directory_entry e = direct_entry(table);
   return core::read_space_byte(e.space, e.address);
 }
 uint16_t table_word(uint16_t table, uint32_t offset) {
-  const table_directory_entry e = entry_of(table);
+  const table_directory_entry e = direct_entry(table);
   return core::read_space_word(e.space, e.address + offset);
 }
 
@@ -83,7 +77,7 @@ int16_t read_param_3207(uint8_t& value) {
 
 int16_t read_single(int16_t kind, int16_t length, uint8_t* out) {
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  if (entry_of(text_table).size == 0) return 6;
+  if (direct_entry(text_table).size == 0) return 6;
   if (length <= 6) return 2;
   if (kind != 0) return 4;
   if ((first_byte(shown_table) & 1) == 0) {
@@ -93,7 +87,7 @@ int16_t read_single(int16_t kind, int16_t length, uint8_t* out) {
   store16(out, table_word(single_number_table, 0));
   store16(out + 2, 0);
   store16(out + 4, 0);
-  const table_directory_entry text = entry_of(text_table);
+  const table_directory_entry text = direct_entry(text_table);
   uint16_t n = 0;
   const bool fits = read_single_message_text(text.space, text.address, out + 6,
                                              static_cast<uint32_t>(length - 6), n);
@@ -118,7 +112,7 @@ int16_t read_kinds(uint16_t handle, int16_t kind, int16_t length, uint8_t* out) 
   // Each text keeps to its own record, whatever the length says.
   const uint32_t max =
       std::min<uint32_t>(static_cast<uint32_t>(length / records) - 6, kind_text_size);
-  const table_directory_entry text = entry_of(text_table);
+  const table_directory_entry text = direct_entry(text_table);
   for (int32_t i = 0; i < records; ++i) {
     const uint32_t k = kind == -1 ? static_cast<uint32_t>(i) : static_cast<uint32_t>(kind);
     if (((shown >> k) & 1) == 0) continue;
@@ -140,7 +134,7 @@ bool extra_available() {
 // The extra message into the record at `at`, decoded until two decodings agree.
 void fill_extra(uint8_t* at) {
   if (first_byte(extra_shown_table) == 0) return;
-  const table_directory_entry text = entry_of(extra_text_table);
+  const table_directory_entry text = direct_entry(extra_text_table);
   uint8_t last[extra_text_size] = {};
   uint32_t last_n = decode_message_text(text.space, text.address, last, extra_text_size);
   for (int attempt = 1; attempt < extra_text_attempts; ++attempt) {
@@ -187,7 +181,7 @@ int16_t read_records(uint16_t handle, int16_t kind, int16_t* count, uint8_t* out
           !within_directory(four ? kind_number_table : single_number_table))
         return -7;
       if (!four) {
-        fill_record(out, table_word(single_number_table, 0), 0, entry_of(text_table), 0,
+        fill_record(out, table_word(single_number_table, 0), 0, direct_entry(text_table), 0,
                     long_text_size, zero_rule::always);
       } else {
         const int32_t listed = kind == -1 ? 4 : 1;
@@ -198,11 +192,11 @@ int16_t read_records(uint16_t handle, int16_t kind, int16_t* count, uint8_t* out
           if (long_texts) {
             const auto table = static_cast<uint16_t>(long_text_table + k);
             if (!within_directory(table)) return 6;
-            fill_record(out + record_size * i, number, static_cast<uint16_t>(k), entry_of(table), 0,
-                        long_text_size, zero_rule::always);
+            fill_record(out + record_size * i, number, static_cast<uint16_t>(k),
+                        direct_entry(table), 0, long_text_size, zero_rule::always);
           } else {
             fill_record(out + record_size * i, number, static_cast<uint16_t>(k),
-                        entry_of(text_table), kind_text_size * k, kind_text_size,
+                        direct_entry(text_table), kind_text_size * k, kind_text_size,
                         zero_rule::always);
           }
         }
@@ -244,21 +238,23 @@ int16_t read_slots(uint16_t handle, int16_t kind, int16_t* count, uint8_t* out) 
     store16(at, not_shown);
     if (k == 4) {
       if (within_directory(extra_shown_table) && (first_byte(extra_shown_table) & 1) != 0)
-        fill_record(at, 0, 4, entry_of(extra_text_table), 0, extra_text_size, zero_rule::when_room);
+        fill_record(at, 0, 4, direct_entry(extra_text_table), 0, extra_text_size,
+                    zero_rule::when_room);
     } else if (text_state != 0) {
       continue;
     } else if (mode == 1) {
       if (k == 0 && within_directory(shown_table) && (shown & 1) != 0)
-        fill_record(at, table_word(single_number_table, 0), 0, entry_of(text_table), 0,
+        fill_record(at, table_word(single_number_table, 0), 0, direct_entry(text_table), 0,
                     long_text_size, zero_rule::when_room);
     } else if (((shown >> k) & 1) != 0) {
       const auto table = static_cast<uint16_t>(long_text_table + k);
       if (mode == 2 && within_directory(kind_number_table)) {
         fill_record(at, table_word(kind_number_table, 2 * k), static_cast<uint16_t>(k),
-                    entry_of(text_table), kind_text_size * k, kind_text_size, zero_rule::when_room);
+                    direct_entry(text_table), kind_text_size * k, kind_text_size,
+                    zero_rule::when_room);
       } else if (mode == 3 && within_directory(table)) {
         fill_record(at, table_word(kind_number_table, 2 * k), static_cast<uint16_t>(k),
-                    entry_of(table), 0, long_text_size, zero_rule::when_room);
+                    direct_entry(table), 0, long_text_size, zero_rule::when_room);
       }
     }
     uint16_t number;
