@@ -11,6 +11,7 @@
 #include "core/call_record.h"
 #include "core/pmc_area.h"
 #include "core/ring_records.h"
+#include "state/alarm_state.h"
 
 namespace kelvo::core {
 
@@ -127,7 +128,7 @@ struct connection {
 
   last_call_record last_call;  // written by the frame of every exported call
 
-  uint8_t alarm_record_format;  // 1 or 2 while an alarm-information call builds its records
+  ::kelvo::state::alarm_state alarms;
   int32_t third_download_program;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/bus.h"
 #include "core/directory.h"
@@ -225,9 +226,11 @@ void load_tables(sjis_tables& tables) {
   tables.loaded = true;
 }
 
-uint16_t nc_code_to_jis(uint16_t code, sjis_tables& tables) {
+// The JIS code of a CNC code; the last range (7472 to 7490) only when `all_ranges` is set.
+uint16_t range_to_jis(uint16_t code, sjis_tables& tables, bool all_ranges) {
   if ((code & 1) != 0) return code;
   for (const code_range& range : code_ranges) {
+    if (!all_ranges && &range == &code_ranges[std::size(code_ranges) - 1]) break;
     if (code < range.first || code > range.last) continue;
     switch (range.kind) {
       case range_kind::formula:
@@ -247,8 +250,12 @@ uint16_t nc_code_to_jis(uint16_t code, sjis_tables& tables) {
 
 }  // namespace
 
+uint16_t nc_code_to_jis(uint16_t code, sjis_tables& tables) {
+  return range_to_jis(code, tables, false);
+}
+
 uint16_t nc_code_to_sjis(uint16_t code, sjis_tables& tables) {
-  return jis_to_sjis(nc_code_to_jis(code, tables));
+  return jis_to_sjis(range_to_jis(code, tables, true));
 }
 
 uint16_t nc_code_to_sjis(uint16_t code) {

@@ -83,6 +83,9 @@ struct sjis_tables {
 // taken as a JIS code itself.
 uint16_t nc_code_to_sjis(uint16_t code, sjis_tables& tables);
 uint16_t nc_code_to_sjis(uint16_t code);
+// The JIS code of a CNC character code as the message texts convert it: the ranges of
+// nc_code_to_sjis except the last one (7472 to 7490), whose codes pass unchanged.
+uint16_t nc_code_to_jis(uint16_t code, sjis_tables& tables);
 
 // The worker of cnc_ftosjis: the CNC text `source` into Shift-JIS text in `destination`. A byte
 // from 0x01 to 0x1f and the byte after it form a two-byte code; the text ends at its first zero

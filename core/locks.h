@@ -14,6 +14,7 @@ constexpr uint8_t no_lock = 0xff;  // lock_index_of_code of a code without a loc
 constexpr uint16_t data_server_mailbox_lock = 9;
 constexpr uint16_t data_server_files_lock = 10;
 constexpr uint16_t program_directory_lock = 11;
+constexpr uint16_t option_message_lock = 12;  // the option message area of a path window
 constexpr uint16_t reset_lock = 13;
 
 // Takes lock `number` (0..15) of `path` (1..8) on the current node, waiting while another
@@ -46,6 +47,39 @@ class code_lock {
 // The lock number of a channel code: 5 -> 0, 6 -> 1, 7 -> 2, 8 -> 3, 0x104 -> 4, 0x106 -> 5,
 // 0x107 -> 6, 0x200 -> 7, 0x300 -> 8; no_lock for others.
 uint8_t lock_index_of_code(uint16_t code);
+
+// The lock of a channel code held for one scope and given back however the scope ends (a
+// raised error included); held() is false when take_lock refused it.
+class channel_lock {
+ public:
+  explicit channel_lock(uint16_t code) : code_(code), held_(take_lock(code) == 0) {}
+  ~channel_lock() {
+    if (held_) give_lock(code_);
+  }
+  channel_lock(const channel_lock&) = delete;
+  channel_lock& operator=(const channel_lock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  uint16_t code_;
+  bool held_;
+};
+
+// Lock `number` of the current path held for one scope.
+class path_lock {
+ public:
+  explicit path_lock(uint16_t number)
+      : number_(number), held_(take_current_path_lock(number) != 0) {}
+  ~path_lock() {
+    if (held_) give_current_path_lock(number_);
+  }
+  path_lock(const path_lock&) = delete;
+  path_lock& operator=(const path_lock&) = delete;
+
+ private:
+  uint16_t number_;
+  bool held_;
+};
 
 // Gives back every named lock the calling thread holds on the current connection's node.
 void release_all_locks();

@@ -334,6 +334,66 @@ static int identity_section(uint16_t h) {
   return failed;
 }
 
+static int alarms_section(uint16_t h) {
+  /* The alarm status word, the active alarms of every type with their texts, the operator
+   * messages shown and the line message, and an option message that the operator answers. */
+  static const int16_t types[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 13, 15};
+  kv_alarm alarm;
+  kv_alarm_text2 list[8];
+  kv_opmsg msgs[5];
+  char line[KV_LNOPMSG_SIZE];
+  int16_t count = 5, answer = -1, rc;
+  int failed = 0, shown = 0;
+  size_t t, i;
+
+  memset(&alarm, 0, sizeof alarm);
+  rc = cnc_alarm(h, &alarm);
+  failed += check("cnc_alarm", rc);
+  if (rc != KV_OK) return failed;
+  printf("  alarm status word: 0x%04X\n", alarm.status);
+  for (t = 0; t < sizeof types / sizeof types[0]; ++t) {
+    if ((alarm.status >> types[t] & 1) == 0) continue;
+    rc = cnc_rdalminfo2(h, 1, types[t], (int16_t)sizeof list, list);
+    failed += check("cnc_rdalminfo2", rc);
+    if (rc != KV_OK) continue;
+    for (i = 0; i < sizeof list / sizeof list[0] && list[i].first != KV_ALARM_END; ++i) {
+      printf("  type %2d alarm %4u", types[t], list[i].number);
+      if (list[i].first != 0) printf(" (mask 0x%02X)", list[i].first);
+      printf(": %.*s\n", (int)list[i].text_length, list[i].text);
+    }
+  }
+
+  rc = cnc_rdopmsg3(h, -1, &count, msgs);
+  failed += check("cnc_rdopmsg3", rc);
+  for (i = 0; rc == KV_OK && i < (size_t)count; ++i) {
+    if (msgs[i].number == 0xffff) continue;
+    printf("  operator message %u (kind %d): %s\n", msgs[i].number, msgs[i].kind, msgs[i].text);
+    ++shown;
+  }
+  if (rc == KV_OK && shown == 0) printf("  no operator message shown\n");
+  rc = cnc_rdlnopmsg(h, line);
+  if (rc == KV_NO_OPTION || rc == KV_VERSION)
+    printf("  the CNC has no line messages\n");
+  else if (check("cnc_rdlnopmsg", rc) == 0)
+    printf("  line message: %s\n", line[0] != 0 ? line : "(none)");
+  else
+    ++failed;
+
+  failed += check("cnc_sendmessage", cnc_sendmessage(h, "PART 17 DONE"));
+  rc = cnc_dispoptmsg(h, "START THE NEXT PART? 1 = YES, 0 = NO");
+  failed += check("cnc_dispoptmsg", rc);
+  if (rc == KV_OK) {
+    rc = cnc_optmsgans(h, &answer);
+    if (rc == KV_BUSY)
+      printf("  option message shown, not answered yet\n");
+    else if (check("cnc_optmsgans", rc) == 0)
+      printf("  option message answered: %d\n", answer);
+    else
+      ++failed;
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -348,6 +408,7 @@ static const struct {
     {"Parameters and diagnosis data (cnc_rdparam, cnc_diagnoss, ...)", ncdata_section},
     {"Identity, axis names and positions (cnc_sysinfo, cnc_rdaxisname, cnc_absolute, ...)",
      identity_section},
+    {"Alarms and messages (cnc_alarm, cnc_rdalminfo2, cnc_rdopmsg3, ...)", alarms_section},
 };
 
 int main(int argc, char** argv) {

@@ -585,6 +585,108 @@ KV_API int16_t KV_CALL cnc_exaxisname(uint16_t handle, int16_t type, int16_t* co
 KV_API int16_t KV_CALL cnc_rdspdlname(uint16_t handle, int16_t* count, kv_name_entry* names);
 KV_API int16_t KV_CALL cnc_rdspdlnamem(uint16_t handle, int16_t* count, kv_name_entry* names);
 
+/* ---- Alarms and messages ----
+ * cnc_alarm stores the CNC's alarm status word in kv_alarm.status (bit n set: alarms of type n
+ * are present; the two reserved words are not written); cnc_alarm2 stores it zero-extended.
+ *
+ * cnc_rdalminfo and cnc_rdalminfo2 list the active alarms of one type (0 to 6, 8 to 11, 13, 15;
+ * 4 for another type) into the buffer of length bytes: kv_alarm_info records (4 bytes) with
+ * message flag 0, kv_alarm_text records (38 bytes, texts of up to 32 bytes) or kv_alarm_text2
+ * records (40 bytes, up to 34 bytes) with message flag 1, then the word KV_ALARM_END. Only the
+ * first text_length bytes of a text are written; the texts are Shift-JIS and carry no zero byte
+ * (those of type 15 end with one, counted in text_length). first is the axis mask of axis alarms
+ * (bit k: axis k + 1), the spindle mask of some spindle alarms, else 0. 3 for a message flag
+ * other than 0 and 1, 2 for a length below 2 (nothing written then); 2 when the records do not
+ * all fit (those that fit and the end mark are written); -7 when a table the type needs is
+ * missing.
+ *
+ * cnc_clralm asks the CNC to clear its alarms (kind 0 or 1; 4 for another kind, -6 when the
+ * thread holds the request lock, 6 without the CNC option). cnc_rdspdlalm gives the alarm code
+ * byte of every spindle of the path, spindle 1 first (the buffer holds one byte per spindle;
+ * 6 when the path has no spindle or a spindle's table, -7 when the CNC's tables are too old).
+ *
+ * Operator messages: kind 0 to 3 (4: the extra message of some CNCs, -1: all). number is
+ * 0xffff when the kind is not shown; length counts the text's zero byte. cnc_rdopmsg reads the
+ * single message into a kv_opmsg of length bytes (2 when the text and its zero byte do not fit
+ * length - 6 bytes); cnc_rdopmsg2 reads one or four kv_opmsg2 records (length: the bytes of the
+ * buffer, at least 70 a record; 9 when the CNC shows one message only); cnc_rdopmsg3,
+ * cnc_rdopmsg3m and cnc_rdopmsgmps read kv_opmsg records, *count being the records the buffer
+ * holds on entry and the records filled (cnc_rdopmsgmps: the messages shown) on return.
+ * cnc_rdlnopmsg gives the line message, at most 24 characters and a zero byte.
+ *
+ * cnc_sendmessage sends a text (its first 80 bytes) to the CNC and cnc_clrmsgbuff clears the
+ * CNC's message buffer of a kind (6 without the CNC option). cnc_dispoptmsg has the CNC show a
+ * message (at most 480 bytes; null: 480 blanks) that the operator answers; cnc_optmsgans gives
+ * the answer. Both answer -1 while a message is shown and not yet answered. */
+#define KV_ALARM_END 0xffff  /* the word behind the last alarm record */
+#define KV_ALARM_TEXT 32     /* text bytes of a kv_alarm_text */
+#define KV_ALARM_TEXT2 34    /* text bytes of a kv_alarm_text2 */
+#define KV_OPMSG_TEXT 256    /* text bytes of a kv_opmsg */
+#define KV_OPMSG2_TEXT 64    /* text bytes of a kv_opmsg2 */
+#define KV_LNOPMSG_SIZE 25   /* bytes cnc_rdlnopmsg writes at most */
+#define KV_OPTMSG_TEXT 480   /* text bytes cnc_dispoptmsg sends at most */
+
+typedef struct kv_alarm {
+  uint16_t reserved[2]; /* not written */
+  uint16_t status;      /* bit n: alarms of type n */
+} kv_alarm;
+
+typedef struct kv_alarm_info {
+  uint16_t first; /* axis or spindle mask, or 0 */
+  uint16_t number;
+} kv_alarm_info;
+
+typedef struct kv_alarm_text {
+  uint16_t first;
+  uint16_t number;
+  uint16_t text_length;
+  char text[KV_ALARM_TEXT];
+} kv_alarm_text;
+
+typedef struct kv_alarm_text2 {
+  uint16_t first;
+  uint16_t number;
+  uint16_t text_length;
+  char text[KV_ALARM_TEXT2];
+} kv_alarm_text2;
+
+typedef struct kv_opmsg {
+  uint16_t number; /* 0xffff: the kind is not shown */
+  int16_t kind;
+  int16_t length; /* text bytes, the zero byte included when there was room for it */
+  char text[KV_OPMSG_TEXT];
+} kv_opmsg;
+
+typedef struct kv_opmsg2 {
+  uint16_t number; /* 0xffff: not shown; 0 for CNC numbers from 2100 on */
+  int16_t kind;
+  int16_t length;
+  char text[KV_OPMSG2_TEXT];
+} kv_opmsg2;
+
+KV_API int16_t KV_CALL cnc_alarm(uint16_t handle, kv_alarm* alarm);
+KV_API int16_t KV_CALL cnc_alarm2(uint16_t handle, uint32_t* status);
+KV_API int16_t KV_CALL cnc_rdalminfo(uint16_t handle, int16_t message, int16_t type,
+                                     int16_t length, void* buffer);
+KV_API int16_t KV_CALL cnc_rdalminfo2(uint16_t handle, int16_t message, int16_t type,
+                                      int16_t length, void* buffer);
+KV_API int16_t KV_CALL cnc_clralm(uint16_t handle, int16_t kind);
+KV_API int16_t KV_CALL cnc_rdspdlalm(uint16_t handle, uint8_t* alarms);
+KV_API int16_t KV_CALL cnc_rdopmsg(uint16_t handle, int16_t kind, int16_t length, kv_opmsg* msg);
+KV_API int16_t KV_CALL cnc_rdopmsg2(uint16_t handle, int16_t kind, int16_t length,
+                                    kv_opmsg2* msgs);
+KV_API int16_t KV_CALL cnc_rdopmsg3(uint16_t handle, int16_t kind, int16_t* count,
+                                    kv_opmsg* msgs);
+KV_API int16_t KV_CALL cnc_rdopmsg3m(uint16_t handle, int16_t kind, int16_t* count,
+                                     kv_opmsg* msgs);
+KV_API int16_t KV_CALL cnc_rdopmsgmps(uint16_t handle, int16_t kind, int16_t* count,
+                                      kv_opmsg* msgs);
+KV_API int16_t KV_CALL cnc_rdlnopmsg(uint16_t handle, char* text);
+KV_API int16_t KV_CALL cnc_sendmessage(uint16_t handle, const char* text);
+KV_API int16_t KV_CALL cnc_clrmsgbuff(uint16_t handle, int16_t kind);
+KV_API int16_t KV_CALL cnc_dispoptmsg(uint16_t handle, const char* text);
+KV_API int16_t KV_CALL cnc_optmsgans(uint16_t handle, int16_t* answer);
+
 #ifdef __cplusplus
 }
 #endif

@@ -102,19 +102,9 @@ int16_t read_range(int16_t* first, int16_t axis, int16_t* last, int16_t* length,
 
 // ----- writes -----
 
-// Gives the request lock back when the exchange ends, also when a raised error ends it.
-class request_lock {
- public:
-  request_lock() : held_(core::take_lock(core::request_channel) == 0) {}
-  ~request_lock() {
-    if (held_) core::give_lock(core::request_channel);
-  }
-  request_lock(const request_lock&) = delete;
-  request_lock& operator=(const request_lock&) = delete;
-  bool held() const { return held_; }
-
- private:
-  bool held_;
+// The request lock for one exchange, given back also when a raised error ends it.
+struct request_lock : core::channel_lock {
+  request_lock() : channel_lock(core::request_channel) {}
 };
 
 template <class Exchange>

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "sim/alarm_data.h"
+#include "sim/alarm_handlers.h"
 #include "sim/ncdata_data.h"
 #include "sim/ncdata_handlers.h"
 #include "sim/pmc_builder.h"
@@ -302,6 +304,7 @@ Machine make_machine(Preset kind) {
   // Each family adds the data its calls read here, one call each.
   add_state_data(m);
   add_ncdata_data(m);
+  add_alarm_data(m);
   return m;
 }
 
@@ -309,6 +312,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   // Each family installs its request handlers here, one call each.
   install_state_handlers(server, mem, state_identity(state_preset_of(machine)));
   install_ncdata_handlers(server, mem);
+  install_alarm_handlers(server, mem, 1);  // the operator answers option messages with 1
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 
