@@ -27,6 +27,8 @@
 #include "sim/cnc_image.h"
 #include "sim/pmc_builder.h"
 #include "sim/shared_simulator.h"
+#include "sim/program_state_data.h"
+#include "sim/program_state_handlers.h"
 #include "sim/state_data.h"
 #include "sim/state_handlers.h"
 
@@ -215,10 +217,15 @@ int main(int argc, char** argv) {
     }
     const auto state = kelvo::sim::state_preset_named(name);  // machine-state data
     if (state) kelvo::sim::add_state_data(*image, *state);
+    if (state) kelvo::sim::add_program_state_data(*image, *state);
     kelvo::sim::CncServer& server = sim->add_cnc(static_cast<uint8_t>(choice.node), *image);
     if (state)
       install_state_handlers(server, sim->board().node(static_cast<uint8_t>(choice.node)),
                              kelvo::sim::state_identity(*state));
+    if (state)
+      install_program_state_handlers(
+          server, sim->board().node(static_cast<uint8_t>(choice.node)),
+          {.programs = kelvo::sim::program_state_programs(*state), .acknowledge_resets = true});
     lines.push_back("node " + std::to_string(choice.node) + ": " + name + " (" + description + ")");
   }
 
