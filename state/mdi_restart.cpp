@@ -1,6 +1,7 @@
 // The MDI pointer and the program restart information: cnc_rdmdipntr, cnc_rdmdipntro8,
 // cnc_wrmdipntr, cnc_rdprstrinfo and cnc_rdprstrinfom.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/directory.h"
@@ -237,8 +238,10 @@ int16_t read_restart_info_m(uint16_t handle, kv_restart_info_m* r) {
   if (rc != 0) return rc;
   const uint16_t max_axes = core::get_max_axes();
   const uint16_t controlled = core::get_controlled_axes();
-  std::memcpy(reinterpret_cast<uint8_t*>(r) + 4, reinterpret_cast<const uint8_t*>(&work) + 4,
-              restart_axes_offset - 4);
+  // The words and the arrays as they are; the bytes the record does not write stay.
+  r->one = work.one;
+  std::memcpy(r->counts, work.counts, sizeof work.counts);
+  std::memcpy(&r->value, &work.value, restart_axes_offset - offsetof(kv_restart_info, value));
   for (uint16_t i = 0; i < held_axes; ++i) {
     r->positions[i] = i < max_axes ? work.axes[i] : 0;
     r->second_positions[i] = i < controlled ? work.axes[max_axes + i] : 0;
