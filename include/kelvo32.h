@@ -389,8 +389,8 @@ KV_API int16_t KV_CALL cnc_rdspdlnamem(uint16_t handle, int16_t* count, kv_name_
  * answer -6 when the thread holds the request lock, and the CNC's status otherwise. */
 typedef struct kv_modal_aux {
   int32_t value;
-  uint8_t flag;   /* bit 7: commanded */
-  uint8_t extra;  /* the F-code kind for the F item, else 0 */
+  uint8_t flag;      /* bit 7: commanded */
+  uint8_t extra;     /* the F-code kind for the F item, else 0 */
   uint8_t unused[2]; /* not written */
 } kv_modal_aux;
 
@@ -399,10 +399,10 @@ typedef struct kv_modal {
   int16_t type;
   int16_t block;
   union {
-    uint8_t code;                /* one group or the one-shot code */
+    uint8_t code;                 /* one group or the one-shot code */
     uint8_t codes[KV_MODAL_DATA]; /* groups 0 on, extended groups from byte 31 */
-    kv_modal_aux aux;            /* one address or axis item */
-    kv_modal_aux aux_list[27];   /* all address items (27) or axis items (8) */
+    kv_modal_aux aux;             /* one address or axis item */
+    kv_modal_aux aux_list[27];    /* all address items (27) or axis items (8) */
   } data;
 } kv_modal;
 
@@ -490,11 +490,11 @@ typedef struct kv_restart_info_m {
 } kv_restart_info_m;
 
 typedef struct kv_timer {
-  int16_t type;        /* 0 date, 1 time */
-  uint8_t unused[2];   /* not written */
-  uint16_t first;      /* year or hour */
-  uint16_t second;     /* month or minute */
-  uint16_t third;      /* day or second */
+  int16_t type;      /* 0 date, 1 time */
+  uint8_t unused[2]; /* not written */
+  uint16_t first;    /* year or hour */
+  uint16_t second;   /* month or minute */
+  uint16_t third;    /* day or second */
 } kv_timer;
 
 KV_API int16_t KV_CALL cnc_modal(uint16_t handle, int16_t type, int16_t block, kv_modal* modal);

@@ -26,9 +26,9 @@
 #include "platform/platform.h"
 #include "sim/cnc_image.h"
 #include "sim/pmc_builder.h"
-#include "sim/shared_simulator.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
+#include "sim/shared_simulator.h"
 #include "sim/state_data.h"
 #include "sim/state_handlers.h"
 

@@ -163,8 +163,9 @@ struct PresetProgram {
 PresetProgram program_of(StatePreset preset, uint16_t path) {
   const bool turning = preset == StatePreset::lathe || preset == StatePreset::two_path;
   if (path >= 5)
-    return {9100, "O9100\nG00X0Z0\nG01X150.Z-50.F1000\nM30\n%", "O9100\nG00X0Z0\n",
-            "O9100\nG00X0Z0\nG01X150.Z-50.F1000\n"};
+    return {9100, "O9100\nG00X0Z0\nG01X10.\nG01Z-5.\nG01X150.Z-50.F1000\nM30\n%",
+            "O9100\nG00X0Z0\nG01X10.\nG01Z-5.\n",
+            "O9100\nG00X0Z0\nG01X10.\nG01Z-5.\nG01X150.Z-50.F1000\n"};
   if (turning) {
     const uint32_t n = path == 2 ? 2002 : 2001;
     const std::string head = "O" + std::to_string(n) + "\n";
@@ -184,11 +185,11 @@ void add_modal(CncImage& image, uint16_t path, bool turning) {
   const uint8_t lathe[] = {1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const uint8_t* codes = turning ? lathe : mill;
   for (uint16_t g = 0; g < 16; ++g) modal.group(g, codes[g], g == 0);
-  modal.value_at(52, 221, turning ? 200 : 500, 0x80);  // F
+  modal.value_at(52, 221, turning ? 200 : 500, 0x80);    // F
   modal.value_at(116, 237, turning ? 180 : 3000, 0x80);  // S
-  modal.value_at(120, 238, 101, 0x80);                  // T
-  modal.value_at(76, 227, 3, 0x80);                     // M
-  modal.value_at(56, 222, 1, turning ? 0 : 0x80);       // H
+  modal.value_at(120, 238, 101, 0x80);                   // T
+  modal.value_at(76, 227, 3, 0x80);                      // M
+  modal.value_at(56, 222, 1, turning ? 0 : 0x80);        // H
   modal.axis(0, turning ? 52000 : 125000, 0xc0);
   modal.axis(1, turning ? -12500 : -43500, 0xc0);
   if (!turning) modal.axis(2, -2000, 0xc0);
@@ -217,8 +218,12 @@ void add_program_state_data(CncImage& image, StatePreset preset) {
     run.next_position = static_cast<uint32_t>(programs.encode(program.before_next).size());
     set_running_program(image, p, run);
     set_restart_info(image, p,
-                     {.first = {10, 20, 30}, .second = {5}, .third = {}, .fourth = {7},
-                      .value = 1200, .positions = {125000, -43500, 25000}});
+                     {.first = {10, 20, 30},
+                      .second = {5},
+                      .third = {},
+                      .fourth = {7},
+                      .value = 1200,
+                      .positions = {125000, -43500, 25000}});
     set_clock(image, p, 20261229, 93000);
     image.path(p).table(405, {0, 0, 0, 0});
     image.path(p).table(444, le32(42));

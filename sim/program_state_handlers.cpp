@@ -55,16 +55,16 @@ void install_program_state_handlers(CncServer& server, BusMemory& mem,
     const uint32_t position = r.data_long(4);
     if (!set_long(*m, r.ring_path, 155, 0, position)) return Answer::fail(6);
     return Answer::ok({static_cast<uint8_t>(position), static_cast<uint8_t>(position >> 8),
-                       static_cast<uint8_t>(position >> 16),
-                       static_cast<uint8_t>(position >> 24)});
+                       static_cast<uint8_t>(position >> 16), static_cast<uint8_t>(position >> 24)});
   };
   server.on(set_pointer_any_request, set_pointer);
-  server.on(set_pointer_request, [set_pointer, programs = options.programs](const ReceivedRequest& r) {
-    if (r.data.size() < 8) return Answer::fail(2);
-    if (std::find(programs.begin(), programs.end(), r.data_long(0)) == programs.end())
-      return Answer::fail(1);
-    return set_pointer(r);
-  });
+  server.on(set_pointer_request,
+            [set_pointer, programs = options.programs](const ReceivedRequest& r) {
+              if (r.data.size() < 8) return Answer::fail(2);
+              if (std::find(programs.begin(), programs.end(), r.data_long(0)) == programs.end())
+                return Answer::fail(1);
+              return set_pointer(r);
+            });
   auto search = [m](const ReceivedRequest& r) {
     if (r.data.size() < 4) return Answer::fail(2);
     const auto number = static_cast<int32_t>(r.data_long(0));

@@ -69,9 +69,7 @@ int32_t map_program_number(int32_t n) {
   return n;
 }
 
-bool bounded_index(const table_directory_entry& ring, uint32_t index) {
-  return index < ring.size;
-}
+bool bounded_index(const table_directory_entry& ring, uint32_t index) { return index < ring.size; }
 
 }  // namespace
 
@@ -94,8 +92,8 @@ bool snapshot_run_state(run_state& s) {
 bool snapshot_exec_pointer(exec_pointer_record& p) {
   const core::table_record_cache& t = core::cached_table_record();
   return stable_snapshot(p, [&](exec_pointer_record& r) {
-    const table_directory_entry* refs[5] = {&t.modal_program_reference, &t.table_154,
-                                            &t.table_157, &t.table_160, &t.table_445};
+    const table_directory_entry* refs[5] = {&t.modal_program_reference, &t.table_154, &t.table_157,
+                                            &t.table_160, &t.table_445};
     const table_directory_entry* positions[5] = {&t.modal_program_position, &t.table_155,
                                                  &t.table_158, &t.table_161, &t.table_446};
     for (int i = 0; i < 5; ++i) {
@@ -132,10 +130,13 @@ int16_t pointer_kind(const run_state& s) {
     case 10:
       if (core::current_connection()->pointer_reader_mode == 1) return 1;
       return bit(s.t139, 7) ? 1 : 5;
-    case 3: return 7;
+    case 3:
+      return 7;
     case 6:
-    case 7: return param_9922 ? 7 : 1;
-    default: return 1;
+    case 7:
+      return param_9922 ? 7 : 1;
+    default:
+      return 1;
   }
 }
 
@@ -154,18 +155,29 @@ int32_t program_of_reference(uint16_t reference) {
 void decode_exec_pointer(int16_t kind, const exec_pointer_record& p, exec_program_state& s) {
   int a = -1, b = -1;
   switch (kind) {
-    case 1: a = 0, b = 1; break;
-    case 2: a = 3, b = 2; break;
-    case 3: a = 3, b = 1; break;
-    case 5: a = 0, b = 0; break;
-    case 7: a = 1, b = 1; break;
+    case 1:
+      a = 0, b = 1;
+      break;
+    case 2:
+      a = 3, b = 2;
+      break;
+    case 3:
+      a = 3, b = 1;
+      break;
+    case 5:
+      a = 0, b = 0;
+      break;
+    case 7:
+      a = 1, b = 1;
+      break;
     case 4:
     case 6:
       s.number_a = s.number_b = 0;
       s.position_a = s.position_b = 0;
       s.reference_a = s.reference_b = 0xfff0;
       break;
-    default: return;
+    default:
+      return;
   }
   if (a >= 0) {
     s.number_a = program_of_reference(p.references[a]);
@@ -250,7 +262,8 @@ bool cnc_busy() {
   const uint8_t first = t.table_314.size != 0 ? (table_byte(t.table_314, 0) & 0x40) : 0;
   uint8_t second = t.table_163.size != 0 ? (table_byte(t.table_163, 0) & 0xc0) : 0;
   if (t.table_387.size != 0) {
-    const bool keep = second == 0x80 && !(t.table_378.size != 0 && bit(table_byte(t.table_378, 0), 7));
+    const bool keep =
+        second == 0x80 && !(t.table_378.size != 0 && bit(table_byte(t.table_378, 0), 7));
     if (!keep) second = bit(table_byte(t.table_387, 0), 0) ? 0xc0 : 0;
   }
   return first != 0 || second != 0;
@@ -420,7 +433,8 @@ bool pointer_state(const run_state& r, exec_program_state& s) {
 bool exec_program_source(const run_state& r, exec_program_state& s) {
   s.t152 = r.t152;
   switch (classify_run_state(r, true)) {
-    case 0: return pointer_state(r, s);
+    case 0:
+      return pointer_state(r, s);
     case 10:
       text_ring_indexes(s);
       s.source = 10;
@@ -430,7 +444,9 @@ bool exec_program_source(const run_state& r, exec_program_state& s) {
       code_ring_indexes(s);
       s.source = 20;
       return true;
-    default: s.source = -1; return true;
+    default:
+      s.source = -1;
+      return true;
   }
 }
 
@@ -500,11 +516,13 @@ void resolve_protected(const run_state& r, exec_program_state& s, int32_t progra
   int32_t d = static_cast<int8_t>(table_byte(depth_entry, 0));
   if (!direct) d >>= 1;
   d = std::clamp(d, 0, held);
-  int32_t start = r.run_mode == 0 ? 0 : static_cast<int32_t>(program_width_value(
-                                              core::cached_table_record().table_13, 0));
+  int32_t start =
+      r.run_mode == 0
+          ? 0
+          : static_cast<int32_t>(program_width_value(core::cached_table_record().table_13, 0));
   if (bit(r.t163, 6)) start = -2;
-  if (d < held && core::read_space_word(0, levels.address + nesting_entry * uint32_t(d) + 4) ==
-                      0xffff)
+  if (d < held &&
+      core::read_space_word(0, levels.address + nesting_entry * uint32_t(d) + 4) == 0xffff)
     d = std::min(d + 1, held);
   std::optional<int32_t> top, top_called;
   table_directory_entry top_entry{};
@@ -581,8 +599,10 @@ int16_t read_exec_text(int16_t* length, int16_t* blocks, char* data) {
   const core::table_record_cache& t = core::cached_table_record();
   std::optional<int32_t> check;
   if (s.source >= 1 && s.source <= 7) {
-    if (s.number_a != -1) check = s.number_a;
-    else if (s.number_b != -1) check = s.number_b;
+    if (s.number_a != -1)
+      check = s.number_a;
+    else if (s.number_b != -1)
+      check = s.number_b;
   } else if (s.source == 10) {
     check = core::o8_mode() != 0 ? static_cast<int32_t>(table_long(t.table_12, 0))
                                  : static_cast<int16_t>(table_word(t.table_12, 0));
@@ -620,10 +640,10 @@ int16_t read_exec_text(int16_t* length, int16_t* blocks, char* data) {
     block_count = static_cast<int16_t>(popcount);
   } else if (s.source != -1) {
     auto length_read = static_cast<int32_t>(room);
-    int16_t rc = s.number_a == -1 ? int16_t{1}
-                                  : core::read_program_text_cached(
-                                        static_cast<uint32_t>(s.number_a), s.position_a, data,
-                                        length_read, '%');
+    int16_t rc = s.number_a == -1
+                     ? int16_t{1}
+                     : core::read_program_text_cached(static_cast<uint32_t>(s.number_a),
+                                                      s.position_a, data, length_read, '%');
     if (rc != 0) {
       length_read = static_cast<int32_t>(room);
       rc = core::read_program_text_cached(static_cast<uint32_t>(s.number_b), s.position_b, data,
@@ -765,8 +785,7 @@ extern "C" KV_API int16_t KV_CALL cnc_rdrepeatval(uint16_t handle, int32_t* coun
 extern "C" KV_API int16_t KV_CALL cnc_rdrepeatval_ext(uint16_t handle, int32_t* count,
                                                       int32_t* second) {
   return frame(
-      "cnc_rdrepeatval_ext", handle,
-      [&] { return st::read_repeat_values(handle, count, second); },
+      "cnc_rdrepeatval_ext", handle, [&] { return st::read_repeat_values(handle, count, second); },
       static_cast<const void*>(count), static_cast<const void*>(second));
 }
 

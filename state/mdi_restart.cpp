@@ -224,10 +224,11 @@ int16_t read_restart_info(uint16_t handle, kv_restart_info* r) {
   const table_directory_entry absolute = required_table(absolute_table);
   for (uint16_t i = 0; i < controlled; ++i) {
     r->axes[max_axes + i] =
-        second ? scale_axis_value(static_cast<int32_t>(long_of(positions, 4u * i) -
-                                                       table_long(absolute, 4u * i)),
-                                  kind_position, handle, i)
-               : 0;
+        second
+            ? scale_axis_value(
+                  static_cast<int32_t>(long_of(positions, 4u * i) - table_long(absolute, 4u * i)),
+                  kind_position, handle, i)
+            : 0;
   }
   return core::check_link_exit(0);
 }

@@ -52,10 +52,10 @@ struct item_place {
   uint8_t flag;
 };
 constexpr item_place address_places[address_items] = {
-    {36, 217},  {44, 219},  {48, 220},  {52, 221},  {56, 222},  {72, 226},  {76, 227},
-    {116, 237}, {120, 238}, {40, 218},  {104, 234}, {108, 235}, {32, 216},  {40, 218},
-    {60, 223},  {64, 224},  {68, 225},  {96, 232},  {100, 233}, {124, 239}, {128, 240},
-    {132, 241}, {0, 208},   {4, 209},   {8, 210},   {80, 228},  {84, 229}};
+    {36, 217},  {44, 219},  {48, 220}, {52, 221},  {56, 222},  {72, 226},  {76, 227},
+    {116, 237}, {120, 238}, {40, 218}, {104, 234}, {108, 235}, {32, 216},  {40, 218},
+    {60, 223},  {64, 224},  {68, 225}, {96, 232},  {100, 233}, {124, 239}, {128, 240},
+    {132, 241}, {0, 208},   {4, 209},  {8, 210},   {80, 228},  {84, 229}};
 constexpr item_place lathe_y{140, 243};
 constexpr item_place lathe_z{4, 209};
 constexpr char command_letters[address_items + 1] = "BD FHLMSTRPQACIJKNOUVWXYZMM";
@@ -156,8 +156,7 @@ int16_t read_modal_item(int16_t item, int16_t block, uint8_t* data) {
     table_directory_entry ext{};
     if (core::get_table_entry(extended_table, ext) == 0 && ext.size != 0) {
       const uint16_t n = extended_count();
-      for (uint16_t k = 0; k < n; ++k)
-        data[first_extended + k] = extended_group(ext, m.block, k);
+      for (uint16_t k = 0; k < n; ++k) data[first_extended + k] = extended_group(ext, m.block, k);
     }
   } else if (item == -2) {
     for (uint16_t i = 0; i < address_items; ++i) read_address_item(m, i, data + 8u * i);
@@ -192,21 +191,62 @@ struct code_name {
 using name_row = std::initializer_list<code_name>;
 
 const name_row mill_names[group_count] = {
-    {{0, "G00"}, {1, "G01"}, {2, "G02"}, {3, "G03"}, {4, "G33"}, {5, "G75"}, {6, "G77"},
-     {7, "G78"}, {8, "G79"}, {10, "G02.2"}, {11, "G03.2"}, {12, "G02.3"}, {13, "G03.3"},
-     {14, "G06.2"}, {15, "G02.4"}, {16, "G03.4"}},
+    {{0, "G00"},
+     {1, "G01"},
+     {2, "G02"},
+     {3, "G03"},
+     {4, "G33"},
+     {5, "G75"},
+     {6, "G77"},
+     {7, "G78"},
+     {8, "G79"},
+     {10, "G02.2"},
+     {11, "G03.2"},
+     {12, "G02.3"},
+     {13, "G03.3"},
+     {14, "G06.2"},
+     {15, "G02.4"},
+     {16, "G03.4"}},
     {{0, "G17"}, {4, "G19"}, {8, "G18"}, {10, "G17.1"}},
     {{0, "G90"}, {1, "G91"}},
     {{0, "G23"}, {1, "G22"}},
     {{0, "G94"}, {1, "G95"}, {2, "G93"}},
     {{0, "G20"}, {1, "G21"}},
-    {{0, "G40"}, {1, "G41"}, {2, "G42"}, {3, "G41.2"}, {4, "G42.2"}, {5, "G41.3"}, {6, "G41.4"},
-     {7, "G42.4"}, {8, "G41.5"}, {9, "G42.5"}},
-    {{0, "G49"}, {1, "G43"}, {2, "G44"}, {3, "G43.1"}, {4, "G43.4"}, {5, "G43.5"}, {6, "G43.2"},
-     {7, "G43.3"}, {8, "G43.6"}},
-    {{0, "G80"}, {1, "G81"}, {2, "G82"}, {3, "G83"}, {4, "G84"}, {5, "G85"}, {6, "G86"},
-     {7, "G87"}, {8, "G88"}, {9, "G89"}, {10, "G73"}, {11, "G74"}, {12, "G76"}, {13, "G84.2"},
-     {14, "G84.3"}, {15, "G81.2"}},
+    {{0, "G40"},
+     {1, "G41"},
+     {2, "G42"},
+     {3, "G41.2"},
+     {4, "G42.2"},
+     {5, "G41.3"},
+     {6, "G41.4"},
+     {7, "G42.4"},
+     {8, "G41.5"},
+     {9, "G42.5"}},
+    {{0, "G49"},
+     {1, "G43"},
+     {2, "G44"},
+     {3, "G43.1"},
+     {4, "G43.4"},
+     {5, "G43.5"},
+     {6, "G43.2"},
+     {7, "G43.3"},
+     {8, "G43.6"}},
+    {{0, "G80"},
+     {1, "G81"},
+     {2, "G82"},
+     {3, "G83"},
+     {4, "G84"},
+     {5, "G85"},
+     {6, "G86"},
+     {7, "G87"},
+     {8, "G88"},
+     {9, "G89"},
+     {10, "G73"},
+     {11, "G74"},
+     {12, "G76"},
+     {13, "G84.2"},
+     {14, "G84.3"},
+     {15, "G81.2"}},
     {{0, "G98"}, {1, "G99"}},
     {{0, "G50"}, {1, "G51"}},
     {{0, "G67"}, {1, "G66"}, {2, "G66.1"}},
@@ -225,20 +265,35 @@ const name_row mill_names[group_count] = {
 };
 
 const name_row lathe_names[group_count] = {
-    {{0, "G00"}, {1, "G01"}, {2, "G02"}, {3, "G03"}, {4, "G32"}, {5, "G90"}, {6, "G92"},
-     {7, "G94"}, {9, "G34"}, {14, "G35"}, {15, "G36"}, {17, "G06.2"}, {18, "G02.4"},
-     {19, "G03.4"}, {20, "G02.2"}, {21, "G03.2"}, {22, "G02.3"}, {23, "G03.3"}, {24, "G06.1"},
-     {25, "G32.2"}},
+    {{0, "G00"},    {1, "G01"},    {2, "G02"},    {3, "G03"},    {4, "G32"},
+     {5, "G90"},    {6, "G92"},    {7, "G94"},    {9, "G34"},    {14, "G35"},
+     {15, "G36"},   {17, "G06.2"}, {18, "G02.4"}, {19, "G03.4"}, {20, "G02.2"},
+     {21, "G03.2"}, {22, "G02.3"}, {23, "G03.3"}, {24, "G06.1"}, {25, "G32.2"}},
     {{0, "G97"}, {1, "G96"}},
     {{0, "G90"}, {1, "G91"}},
     {{0, "G69"}, {1, "G68"}},
     {{0, "G98"}, {1, "G99"}, {2, "G93"}},
     {{0, "G20"}, {1, "G21"}},
-    {{0, "G40"}, {1, "G41"}, {2, "G42"}, {3, "G41.2"}, {4, "G42.2"}, {5, "G41.3"}, {6, "G41.4"},
-     {7, "G42.4"}, {8, "G41.5"}, {9, "G42.5"}, {10, "G40.3"}},
+    {{0, "G40"},
+     {1, "G41"},
+     {2, "G42"},
+     {3, "G41.2"},
+     {4, "G42.2"},
+     {5, "G41.3"},
+     {6, "G41.4"},
+     {7, "G42.4"},
+     {8, "G41.5"},
+     {9, "G42.5"},
+     {10, "G40.3"}},
     {{0, "G25"}, {1, "G26"}},
     {{0, "G23"}, {1, "G22"}},
-    {{0, "G80"}, {1, "G83"}, {2, "G84"}, {3, "G85"}, {4, "G86"}, {5, "G87"}, {6, "G88"},
+    {{0, "G80"},
+     {1, "G83"},
+     {2, "G84"},
+     {3, "G85"},
+     {4, "G86"},
+     {5, "G87"},
+     {6, "G88"},
      {7, "G89"}},
     {{0, "G98"}, {1, "G99"}},
     {{0, "G67"}, {1, "G66"}, {2, "G66.1"}},
@@ -286,27 +341,26 @@ const char* group_name(bool lathe, uint16_t system, uint16_t group, uint16_t cod
 }
 
 const name_row mill_one_shot = {
-    {0, "G04"},   {1, "G10"},   {4, "G27"},    {5, "G28"},    {6, "G29"},   {7, "G30"},
-    {8, "G38"},   {9, "G39"},   {10, "G45"},   {11, "G46"},   {12, "G47"},  {13, "G48"},
-    {14, "G92"},  {15, "G09"},  {16, "G31"},   {17, "G60"},   {18, "G65"},  {20, "G05"},
-    {21, "G11"},  {22, "G52"},  {23, "G53"},   {24, "G37"},   {25, "G07.1"}, {26, "G30.1"},
-    {27, "G10.6"}, {28, "G72.1"}, {29, "G72.2"}, {30, "G92.1"}, {31, "G08"}, {100, "G81.1"},
-    {104, "G05.1"}, {105, "G07"}, {106, "G31.8"}, {107, "G31.9"}, {108, "G12.4"},
-    {109, "G13.4"}, {110, "G05.4"}, {111, "G10.9"}, {112, "G31.2"}, {113, "G31.3"},
-    {114, "G31.4"}, {115, "G53.1"}, {117, "G28.2"}, {118, "G30.2"}};
+    {0, "G04"},     {1, "G10"},     {4, "G27"},     {5, "G28"},     {6, "G29"},     {7, "G30"},
+    {8, "G38"},     {9, "G39"},     {10, "G45"},    {11, "G46"},    {12, "G47"},    {13, "G48"},
+    {14, "G92"},    {15, "G09"},    {16, "G31"},    {17, "G60"},    {18, "G65"},    {20, "G05"},
+    {21, "G11"},    {22, "G52"},    {23, "G53"},    {24, "G37"},    {25, "G07.1"},  {26, "G30.1"},
+    {27, "G10.6"},  {28, "G72.1"},  {29, "G72.2"},  {30, "G92.1"},  {31, "G08"},    {100, "G81.1"},
+    {104, "G05.1"}, {105, "G07"},   {106, "G31.8"}, {107, "G31.9"}, {108, "G12.4"}, {109, "G13.4"},
+    {110, "G05.4"}, {111, "G10.9"}, {112, "G31.2"}, {113, "G31.3"}, {114, "G31.4"}, {115, "G53.1"},
+    {117, "G28.2"}, {118, "G30.2"}};
 const name_row lathe_one_shot = {
-    {0, "G04"},    {1, "G27"},    {2, "G28"},    {3, "G29"},    {4, "G30"},    {5, "G50"},
-    {6, "G70"},    {7, "G71"},    {8, "G72"},    {9, "G73"},    {10, "G74"},   {11, "G75"},
-    {12, "G76"},   {13, "G10"},   {14, "G37.1"}, {15, "G37"},   {16, "G31"},   {17, "G65"},
-    {19, "G05"},   {20, "G11"},   {21, "G07.1"}, {22, "G52"},   {23, "G53"},   {24, "G30.1"},
-    {25, "G10.6"}, {26, "G50.3"}, {27, "G08"},   {28, "G100"},  {29, "G39"},   {30, "G60"},
-    {100, "G07"},  {101, "G09"},  {102, "G73.1"}, {103, "G73.2"}, {104, "G74.1"},
-    {106, "G80.4"}, {107, "G81.4"}, {108, "G82.4"}, {109, "G83.4"}, {110, "G84.4"},
-    {111, "G05.1"}, {112, "G72.1"}, {113, "G72.2"}, {116, "G38"}, {126, "G28.2"},
-    {127, "G30.2"}};
+    {0, "G04"},     {1, "G27"},     {2, "G28"},     {3, "G29"},     {4, "G30"},     {5, "G50"},
+    {6, "G70"},     {7, "G71"},     {8, "G72"},     {9, "G73"},     {10, "G74"},    {11, "G75"},
+    {12, "G76"},    {13, "G10"},    {14, "G37.1"},  {15, "G37"},    {16, "G31"},    {17, "G65"},
+    {19, "G05"},    {20, "G11"},    {21, "G07.1"},  {22, "G52"},    {23, "G53"},    {24, "G30.1"},
+    {25, "G10.6"},  {26, "G50.3"},  {27, "G08"},    {28, "G100"},   {29, "G39"},    {30, "G60"},
+    {100, "G07"},   {101, "G09"},   {102, "G73.1"}, {103, "G73.2"}, {104, "G74.1"}, {106, "G80.4"},
+    {107, "G81.4"}, {108, "G82.4"}, {109, "G83.4"}, {110, "G84.4"}, {111, "G05.1"}, {112, "G72.1"},
+    {113, "G72.2"}, {116, "G38"},   {126, "G28.2"}, {127, "G30.2"}};
 constexpr system_change lathe_one_shot_changes[] = {
-    {1, 0, {5, "G92"}},  {1, 0, {26, "G92.1"}}, {2, 0, {5, "G92"}},  {2, 0, {6, "G72"}},
-    {2, 0, {7, "G73"}},  {2, 0, {8, "G74"}},    {2, 0, {9, "G75"}},  {2, 0, {10, "G76"}},
+    {1, 0, {5, "G92"}},  {1, 0, {26, "G92.1"}}, {2, 0, {5, "G92"}},   {2, 0, {6, "G72"}},
+    {2, 0, {7, "G73"}},  {2, 0, {8, "G74"}},    {2, 0, {9, "G75"}},   {2, 0, {10, "G76"}},
     {2, 0, {11, "G77"}}, {2, 0, {12, "G78"}},   {2, 0, {26, "G92.1"}}};
 
 const char* one_shot_name(bool lathe, uint16_t system, uint16_t code) {
@@ -328,14 +382,22 @@ uint16_t lathe_system(const core::param_location_cache& p) {
 // Whether a group's name is shown on this CNC.
 bool mill_group_shown(const core::param_location_cache& p, uint16_t g) {
   switch (g) {
-    case 12: return bit(p.byte_9922, 2);
-    case 17: return bit(p.byte_9937, 5);
-    case 19: return bit(p.byte_9940, 5);
-    case 20: return bit(p.byte_9937, 2);
-    case 21: return bit(p.byte_9944, 6);
-    case 22: return bit(p.byte_9989, 4);
-    case 23: return bit(p.byte_9991, 5);
-    default: return true;
+    case 12:
+      return bit(p.byte_9922, 2);
+    case 17:
+      return bit(p.byte_9937, 5);
+    case 19:
+      return bit(p.byte_9940, 5);
+    case 20:
+      return bit(p.byte_9937, 2);
+    case 21:
+      return bit(p.byte_9944, 6);
+    case 22:
+      return bit(p.byte_9989, 4);
+    case 23:
+      return bit(p.byte_9991, 5);
+    default:
+      return true;
   }
 }
 
@@ -344,13 +406,20 @@ const char* lathe_group_name(const core::param_location_cache& p, uint16_t syste
   const char* name = g == 9 && code == 96 ? "G86" : group_name(true, system, g, code);
   switch (g) {
     case 2:
-    case 10: return system == 0 && !t314 ? "" : name;
-    case 12: return "";
-    case 16: return bit(p.byte_9964, 2) ? name : "";
-    case 17: return t314 ? name : "";
-    case 19: return bit(p.byte_9935, 1) ? name : "";
-    case 20: return bit(p.byte_9937, 2) ? name : "";
-    case 21: return bit(p.byte_9944, 6) && t314 ? name : "";
+    case 10:
+      return system == 0 && !t314 ? "" : name;
+    case 12:
+      return "";
+    case 16:
+      return bit(p.byte_9964, 2) ? name : "";
+    case 17:
+      return t314 ? name : "";
+    case 19:
+      return bit(p.byte_9935, 1) ? name : "";
+    case 20:
+      return bit(p.byte_9937, 2) ? name : "";
+    case 21:
+      return bit(p.byte_9944, 6) && t314 ? name : "";
     case 22: {
       if (!t314) return "";
       if (code != 0) return name;
@@ -360,7 +429,8 @@ const char* lathe_group_name(const core::param_location_cache& p, uint16_t syste
                         bit(p.byte_19609, 1);
       return keep ? name : "G49";
     }
-    default: return name;
+    default:
+      return name;
   }
 }
 
@@ -508,8 +578,8 @@ int16_t build_commands(uint16_t handle, int16_t type, int16_t item, const kv_mod
   const bool list = item == -2;
   const char b_letter = usual ? choose_b_letter(ctx) : 0;
   const int16_t first = list ? 0 : static_cast<int16_t>(item - 100);
-  const int16_t last = list ? std::min<int16_t>(*count, address_items)
-                            : static_cast<int16_t>(first + 1);
+  const int16_t last =
+      list ? std::min<int16_t>(*count, address_items) : static_cast<int16_t>(first + 1);
   for (int16_t i = first; i < last; ++i) {
     const uint8_t* aux = list ? work.data.codes + 8 * i : work.data.codes;
     const bool commanded = bit(aux[4], 7);
@@ -584,8 +654,8 @@ using kelvo::core::frame;
 extern "C" KV_API int16_t KV_CALL cnc_modal(uint16_t handle, int16_t type, int16_t block,
                                             kv_modal* modal) {
   return frame(
-      "cnc_modal", handle, [&] { return st::read_modal_record(handle, type, block, modal); },
-      type, block, static_cast<const void*>(modal));
+      "cnc_modal", handle, [&] { return st::read_modal_record(handle, type, block, modal); }, type,
+      block, static_cast<const void*>(modal));
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_rdgcode(uint16_t handle, int16_t type, int16_t block,

@@ -136,10 +136,13 @@ uint16_t reset_mask() {
   const uint16_t w = table_word(area, path_selection_word);
   if (((w >> 8) & 3) == 2) return 0x10;
   switch (w & 0x33) {
-    case 0x02: return 2;
+    case 0x02:
+      return 2;
     case 0x11:
-    case 0x12: return 4;
-    default: return 1;
+    case 0x12:
+      return 4;
+    default:
+      return 1;
   }
 }
 
@@ -205,10 +208,9 @@ int16_t restart_sequence_search(int32_t first, int32_t second, int16_t kind, int
   if (static_cast<uint16_t>(kind) > 1) return KV_NUMBER;
   if (static_cast<uint16_t>(mode) > 1) return KV_ATTRIBUTE;
   const int32_t numbers[2] = {first, second};
-  return core::check_link_exit(run_one_request(restart_search_request,
-                                               static_cast<uint16_t>(kind),
-                                               static_cast<uint16_t>(mode), numbers,
-                                               sizeof numbers, true));
+  return core::check_link_exit(run_one_request(restart_search_request, static_cast<uint16_t>(kind),
+                                               static_cast<uint16_t>(mode), numbers, sizeof numbers,
+                                               true));
 }
 
 }  // namespace
@@ -230,11 +232,13 @@ extern "C" KV_API int16_t KV_CALL cnc_settimer(uint16_t handle, kv_timer* timer)
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_start(uint16_t handle) {
-  return frame("cnc_start", handle, [&] { return st::send_one_command(handle, st::start_command); });
+  return frame("cnc_start", handle,
+               [&] { return st::send_one_command(handle, st::start_command); });
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_reset(uint16_t handle) {
-  return frame("cnc_reset", handle, [&] { return st::send_one_command(handle, st::reset_command); });
+  return frame("cnc_reset", handle,
+               [&] { return st::send_one_command(handle, st::reset_command); });
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_reset2(uint16_t handle) {

@@ -156,24 +156,24 @@ TEST_P(PointerKinds, ChooseThePairsOfTheRunState) {
   EXPECT_EQ(bytes_of(m_next), bytes_of(next));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunModes, PointerKinds,
-    ::testing::Values(KindCase{"MemoryWithNextApart", 1, 0x80, 0, 0, 0, 2, 3},
-                      KindCase{"MemorySingle", 1, 0, 0, 0, 0, 2, 2},
-                      KindCase{"MdiPairs3And2", 0, 0, 0x08, 0, 0, 1, 4},
-                      KindCase{"MdiPairs3And1", 0, 0, 0x0a, 0, 0, 1, 3},
-                      KindCase{"MdiWithoutPointer", 0, 0, 0x00, 0, 13, 0, 0},
-                      KindCase{"RunModeThree", 3, 0, 0, 0, 0, 3, 3},
-                      KindCase{"RunModeSixPlain", 6, 0, 0, 0, 0, 2, 3},
-                      KindCase{"RunModeSixWith9922", 6, 0, 0, 0x80, 0, 3, 3},
-                      KindCase{"RunModeTwoHasNone", 2, 0, 0, 0, 12, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RunModes, PointerKinds,
+                         ::testing::Values(KindCase{"MemoryWithNextApart", 1, 0x80, 0, 0, 0, 2, 3},
+                                           KindCase{"MemorySingle", 1, 0, 0, 0, 0, 2, 2},
+                                           KindCase{"MdiPairs3And2", 0, 0, 0x08, 0, 0, 1, 4},
+                                           KindCase{"MdiPairs3And1", 0, 0, 0x0a, 0, 0, 1, 3},
+                                           KindCase{"MdiWithoutPointer", 0, 0, 0x00, 0, 13, 0, 0},
+                                           KindCase{"RunModeThree", 3, 0, 0, 0, 0, 3, 3},
+                                           KindCase{"RunModeSixPlain", 6, 0, 0, 0, 0, 2, 3},
+                                           KindCase{"RunModeSixWith9922", 6, 0, 0, 0x80, 0, 3, 3},
+                                           KindCase{"RunModeTwoHasNone", 2, 0, 0, 0, 12, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramTest, UvPointerGivesTheFourthPair) {
   sim::RunningProgram run = run_at(2);
   run.t139 = 0;  // the pointer-reader mode makes it kind 1 all the same
   sim::set_running_program(cnc, 1, run);
-  cnc.path(1).table(445, {static_cast<uint8_t>(first_chunk), static_cast<uint8_t>(first_chunk >> 8)});
+  cnc.path(1).table(445,
+                    {static_cast<uint8_t>(first_chunk), static_cast<uint8_t>(first_chunk >> 8)});
   cnc.path(1).table(446, longs({static_cast<int32_t>(position_of(program_text, 5))}, 4));
   open();
   int32_t program = -5, block = -5, block4 = -5;
@@ -228,7 +228,8 @@ class BlockCounts : public ProgramTest, public ::testing::WithParamInterface<Blo
 // A program of 40 lines spans several chunks.
 TEST_P(BlockCounts, CountTheEndsOfBlockBeforeThePointer) {
   std::string text = "O1234\n";
-  for (int i = 1; i <= 40; ++i) text += "G01X" + std::to_string(i) + ".Y-" + std::to_string(i) + ".\n";
+  for (int i = 1; i <= 40; ++i)
+    text += "G01X" + std::to_string(i) + ".Y-" + std::to_string(i) + ".\n";
   text += "%";
   sim::RunningProgram run = run_at(GetParam().line, text);
   sim::set_running_program(cnc, 1, run);
@@ -383,12 +384,12 @@ TEST_P(PointerWrites, RetryForTheRunningProgram) {
   EXPECT_EQ(value, static_cast<int32_t>(cnc_long(155, 0)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, PointerWrites,
-    ::testing::Values(WriteCase{"AnyProgram", -1, {}, {233}, 0},
-                      WriteCase{"KnownProgram", 1234, {1234}, {249}, 0},
-                      WriteCase{"UnknownProgramRetried", 77, {1234}, {249, 233}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, PointerWrites,
+                         ::testing::Values(WriteCase{"AnyProgram", -1, {}, {233}, 0},
+                                           WriteCase{"KnownProgram", 1234, {1234}, {249}, 0},
+                                           WriteCase{
+                                               "UnknownProgramRetried", 77, {1234}, {249, 233}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvo::state::test

@@ -63,14 +63,13 @@ TEST_P(MdiPointer, ReadsThePairsOfTheClass) {
   EXPECT_EQ(p16.block_b, c.expected.block_b);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, MdiPointer,
-    ::testing::Values(MdiCase{"NoPointer", 0, 0x00, 0, 0, {0, 0, 0, 0}},
-                      MdiCase{"ClassThree", 0, 0x08, 0, 0, {10, 2, 10, 1}},
-                      MdiCase{"ClassFour", 0, 0x0a, 0, 0, {10, 2, 10, 3}},
-                      MdiCase{"ClassFive", 0, 0x0c, 0x80, 0, {0, 0, 0, 0}},
-                      MdiCase{"MemoryOperation", 1, 0x08, 0, 12, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Classes, MdiPointer,
+                         ::testing::Values(MdiCase{"NoPointer", 0, 0x00, 0, 0, {0, 0, 0, 0}},
+                                           MdiCase{"ClassThree", 0, 0x08, 0, 0, {10, 2, 10, 1}},
+                                           MdiCase{"ClassFour", 0, 0x0a, 0, 0, {10, 2, 10, 3}},
+                                           MdiCase{"ClassFive", 0, 0x0c, 0x80, 0, {0, 0, 0, 0}},
+                                           MdiCase{"MemoryOperation", 1, 0x08, 0, 12, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StateTest, MdiPointerWithoutTheCodeRingTables) {
   sim::RunningProgram run;
@@ -116,8 +115,12 @@ TEST_P(RestartInfo, FillsTheCountsAndArrays) {
   std::vector<int32_t> first(50);
   for (int i = 0; i < 50; ++i) first[i] = 100 + i;
   sim::set_restart_info(cnc, 1,
-                        {.first = first, .second = {1, 2, 3}, .third = {4}, .fourth = {5},
-                         .value = 99, .positions = {1000, 2000, 3000},
+                        {.first = first,
+                         .second = {1, 2, 3},
+                         .third = {4},
+                         .fourth = {5},
+                         .value = 99,
+                         .positions = {1000, 2000, 3000},
                          .second_positions = c.second_positions});
   cnc.path(1).table(132, c.letters);
   cnc.path(1).table(16, longs({100, 200, 300}));

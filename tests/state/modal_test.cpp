@@ -58,26 +58,25 @@ auto system_bits = [](uint8_t bits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Series, GcodeNames,
-    ::testing::Values(
-        NameCase{"MillLinear", false, no_params, 0, 1, "G01"},
-        NameCase{"MillPlane", false, no_params, 1, 8, "G18"},
-        NameCase{"MillCycle", false, no_params, 8, 15, "G81.2"},
-        NameCase{"MillCodeBeyondTable", false, no_params, 0, 30, ""},
-        NameCase{"MillGroup12Hidden", false, no_params, 12, 1, ""},
-        NameCase{"MillGroup12Shown", false, [](StateTest& t) { t.byte_param(9922, 0x04); }, 12,
-                 1, "G96"},
-        NameCase{"LatheSystemA", false, no_params, 0, 5, "G75"},
-        NameCase{"TSystemA", true, no_params, 0, 5, "G90"},
-        NameCase{"TSystemAWithoutSelection", true, [](StateTest& t) { t.byte_param(3401, 0x40); },
-                 0, 5, "G90"},
-        NameCase{"TSystemB", true, system_bits(0x40), 0, 5, "G77"},
-        NameCase{"TSystemBFeed", true, system_bits(0x40), 4, 1, "G95"},
-        NameCase{"TSystemC", true, system_bits(0x80), 0, 5, "G20"},
-        NameCase{"TSystemCUnits", true, system_bits(0x80), 5, 0, "G70"},
-        NameCase{"TSystemThreeIsA", true, system_bits(0xc0), 0, 5, "G90"},
-        NameCase{"TGroup9Code96", true, system_bits(0x40), 9, 96, "G86"},
-        NameCase{"TGroup12Never", true, no_params, 12, 1, ""},
-        NameCase{"TCodeBeyondTable", true, no_params, 0, 26, ""}),
+    ::testing::Values(NameCase{"MillLinear", false, no_params, 0, 1, "G01"},
+                      NameCase{"MillPlane", false, no_params, 1, 8, "G18"},
+                      NameCase{"MillCycle", false, no_params, 8, 15, "G81.2"},
+                      NameCase{"MillCodeBeyondTable", false, no_params, 0, 30, ""},
+                      NameCase{"MillGroup12Hidden", false, no_params, 12, 1, ""},
+                      NameCase{"MillGroup12Shown", false,
+                               [](StateTest& t) { t.byte_param(9922, 0x04); }, 12, 1, "G96"},
+                      NameCase{"LatheSystemA", false, no_params, 0, 5, "G75"},
+                      NameCase{"TSystemA", true, no_params, 0, 5, "G90"},
+                      NameCase{"TSystemAWithoutSelection", true,
+                               [](StateTest& t) { t.byte_param(3401, 0x40); }, 0, 5, "G90"},
+                      NameCase{"TSystemB", true, system_bits(0x40), 0, 5, "G77"},
+                      NameCase{"TSystemBFeed", true, system_bits(0x40), 4, 1, "G95"},
+                      NameCase{"TSystemC", true, system_bits(0x80), 0, 5, "G20"},
+                      NameCase{"TSystemCUnits", true, system_bits(0x80), 5, 0, "G70"},
+                      NameCase{"TSystemThreeIsA", true, system_bits(0xc0), 0, 5, "G90"},
+                      NameCase{"TGroup9Code96", true, system_bits(0x40), 9, 96, "G86"},
+                      NameCase{"TGroup12Never", true, no_params, 12, 1, ""},
+                      NameCase{"TCodeBeyondTable", true, no_params, 0, 26, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ----- cnc_modal -----
@@ -134,13 +133,14 @@ TEST_P(ModalRefusals, AnswerTheCodeAndWriteNothing) {
   EXPECT_EQ(m.data.codes[0], 0xcc);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Items, ModalRefusals,
-    ::testing::Values(ModalCase{"ExtendedWithoutTable", 31, 0, -7},
-                      ModalCase{"GapAfterGroups", 24, 0, 3}, ModalCase{"GapAfterItems", 127, 0, 3},
-                      ModalCase{"NegativeOutsideList", -6, 0, 3},
-                      ModalCase{"BlockBeyond", 1, 3, 4}, ModalCase{"NegativeBlock", 1, -1, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Items, ModalRefusals,
+                         ::testing::Values(ModalCase{"ExtendedWithoutTable", 31, 0, -7},
+                                           ModalCase{"GapAfterGroups", 24, 0, 3},
+                                           ModalCase{"GapAfterItems", 127, 0, 3},
+                                           ModalCase{"NegativeOutsideList", -6, 0, 3},
+                                           ModalCase{"BlockBeyond", 1, 3, 4},
+                                           ModalCase{"NegativeBlock", 1, -1, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StateTest, ModalAddressItemsByMachineLayout) {
   cnc = CncImage::lathe();

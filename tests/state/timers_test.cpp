@@ -50,13 +50,13 @@ TEST_P(Timers, SplitTheStoredValue) {
   EXPECT_EQ(t.third, c.third);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, Timers,
-    ::testing::Values(TimerCase{"Date", 0, 20231231, 0, 0, 2023, 12, 31},
-                      TimerCase{"Time", 1, 0, 235905, 0, 23, 59, 5},
-                      TimerCase{"WrongType", 2, 20231231, 0, 3, 0, 0, 0},
-                      TimerCase{"DateBeyondSixteenBits", 0, 700000000, 0, 5, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, Timers,
+                         ::testing::Values(TimerCase{"Date", 0, 20231231, 0, 0, 2023, 12, 31},
+                                           TimerCase{"Time", 1, 0, 235905, 0, 23, 59, 5},
+                                           TimerCase{"WrongType", 2, 20231231, 0, 3, 0, 0, 0},
+                                           TimerCase{"DateBeyondSixteenBits", 0, 700000000, 0, 5, 0,
+                                                     0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StateTest, GettimerWithoutClock) {
   open();
@@ -175,8 +175,8 @@ TEST_F(StateTest, StartAndResetSendTheirCommands) {
 struct ResetCase {
   const char* name;
   std::function<CncImage()> image;
-  int32_t p8100;    // -1: not set
-  uint16_t w409;    // the path-selection word of the system area
+  int32_t p8100;  // -1: not set
+  uint16_t w409;  // the path-selection word of the system area
   uint16_t request, acknowledge;
   uint16_t expected;
 };
@@ -188,9 +188,9 @@ TEST_P(ResetPaths, ToggleTheMaskedPathsNotPending) {
   cnc = c.image();
   if (c.p8100 >= 0) byte_param(8100, c.p8100);
   cnc.poke16(CncImage::table_space, cnc.system_area() + 0x409, c.w409);
-  cnc.path(1).table(405, {static_cast<uint8_t>(c.request), static_cast<uint8_t>(c.request >> 8),
-                          static_cast<uint8_t>(c.acknowledge),
-                          static_cast<uint8_t>(c.acknowledge >> 8)});
+  cnc.path(1).table(
+      405, {static_cast<uint8_t>(c.request), static_cast<uint8_t>(c.request >> 8),
+            static_cast<uint8_t>(c.acknowledge), static_cast<uint8_t>(c.acknowledge >> 8)});
   open();
   ASSERT_EQ(cnc_reset2(h), 0);
   EXPECT_EQ(cnc_long(405, 0) & 0xffff, c.expected);
@@ -203,17 +203,17 @@ TEST_P(ResetPaths, ToggleTheMaskedPathsNotPending) {
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, ResetPaths,
-    ::testing::Values(
-        ResetCase{"OnePath", CncImage::mill, -1, 0, 0, 0, 0x01},
-        ResetCase{"TwoPaths", CncImage::two_path, -1, 0, 0, 0, 0x03},
-        ResetCase{"PendingPathKept", CncImage::two_path, -1, 0, 0x01, 0, 0x03},
-        ResetCase{"ToggledBack", CncImage::two_path, -1, 0, 0x03, 0x03, 0x00},
-        ResetCase{"UnmaskedBitsKept", CncImage::mill, -1, 0, 0x80, 0x00, 0x81},
-        ResetCase{"LoaderPaths", [] { return CncImage::with_loader(2); }, -1, 0, 0, 0, 0x31},
-        ResetCase{"ChosenPath2", CncImage::two_path, 1, 0x02, 0, 0, 0x02},
-        ResetCase{"ChosenPath3", CncImage::two_path, 1, 0x11, 0, 0, 0x04},
-        ResetCase{"ChosenLoader", CncImage::two_path, 1, 0x200, 0, 0, 0x10},
-        ResetCase{"ChosenDefault", CncImage::two_path, 1, 0x30, 0, 0, 0x01}),
+    ::testing::Values(ResetCase{"OnePath", CncImage::mill, -1, 0, 0, 0, 0x01},
+                      ResetCase{"TwoPaths", CncImage::two_path, -1, 0, 0, 0, 0x03},
+                      ResetCase{"PendingPathKept", CncImage::two_path, -1, 0, 0x01, 0, 0x03},
+                      ResetCase{"ToggledBack", CncImage::two_path, -1, 0, 0x03, 0x03, 0x00},
+                      ResetCase{"UnmaskedBitsKept", CncImage::mill, -1, 0, 0x80, 0x00, 0x81},
+                      ResetCase{"LoaderPaths", [] { return CncImage::with_loader(2); }, -1, 0, 0, 0,
+                                0x31},
+                      ResetCase{"ChosenPath2", CncImage::two_path, 1, 0x02, 0, 0, 0x02},
+                      ResetCase{"ChosenPath3", CncImage::two_path, 1, 0x11, 0, 0, 0x04},
+                      ResetCase{"ChosenLoader", CncImage::two_path, 1, 0x200, 0, 0, 0x10},
+                      ResetCase{"ChosenDefault", CncImage::two_path, 1, 0x30, 0, 0, 0x01}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StateTest, Reset2WithoutHandshakeTable) {
