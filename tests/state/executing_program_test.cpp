@@ -298,6 +298,29 @@ TEST_F(ProgramTest, ExecprogTextRingIndexesAreChecked) {
   EXPECT_EQ(cnc_rdexecprog(h, &length, &blocks, data), 5);
 }
 
+TEST_F(ProgramTest, ExecprogCodeRingIndexesAreChecked) {
+  sim::ProgramBuilder programs(cnc);
+  programs.add(running, program_text).build();
+  const std::vector<uint8_t> ring = programs.encode("G01X5\nM3");
+  sim::RunningProgram run;
+  run.number = running;
+  sim::set_running_program(cnc, 1, run);
+  cnc.path(1).table(378, {0x80}).table(387, {0x01});  // the code ring shows the block
+  std::vector<uint8_t> table = ring;
+  table.resize(32);
+  cnc.path(1).table(306, table).table(308, {static_cast<uint8_t>(ring.size())});
+  open();
+  char data[16];
+  int16_t length = sizeof data, blocks = -1;
+  ASSERT_EQ(cnc_rdexecprog(h, &length, &blocks, data), 0);
+  EXPECT_EQ(std::string(data, static_cast<size_t>(length)), "G01X5\nM3");
+  EXPECT_EQ(blocks, 1);
+  cnc.path(1).table(308, {200});  // an end index beyond the ring
+  install(cnc);
+  length = sizeof data;
+  EXPECT_EQ(cnc_rdexecprog(h, &length, &blocks, data), 5);
+}
+
 // The last unprotected state is kept per node: a second CNC whose program is protected shows
 // nothing of the first CNC's program.
 TEST_F(ProgramTest, ProtectedProgramsFallBackToTheirOwnNodesState) {
@@ -333,6 +356,45 @@ TEST_F(ProgramTest, ProtectedProgramsFallBackToTheirOwnNodesState) {
   ASSERT_EQ(cnc_rdexecprog(h, &length, &blocks, data), 0);
   EXPECT_EQ(std::string(data, 3), "L1\n");
   cnc_freelibhndl(h1);
+}
+
+// A protected program shows the block of its caller where the call stands; a nesting depth
+// beyond the nesting table is cut to the levels it holds.
+TEST_F(ProgramTest, ProtectedProgramShowsItsCaller) {
+  sim::ProgramBuilder programs(cnc);
+  const std::string caller = "O100\nG00X0\nM98P9001\nM30\n%";
+  programs.add(100, caller).add(9001, "O9001\nSECRET\n%").build();
+  sim::RunningProgram run;
+  run.number = 9001;
+  run.main = 100;
+  run.reference = programs.first_chunk(9001);
+  run.position = static_cast<uint32_t>(programs.encode("O9001\n").size());
+  sim::set_running_program(cnc, 1, run);
+  byte_param(3202, 0x10);  // 9000 to 9999 protected
+  // One level: program 100 calls at a position inside its third line (a program the nesting
+  // table does not hold, so that the walk goes on to the depth the CNC states).
+  std::vector<uint8_t> level(21);
+  const uint32_t number = 100, called = 9002;
+  const auto inside = static_cast<uint32_t>(programs.encode("O100\nG00X0\nM98").size());
+  std::memcpy(level.data(), &number, 4);
+  std::memcpy(level.data() + 8, &called, 4);
+  std::memcpy(level.data() + 16, &inside, 4);
+  // The table's one level at the start of a room of its own.
+  const uint32_t table = cnc.alloc(0x1000);
+  cnc.poke_bytes(CncImage::table_space, table, level);
+  cnc.path(1).entry(485, 21, CncImage::table_space, table).table(486, {0x7e});
+  open();
+  char data[64];
+  int16_t length = sizeof data, blocks = -1;
+  ASSERT_EQ(cnc_rdexecprog(h, &length, &blocks, data), 0);
+  EXPECT_EQ(std::string(data, static_cast<size_t>(length)), "M98P9001\nM30\n%");
+  EXPECT_EQ(blocks, 0);
+  // Nothing was read beyond the nesting table's one level.
+  for (const sim::SimBoard::Access& a : board_->log()) {
+    if (a.kind == sim::SimBoard::Access::Kind::Read && a.space == CncImage::table_space) {
+      EXPECT_FALSE(a.addr >= table + 21 && a.addr < table + 0x1000) << std::hex << a.addr;
+    }
+  }
 }
 
 // ----- repeat counters -----

@@ -154,6 +154,16 @@ TEST_F(LoaderClock, PathFiveIsRestoredWhenTheLinkFails) {
   EXPECT_EQ(current, 5);
 }
 
+TEST_F(LoaderClock, PathFiveIsRestoredWhenPathOneLacksTheClock) {
+  cnc.path(1).absent(299);
+  open(5);
+  const uint32_t offset = conn().path_offset;
+  kv_timer t{0, {0, 0}, 2026, 12, 29};
+  EXPECT_EQ(cnc_settimer(h, &t), -7);
+  EXPECT_EQ(conn().path_offset, offset);
+  EXPECT_TRUE(server->log().empty());
+}
+
 // ----- cnc_start, cnc_reset -----
 
 TEST_F(StateTest, StartAndResetSendTheirCommands) {
