@@ -394,6 +394,41 @@ static int alarms_section(uint16_t h) {
   return failed;
 }
 
+static int program_section(uint16_t h) {
+  /* The program the machine runs (numbers and name), where its execution pointer stands (block
+   * numbers count the ends of block before it), the text of the executing block and the modal
+   * G codes in force. */
+  kv_program_numbers_o8 numbers;
+  kv_exec_program_name name;
+  kv_exec_pointer current, next;
+  kv_gcode codes[24];
+  char text[128];
+  int16_t length = (int16_t)(sizeof text - 1), blocks = 0, count = 24, i;
+  int failed = check("cnc_rdprgnumo8", cnc_rdprgnumo8(h, &numbers));
+  failed += check("cnc_exeprgname", cnc_exeprgname(h, &name));
+  if (failed) return failed;
+  printf("  running %s (number %ld), main program O%ld\n", name.name, (long)name.number,
+         (long)numbers.main);
+  failed += check("cnc_rdexecpt", cnc_rdexecpt(h, &current, &next));
+  if (!failed)
+    printf("  execution pointer: program %ld block %ld, next block %ld\n", (long)current.program,
+           (long)current.block, (long)next.block);
+  failed += check("cnc_rdexecprog", cnc_rdexecprog(h, &length, &blocks, text));
+  if (!failed) {
+    char* end;
+    text[length] = '\0';
+    end = strchr(text, '\n');
+    if (end != NULL) *end = '\0';
+    printf("  executing block \"%s\" (%d block(s) buffered)\n", text, blocks);
+  }
+  if (check("cnc_rdgcode", cnc_rdgcode(h, -1, 1, &count, codes))) return failed + 1;
+  printf("  modal G codes:");
+  for (i = 0; i < count; ++i)
+    if (codes[i].name[0] != '\0') printf(" %s%s", codes[i].name, codes[i].flag ? "*" : "");
+  printf("  (* commanded in this block)\n");
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -409,6 +444,9 @@ static const struct {
     {"Identity, axis names and positions (cnc_sysinfo, cnc_rdaxisname, cnc_absolute, ...)",
      identity_section},
     {"Alarms and messages (cnc_alarm, cnc_rdalminfo2, cnc_rdopmsg3, ...)", alarms_section},
+    {"Running program, execution pointer and modal G codes (cnc_rdprgnumo8, cnc_rdexecpt, "
+     "cnc_rdgcode, ...)",
+     program_section},
 };
 
 int main(int argc, char** argv) {

@@ -686,6 +686,180 @@ KV_API int16_t KV_CALL cnc_sendmessage(uint16_t handle, const char* text);
 KV_API int16_t KV_CALL cnc_clrmsgbuff(uint16_t handle, int16_t kind);
 KV_API int16_t KV_CALL cnc_dispoptmsg(uint16_t handle, const char* text);
 KV_API int16_t KV_CALL cnc_optmsgans(uint16_t handle, int16_t* answer);
+/* ---- Machine state: modal data, programs and timers ----
+ * Modal data: cnc_modal fills kv_modal with the raw modal item of a type (0 to 23 a G-code
+ * group, 31 on an extended group, -1 and -5 all groups, 100 to 126 an address item, -2 all of
+ * them, 200 to 207 an axis item, -3 all of them, 300 and -4 the one-shot code) for modal block 0
+ * to 2 (4 for another block); bit 7 of a code byte marks a commanded code. cnc_rdgcode and
+ * cnc_rdgcodem (the same call) name the G codes of a group (0 to 23), all groups (-1) or the
+ * one-shot code (100, -2) in kv_gcode entries; cnc_rdcommand gives the commanded address values
+ * as kv_command entries. Their block is 1 or 2 (0 answers 1); count is in and out (2 below 1).
+ * cnc_rdmultipieceno reads the multi-piece counter (6 when the CNC lacks it).
+ *
+ * Programs: cnc_rdprgnum and cnc_rdprgnumo8 give the running and main program numbers
+ * (cnc_rdprgnum answers 1 on a CNC with 8-digit program numbers); cnc_exeprgname the running
+ * program's name ("O" and its number). The execution-pointer readers give program number and
+ * block number (end-of-block codes before the pointer): 12 when the CNC's run mode has no
+ * pointer, 13 while it is busy or the pointer cannot be read. cnc_rdexecprog copies the text
+ * of the executing block(s) without the blanks outside comments; length is in and out (2 for 0).
+ * cnc_wractpt asks the CNC to move the execution pointer (-1 when the thread holds the request
+ * lock). The MDI pointer readers need run mode 0 (12 otherwise); cnc_rdprstrinfo and
+ * cnc_rdprstrinfom read the program restart information (6 without it).
+ *
+ * Timers and commands: cnc_gettimer and cnc_settimer read and set the date (type 0) or the time
+ * (type 1) in kv_timer (3 for another type, -7 when the CNC lacks its clock); cnc_start and
+ * cnc_reset send the start and reset commands; cnc_reset2 raises a reset of the paths (1 when
+ * the CNC cannot); cnc_seqsrch and cnc_rstrseqsrch start sequence-number searches. Requests
+ * answer -6 when the thread holds the request lock, and the CNC's status otherwise. */
+typedef struct kv_modal_aux {
+  int32_t value;
+  uint8_t flag;      /* bit 7: commanded */
+  uint8_t extra;     /* the F-code kind for the F item, else 0 */
+  uint8_t unused[2]; /* not written */
+} kv_modal_aux;
+
+#define KV_MODAL_DATA 216
+typedef struct kv_modal {
+  int16_t type;
+  int16_t block;
+  union {
+    uint8_t code;                 /* one group or the one-shot code */
+    uint8_t codes[KV_MODAL_DATA]; /* groups 0 on, extended groups from byte 31 */
+    kv_modal_aux aux;             /* one address or axis item */
+    kv_modal_aux aux_list[27];    /* all address items (27) or axis items (8) */
+  } data;
+} kv_modal;
+
+typedef struct kv_gcode {
+  int16_t group; /* group number, or 300 / -4 for the one-shot code */
+  int16_t flag;  /* 0x80: commanded */
+  char name[8];  /* NUL-terminated; the bytes after the NUL are not written */
+} kv_gcode;
+
+typedef struct kv_command {
+  char letter;
+  uint8_t index;  /* 1, 2, 3 for the three M entries, else 0 */
+  uint16_t flags; /* 0x8000 commanded, 0x0800 always, 0x10 places given, 0x20, 0x40 F code */
+  int32_t value;
+  int32_t places;
+} kv_command;
+
+typedef struct kv_program_numbers {
+  uint8_t unused[4]; /* not written */
+  int16_t running;
+  int16_t main;
+} kv_program_numbers;
+
+typedef struct kv_program_numbers_o8 {
+  uint8_t unused[4]; /* not written */
+  int32_t running;
+  int32_t main;
+} kv_program_numbers_o8;
+
+typedef struct kv_exec_program_name {
+  char name[36];
+  int32_t number;
+} kv_exec_program_name;
+
+typedef struct kv_exec_pointer {
+  int32_t program;
+  int32_t block;
+} kv_exec_pointer;
+
+typedef struct kv_mdi_pointer {
+  int16_t program_a;
+  uint8_t unused_a[2]; /* not written */
+  int32_t block_a;
+  int16_t program_b;
+  uint8_t unused_b[2]; /* not written */
+  int32_t block_b;
+} kv_mdi_pointer;
+
+typedef struct kv_mdi_pointer_o8 {
+  int32_t program_a;
+  int32_t block_a;
+  int32_t program_b;
+  int32_t block_b;
+} kv_mdi_pointer_o8;
+
+/* Restart information: counts (cut to the room of their arrays), the restart value, the four
+ * arrays and the per-axis restart positions (max axes, then the controlled axes). */
+typedef struct kv_restart_info {
+  uint8_t unused_a[4]; /* not written */
+  int16_t one;         /* 1 */
+  int16_t counts[4];
+  uint8_t unused_b[2]; /* not written */
+  int32_t value;
+  int32_t first[35];
+  int32_t second[2];
+  int32_t third[1];
+  int32_t fourth[1];
+  /* the restart position of each axis slot (max axes), then from the entry after them the
+   * second position of each controlled axis */
+  int32_t axes[2 * KV_MAX_AXES];
+} kv_restart_info;
+
+typedef struct kv_restart_info_m {
+  uint8_t unused_a[4]; /* not written */
+  int16_t one;
+  int16_t counts[4];
+  uint8_t unused_b[2]; /* not written */
+  int32_t value;
+  int32_t first[35];
+  int32_t second[2];
+  int32_t third[1];
+  int32_t fourth[1];
+  int32_t positions[32];        /* 8 filled */
+  int32_t second_positions[32]; /* 8 filled */
+} kv_restart_info_m;
+
+typedef struct kv_timer {
+  int16_t type;      /* 0 date, 1 time */
+  uint8_t unused[2]; /* not written */
+  uint16_t first;    /* year or hour */
+  uint16_t second;   /* month or minute */
+  uint16_t third;    /* day or second */
+} kv_timer;
+
+KV_API int16_t KV_CALL cnc_modal(uint16_t handle, int16_t type, int16_t block, kv_modal* modal);
+KV_API int16_t KV_CALL cnc_rdgcode(uint16_t handle, int16_t type, int16_t block, int16_t* count,
+                                   kv_gcode* codes);
+KV_API int16_t KV_CALL cnc_rdgcodem(uint16_t handle, int16_t type, int16_t block, int16_t* count,
+                                    kv_gcode* codes);
+KV_API int16_t KV_CALL cnc_rdcommand(uint16_t handle, int16_t type, int16_t block, int16_t* count,
+                                     kv_command* commands);
+KV_API int16_t KV_CALL cnc_rdmultipieceno(uint16_t handle, int32_t* number);
+
+KV_API int16_t KV_CALL cnc_rdprgnum(uint16_t handle, kv_program_numbers* numbers);
+KV_API int16_t KV_CALL cnc_rdprgnumo8(uint16_t handle, kv_program_numbers_o8* numbers);
+KV_API int16_t KV_CALL cnc_exeprgname(uint16_t handle, kv_exec_program_name* name);
+KV_API int16_t KV_CALL cnc_rdactpt(uint16_t handle, int32_t* program, int32_t* block);
+KV_API int16_t KV_CALL cnc_rdexecpt(uint16_t handle, kv_exec_pointer* current,
+                                    kv_exec_pointer* next);
+KV_API int16_t KV_CALL cnc_rdexecptm(uint16_t handle, kv_exec_pointer* current,
+                                     kv_exec_pointer* next);
+KV_API int16_t KV_CALL cnc_rduvactpt(uint16_t handle, int32_t* program, int32_t* block,
+                                     int32_t* block4);
+KV_API int16_t KV_CALL cnc_rdexecprog(uint16_t handle, int16_t* length, int16_t* blocks,
+                                      char* data);
+KV_API int16_t KV_CALL cnc_rdrepeatval(uint16_t handle, int32_t* count);
+KV_API int16_t KV_CALL cnc_rdrepeatval_ext(uint16_t handle, int32_t* count, int32_t* second);
+KV_API int16_t KV_CALL cnc_wractpt(uint16_t handle, int32_t program, int16_t flag, int32_t* value);
+
+KV_API int16_t KV_CALL cnc_rdmdipntr(uint16_t handle, kv_mdi_pointer* pointer);
+KV_API int16_t KV_CALL cnc_rdmdipntro8(uint16_t handle, kv_mdi_pointer_o8* pointer);
+KV_API int16_t KV_CALL cnc_wrmdipntr(uint16_t handle, int32_t pointer);
+KV_API int16_t KV_CALL cnc_rdprstrinfo(uint16_t handle, kv_restart_info* info);
+KV_API int16_t KV_CALL cnc_rdprstrinfom(uint16_t handle, kv_restart_info_m* info);
+
+KV_API int16_t KV_CALL cnc_gettimer(uint16_t handle, kv_timer* timer);
+KV_API int16_t KV_CALL cnc_settimer(uint16_t handle, kv_timer* timer);
+KV_API int16_t KV_CALL cnc_start(uint16_t handle);
+KV_API int16_t KV_CALL cnc_reset(uint16_t handle);
+KV_API int16_t KV_CALL cnc_reset2(uint16_t handle);
+KV_API int16_t KV_CALL cnc_seqsrch(uint16_t handle, int32_t number);
+KV_API int16_t KV_CALL cnc_rstrseqsrch(uint16_t handle, int32_t first, int32_t second, int16_t kind,
+                                       int16_t mode);
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,8 @@
 #include "sim/ncdata_data.h"
 #include "sim/ncdata_handlers.h"
 #include "sim/pmc_builder.h"
+#include "sim/program_state_data.h"
+#include "sim/program_state_handlers.h"
 #include "sim/state_data.h"
 #include "sim/state_handlers.h"
 
@@ -258,6 +260,7 @@ CncImage Machine::build() const {
       ProgramBuilder programs(cnc, p);
       for (const ProgramSpec& s : d.programs) programs.add(s);
       programs.build();
+      for (const auto& f : d.with_programs) f(cnc, programs);
     }
     PathRef path = cnc.path(p);
     for (const TableBytes& t : d.tables) {
@@ -305,6 +308,7 @@ Machine make_machine(Preset kind) {
   add_state_data(m);
   add_ncdata_data(m);
   add_alarm_data(m);
+  add_program_state_data(m);
   return m;
 }
 
@@ -313,6 +317,9 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_state_handlers(server, mem, state_identity(state_preset_of(machine)));
   install_ncdata_handlers(server, mem);
   install_alarm_handlers(server, mem, 1);  // the operator answers option messages with 1
+  install_program_state_handlers(
+      server, mem,
+      {.programs = program_state_programs(state_preset_of(machine)), .acknowledge_resets = true});
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

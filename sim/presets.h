@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -65,6 +66,8 @@ struct PathData {
   std::vector<PmcArea> pmc_areas;  // empty: no PMC of its own (paths 2 to 4 use path 1's)
   std::vector<PmcBytes> pmc_bytes;
   std::vector<TableBytes> tables;
+  // Run on the built image once the programs are laid out (to record where a program lies).
+  std::vector<std::function<void(CncImage&, const ProgramBuilder&)>> with_programs;
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);

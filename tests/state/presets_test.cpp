@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kelvo32.h"
+#include "sim/program_state_data.h"
 #include "sim/state_data.h"
 #include "sim/state_handlers.h"
 #include "tests/state/state_fixture.h"
@@ -21,6 +22,7 @@ struct PresetCase {
   uint16_t path;
   std::string names;  // name and suffix of each controlled axis
   int32_t first_absolute;
+  int32_t program;  // the running program
 };
 
 CncImage mill() { return CncImage::mill(); }
@@ -34,6 +36,7 @@ TEST_P(PresetData, IdentityNamesAndPositions) {
   const PresetCase& c = GetParam();
   cnc = c.image();
   sim::add_state_data(cnc, c.preset);
+  sim::add_program_state_data(cnc, c.preset);
   params.clear();
   install(cnc);
   server = std::make_unique<sim::CncServer>(*board_, cnc);
@@ -74,15 +77,32 @@ TEST_P(PresetData, IdentityNamesAndPositions) {
   ASSERT_EQ(cnc_wrrelpos(h, 8, &preset), 0);
   ASSERT_EQ(cnc_relative2(h, 1, 8, &values), 0);
   EXPECT_EQ(values.values[0], 4321);
+
+  // The running program, its pointer and its modal codes.
+  kv_program_numbers_o8 numbers{};
+  ASSERT_EQ(cnc_rdprgnumo8(h, &numbers), 0);
+  EXPECT_EQ(numbers.running, c.program);
+  kv_exec_pointer current{}, next{};
+  ASSERT_EQ(cnc_rdexecpt(h, &current, &next), 0);
+  EXPECT_EQ(current.program, c.program);
+  EXPECT_EQ(current.block, 4);
+  EXPECT_EQ(next.block, 5);
+  kv_gcode code{};
+  count = 1;
+  ASSERT_EQ(cnc_rdgcode(h, 0, 1, &count, &code), 0);
+  EXPECT_STREQ(code.name, "G01");
+  kv_timer clock{0, {0, 0}, 0, 0, 0};
+  ASSERT_EQ(cnc_gettimer(h, &clock), 0);
+  EXPECT_EQ(clock.first, 2026);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Presets, PresetData,
-    ::testing::Values(PresetCase{"Mill", mill, sim::StatePreset::mill, 1, "X-Y-Z-", 125000},
-                      PresetCase{"Lathe", lathe, sim::StatePreset::lathe, 1, "X-Z-", 52000},
-                      PresetCase{"TwoPathsSecond", two_path, sim::StatePreset::two_path, 2, "X2Z2",
-                                 38000},
-                      PresetCase{"LoaderPath", loader, sim::StatePreset::loader, 5, "X5Z5", 1500}),
+    ::testing::Values(
+        PresetCase{"Mill", mill, sim::StatePreset::mill, 1, "X-Y-Z-", 125000, 1234},
+        PresetCase{"Lathe", lathe, sim::StatePreset::lathe, 1, "X-Z-", 52000, 2001},
+        PresetCase{"TwoPathsSecond", two_path, sim::StatePreset::two_path, 2, "X2Z2", 38000, 2002},
+        PresetCase{"LoaderPath", loader, sim::StatePreset::loader, 5, "X5Z5", 1500, 9100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include "sim/cnc_server.h"
 #include "sim/param_builder.h"
 #include "sim/pmc_builder.h"
+#include "sim/program_state_handlers.h"
 #include "sim/state_data.h"
 #include "sim/state_handlers.h"
+#include "state/program_state.h"
 #include "tests/core/open_fixture.h"
 
 namespace kelvo::state::test {
@@ -32,6 +34,7 @@ class StateTest : public core::test::OpenTest {
   void TearDown() override {
     if (h != 0) cnc_freelibhndl(h);
     server.reset();
+    reset_exec_program_cache();
     core::test::OpenTest::TearDown();
   }
 
@@ -65,6 +68,7 @@ class StateTest : public core::test::OpenTest {
     install(cnc);
     server = std::make_unique<sim::CncServer>(*board_, cnc);
     sim::install_state_handlers(*server, mem(), identity);
+    sim::install_program_state_handlers(*server, mem(), program_options);
     h = open_handle();
     ASSERT_NE(h, 0);
     if (path != 1) {
@@ -85,6 +89,7 @@ class StateTest : public core::test::OpenTest {
   CncImage cnc = CncImage::mill();  // 8 axis slots, 3 controlled axes, 1 spindle
   std::map<uint16_t, std::map<uint16_t, ParamSpec>> params;
   sim::StateIdentity identity{{0x11111111, 0x22222222, 0x33333333, 0x44444444}};
+  sim::ProgramStateOptions program_options;
   std::unique_ptr<sim::CncServer> server;
   uint16_t h = 0;
 };
