@@ -4,8 +4,9 @@
 // notice, through which the simulator runs the write's hooks in its own process.
 //
 // A simulator that is gone (stopped, or killed) is found out at the first write notice that
-// cannot be delivered, and by the link check's reads of the board registers, which look at the
-// simulator's life at most every life_check_ms on the platform clock. From then on the board
+// cannot be delivered, and by any read, which looks at the simulator's life at most every
+// life_check_ms on the platform clock (so a request engine polling a ring for an answer that a
+// killed simulator will never give finds out too). From then on the board
 // answers as one whose links are all down: the board registers read as zeros (no link), the CNC
 // spaces as all ones, writes store nothing and the driver check fails, so that every call of
 // the library answers -9 at once instead of waiting for a CNC that is not there.
@@ -198,7 +199,7 @@ class SharedBoardDevice : public Device {
   }
 
   void fetch(uint8_t node, uint8_t space, uint32_t addr, void* data, uint32_t size) {
-    if (space == board_registers) look_at_life();
+    look_at_life();
     if (gone()) {
       if (space == board_area) {
         board_->read(node, space, addr, data, size);  // the board's own words stay

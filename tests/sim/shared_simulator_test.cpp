@@ -405,6 +405,24 @@ TEST_F(SharedSimulatorTest, ReaderFindsAGoneSimulatorAtItsNextLifeCheck) {
   platform::set_clock(nullptr);
 }
 
+// A request engine waiting for an answer polls the response ring only: those reads find a gone
+// simulator too, so the wait ends with the link instead of the engine's time-out.
+TEST_F(SharedSimulatorTest, RingPollerFindsAGoneSimulatorWithoutReadingTheBoardRegisters) {
+  platform::FakeClock clock;
+  platform::set_clock(&clock);
+  device_ = platform::open_device(shared_board::device_name);
+  ASSERT_NE(device_, nullptr);
+  const uint16_t before = read16(0, window_space, window_base + 0x1c);
+  ASSERT_NE(before, 0xffff);
+  sim_->shared().set_serving(false);
+  clock.advance(150);
+  EXPECT_EQ(read16(0, window_space, window_base + 0x1c), before);  // not looked at yet
+  clock.advance(100);
+  EXPECT_EQ(read16(0, window_space, window_base + 0x1c), 0xffff);  // found out
+  EXPECT_EQ(read16(0, board_registers, link_register_addr), 0);
+  platform::set_clock(nullptr);
+}
+
 TEST(SharedBoard, LifeLockTellsWhetherTheSimulatorLives) {
   std::string error;
   auto sim = SharedSimulator::create(error);
