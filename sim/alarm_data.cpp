@@ -217,29 +217,44 @@ void AlarmBuilder::build() {
   }
 }
 
+namespace {
+
+// The presets' alarms on one path, with the operator messages given.
+void build_alarms(CncImage& cnc, uint16_t path, const std::vector<OperatorMessage>& messages) {
+  AlarmBuilder b(cnc, path);
+  b.status(0x0c10)                 // types 4, 10 and 11
+      .table(57, {0x01, 0, 0, 0})  // overtravel on axis 1
+      .table(58, {0, 0, 0, 0})
+      .phrases(500, {"OVER TRAVEL", "", ": +1"})
+      .table(68, {0xb9, 0x0b})  // macro alarm 3001
+      .text(3001, "MACRO ALARM (CHECK CLAMP)")
+      .table(245, {0xaa, 0x0f, 0xff, 0xff})  // external alarm 4010
+      .phrases(4010, {"DOOR", "", "OPEN"})
+      .table(183, {0x00});  // spindle 1: no alarm code
+  for (const OperatorMessage& m : messages) b.kind_message(m.kind, m.number, m.text);
+  b.build();
+}
+
+const std::vector<OperatorMessage> preset_messages = {
+    {0, 2001, "COOLANT LEVEL LOW"},
+    {2, 2050, "CHANGE TOOL T12 AFTER THIS PART"},
+};
+
+}  // namespace
+
 void add_alarm_data(CncImage& cnc) {
-  for (uint16_t path = 1; path <= CncImage::max_paths; ++path) {
-    if (!cnc.has_path(path)) continue;
-    AlarmBuilder(cnc, path)
-        .status(0x0c10)              // types 4, 10 and 11
-        .table(57, {0x01, 0, 0, 0})  // overtravel on axis 1
-        .table(58, {0, 0, 0, 0})
-        .phrases(500, {"OVER TRAVEL", "", ": +1"})
-        .table(68, {0xb9, 0x0b})  // macro alarm 3001
-        .text(3001, "MACRO ALARM (CHECK CLAMP)")
-        .table(245, {0xaa, 0x0f, 0xff, 0xff})  // external alarm 4010
-        .phrases(4010, {"DOOR", "", "OPEN"})
-        .kind_message(0, 2001, "COOLANT LEVEL LOW")
-        .kind_message(2, 2050, "CHANGE TOOL T12 AFTER THIS PART")
-        .table(183, {0x00})  // spindle 1: no alarm code
-        .build();
-  }
+  for (uint16_t path = 1; path <= CncImage::max_paths; ++path)
+    if (cnc.has_path(path)) build_alarms(cnc, path, preset_messages);
 }
 
 void add_alarm_data(Machine& machine) {
-  add_alarm_data(machine.image);
-  for (auto& [p, data] : machine.paths)
+  for (auto& [p, data] : machine.paths) {
     if (data.param(3207) == nullptr) data.set_param({.number = 3207, .type = 0, .values = {0x01}});
+    data.operator_messages = preset_messages;
+    data.builders.push_back([](CncImage& cnc, uint16_t path, const PathData& d) {
+      build_alarms(cnc, path, d.operator_messages);
+    });
+  }
 }
 
 }  // namespace kelvo::sim

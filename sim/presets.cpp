@@ -262,7 +262,8 @@ CncImage Machine::build() const {
       programs.build();
       for (const auto& f : d.with_programs) f(cnc, programs);
     }
-    PathRef path = cnc.path(p);
+    for (const auto& f : d.builders) f(cnc, p, d);
+    PathRef path = cnc.path(p);  // table bytes last: a scenario's bytes win
     for (const TableBytes& t : d.tables) {
       const uint32_t end = t.offset + static_cast<uint32_t>(t.bytes.size());
       if (t.table >= path.directory_count() || path.entry_of(t.table).size == 0)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,6 +59,13 @@ struct TableBytes {
   uint32_t size = 0;  // the room of the table when the path lacks it (at least offset + bytes)
 };
 
+// An operator message of a kind 0 to 3 (sim/alarm_data.h lays them out).
+struct OperatorMessage {
+  uint16_t kind = 0;
+  uint16_t number = 0;
+  std::string text;
+};
+
 // What one path holds beyond its bare image.
 struct PathData {
   std::vector<ParamSpec> params;
@@ -66,8 +74,12 @@ struct PathData {
   std::vector<PmcArea> pmc_areas;  // empty: no PMC of its own (paths 2 to 4 use path 1's)
   std::vector<PmcBytes> pmc_bytes;
   std::vector<TableBytes> tables;
+  std::vector<OperatorMessage> operator_messages;
   // Run on the built image once the programs are laid out (to record where a program lies).
   std::vector<std::function<void(CncImage&, const ProgramBuilder&)>> with_programs;
+  // Run on the built image after the programs and before the table bytes, with the path's
+  // declarations (a family that lays out several tables from declarations at once).
+  std::vector<std::function<void(CncImage&, uint16_t path, const PathData&)>> builders;
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);

@@ -264,4 +264,23 @@ void add_program_state_data(Machine& machine) {
   }
 }
 
+void declare_running_program(Machine& machine, uint16_t path, uint32_t number,
+                             const std::string& text, uint32_t block) {
+  // The text up to the start of line `block` + 1 (the number line is line 0), and one further.
+  auto through = [&](uint32_t lines) {
+    size_t at = 0;
+    for (uint32_t i = 0; i < lines && at != std::string::npos; ++i) {
+      at = text.find('\n', at);
+      if (at != std::string::npos) ++at;
+    }
+    return at == std::string::npos ? text : text.substr(0, at);
+  };
+  const PresetProgram program{number, text, through(block + 1), through(block + 2)};
+  PathData& data = machine.path(path);
+  data.set_program({.number = number, .text = text});
+  data.with_programs.push_back([path, program](CncImage& image, const ProgramBuilder& programs) {
+    set_running(image, path, program, programs);
+  });
+}
+
 }  // namespace kelvo::sim

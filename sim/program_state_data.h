@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/cnc_image.h"
@@ -77,6 +78,10 @@ void add_program_state_data(CncImage& image, StatePreset preset);
 // The same on a kelvo-sim machine: the running program joins the programs of each path.
 struct Machine;
 void add_program_state_data(Machine& machine);
+// A program of `text` put into program memory and running on `path` of a kelvo-sim machine,
+// its execution pointer at block `block` (0: the first block after the program number line).
+void declare_running_program(Machine& machine, uint16_t path, uint32_t number,
+                             const std::string& text, uint32_t block);
 // The program numbers add_program_state_data puts in the program memory of the paths.
 std::vector<uint32_t> program_state_programs(StatePreset preset);
 

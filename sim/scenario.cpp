@@ -4,12 +4,16 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
+
+#include "sim/program_state_data.h"
 
 namespace kelvo::sim {
 namespace {
@@ -161,7 +165,7 @@ class Reader {
  private:
   void read_node(uint8_t n, const toml::table& t) {
     check_.only(t, {"number", "preset", "board", "parameter", "diagnosis", "pmc", "table",
-                    "program", "answer"});
+                    "program", "answer", "position", "operator_message", "running_program"});
     if (auto name = check_.optional_string(t, "preset")) {
       const std::optional<Preset> p = preset_named(*name);
       if (!p) check_.fail(*t.get("preset"), "unknown preset '" + *name + "'");
@@ -177,6 +181,12 @@ class Reader {
     for (const toml::table* e : check_.tables(t, "table")) read_table(m, *e);
     for (const toml::table* e : check_.tables(t, "program")) read_program(m, *e);
     for (const toml::table* e : check_.tables(t, "answer")) read_answer(m, *e);
+    // The families' data kinds.
+    for (const toml::table* e : check_.tables(t, "position")) read_position(m, *e);
+    std::set<uint16_t> messages_given;  // paths whose preset messages gave way
+    for (const toml::table* e : check_.tables(t, "operator_message"))
+      read_operator_message(m, *e, messages_given);
+    for (const toml::table* e : check_.tables(t, "running_program")) read_running_program(m, *e);
   }
 
   void read_board(uint8_t n, const toml::node& node) {
@@ -416,6 +426,81 @@ class Reader {
     }
     spec.text = *text;
     m.path(path).set_program(std::move(spec));
+  }
+
+  // ----- the families' data kinds -----
+
+  // The positions of the axes of a path by kind, one value per axis from the first.
+  void read_position(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "kind", "values"});
+    const uint16_t path = path_of(m, t);
+    struct Kind {
+      const char* name;
+      std::vector<uint16_t> tables;  // the tables that hold the kind (both forms)
+    };
+    static const Kind kinds[] = {
+        {"absolute", {16, 331}}, {"machine", {17}}, {"relative", {21, 332}}, {"distance", {22}}};
+    const std::optional<std::string> name = check_.optional_string(t, "kind");
+    const Kind* kind = nullptr;
+    for (const Kind& k : kinds)
+      if (name && *name == k.name) kind = &k;
+    if (kind == nullptr) check_.fail(t, "kind must be absolute, machine, relative or distance");
+    const toml::node* v = t.get("values");
+    if (v == nullptr) check_.fail(t, "values missing");
+    const std::vector<int64_t> values = check_.integers(*v, "values", INT32_MIN, INT32_MAX);
+    const uint16_t axes = m.image.path(path).info().controlled_axes;
+    if (values.empty() || values.size() > axes)
+      check_.fail(*v, "give 1 to " + std::to_string(axes) + " values, one per axis");
+    std::vector<uint8_t> bytes;
+    for (int64_t x : values)
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(x >> (8 * i)));
+    PathRef p = m.image.path(path);
+    for (uint16_t table : kind->tables) {
+      if (table >= p.directory_count() || p.entry_of(table).size < bytes.size())
+        check_.fail(t, "this CNC keeps no " + *name + " positions for " +
+                           std::to_string(values.size()) + " axes");
+      m.path(path).tables.push_back({table, 0, bytes});
+    }
+  }
+
+  // An operator message of a kind; the first one given for a path replaces the preset's.
+  void read_operator_message(Machine& m, const toml::table& t, std::set<uint16_t>& given) {
+    check_.only(t, {"path", "kind", "number", "text"});
+    const uint16_t path = path_of(m, t);
+    OperatorMessage message;
+    message.kind = static_cast<uint16_t>(check_.integer(t, "kind", 0, 3));
+    message.number = static_cast<uint16_t>(check_.integer(t, "number", 0, 9999));
+    const std::optional<std::string> text = check_.optional_string(t, "text");
+    if (!text || text->empty() || text->size() > 255) check_.fail(t, "text of 1 to 255 characters");
+    for (char c : *text)
+      if (c < ' ' || c > '~') check_.fail(t, "the text holds a character other than ASCII");
+    message.text = *text;
+    PathData& d = m.path(path);
+    if (given.insert(path).second) d.operator_messages.clear();
+    for (const OperatorMessage& o : d.operator_messages)
+      if (o.kind == message.kind) check_.fail(t, "kind " + std::to_string(o.kind) + " given twice");
+    d.operator_messages.push_back(std::move(message));
+  }
+
+  // The program a path runs, put into program memory, and its current block.
+  void read_running_program(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "text", "block"});
+    const uint16_t path = path_of(m, t);
+    const auto number = static_cast<uint32_t>(check_.integer(t, "number", 1, 9999));
+    std::optional<std::string> text = check_.optional_string(t, "text");
+    if (!text || text->empty()) check_.fail(t, "text missing");
+    if (text->front() == '\n') text->erase(0, 1);
+    for (char c : *text) {
+      bool known = false;
+      for (char k : default_code_table) known = known || k == c;
+      if (!known) check_.fail(t, std::string("the text holds '") + c + "', which has no code");
+    }
+    const uint32_t blocks = static_cast<uint32_t>(std::count(text->begin(), text->end(), '\n'));
+    const auto block =
+        static_cast<uint32_t>(check_.optional_integer(t, "block", 0, 0xffff).value_or(0));
+    if (blocks < 2 || block + 2 > blocks)
+      check_.fail(t, "block " + std::to_string(block) + " is not a block of the program");
+    declare_running_program(m, path, number, *text, block);
   }
 
   void read_answer(Machine& m, const toml::table& t) {

@@ -73,6 +73,29 @@ const GoodCase good_cases[] = {
        CncImage copy = image;
        EXPECT_EQ(copy.path(1).entry_of(504).size, 4);
      }},
+    {"PositionsOperatorMessagesAndTheRunningProgram",
+     "[[node]]\nnumber = 0\n[[node.position]]\nkind = \"absolute\"\nvalues = [1000, -2000]\n"
+     "[[node.operator_message]]\nkind = 1\nnumber = 2100\ntext = \"PALLET READY\"\n"
+     "[[node.running_program]]\nnumber = 55\nblock = 1\n"
+     "text = \"\"\"\nO0055\nG00X1.\nG01Z-1.F100\nM30\n%\"\"\"\n",
+     [](SimulatorSetup& s) {
+       PathData& d = s.machines[0].path(1);
+       const std::vector<uint8_t> bytes = {0xe8, 0x03, 0, 0, 0x30, 0xf8, 0xff, 0xff};
+       ASSERT_EQ(d.tables.size(), 2u);  // both forms of the absolute positions
+       EXPECT_EQ(d.tables[0].table, 16);
+       EXPECT_EQ(d.tables[1].table, 331);
+       EXPECT_EQ(d.tables[0].bytes, bytes);
+       ASSERT_EQ(d.operator_messages.size(), 1u);  // the preset's messages gave way
+       EXPECT_EQ(d.operator_messages[0].kind, 1);
+       EXPECT_EQ(d.operator_messages[0].text, "PALLET READY");
+       EXPECT_EQ(d.programs.back().number, 55u);
+       CncImage image = s.machines[0].build();
+       const core::table_directory_entry running = image.path(1).entry_of(12);
+       EXPECT_EQ(image.peek16(static_cast<uint8_t>(running.space), running.address), 55);
+       const core::table_directory_entry absolute = image.path(1).entry_of(16);
+       EXPECT_EQ(image.peek32(static_cast<uint8_t>(absolute.space), absolute.address + 4),
+                 static_cast<uint32_t>(-2000));
+     }},
     {"BoardStateAnswersAndANewNode",
      "board_type = 1\n[[node]]\nnumber = 0\n[node.board]\nlink = \"down\"\ncnc_ready = false\n"
      "status_word = 0x0101\nboard_error = true\n[[node.answer]]\ncode = 1234\nstatus = 5\n"
@@ -122,6 +145,18 @@ struct BadCase {
 };
 
 const BadCase bad_cases[] = {
+    {"[[node]]\nnumber = 0\n[[node.position]]\nkind = \"polar\"\nvalues = [1]\n", 3,
+     "kind must be absolute"},
+    {"[[node]]\nnumber = 0\n[[node.position]]\nkind = \"machine\"\nvalues = [1, 2, 3, 4]\n", 5,
+     "give 1 to 3 values"},
+    {"[[node]]\nnumber = 0\n[[node.operator_message]]\nkind = 4\nnumber = 1\ntext = \"A\"\n", 4,
+     "kind"},
+    {"[[node]]\nnumber = 0\n[[node.operator_message]]\nkind = 0\nnumber = 1\ntext = \"A\"\n"
+     "[[node.operator_message]]\nkind = 0\nnumber = 2\ntext = \"B\"\n",
+     7, "kind 0 given twice"},
+    {"[[node]]\nnumber = 0\n[[node.running_program]]\nnumber = 5\nblock = 3\n"
+     "text = \"O0005\\nM30\\n%\"\n",
+     3, "block 3 is not a block"},
     {"[[node]\nnumber = 0\n", 1, ""},  // the parser's own reason
     {"boardtype = 1\n", 1, "unknown key 'boardtype'"},
     {"[[node]]\nnumber = 8\n", 2, "number 8 outside 0 to 7"},
