@@ -12,6 +12,7 @@
 #include "sim/pmc_builder.h"
 #include "sim/state_data.h"
 #include "sim/state_handlers.h"
+#include "sim/tool_life_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -259,6 +260,7 @@ CncImage Machine::build() const {
       for (const ProgramSpec& s : d.programs) programs.add(s);
       programs.build();
     }
+    build_tool_life(cnc, p, d.tool_life);
     PathRef path = cnc.path(p);
     for (const TableBytes& t : d.tables) {
       const uint32_t end = t.offset + static_cast<uint32_t>(t.bytes.size());
@@ -305,6 +307,7 @@ Machine make_machine(Preset kind) {
   add_state_data(m);
   add_ncdata_data(m);
   add_alarm_data(m);
+  add_tool_life_data(m);
   return m;
 }
 
@@ -313,6 +316,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_state_handlers(server, mem, state_identity(state_preset_of(machine)));
   install_ncdata_handlers(server, mem);
   install_alarm_handlers(server, mem, 1);  // the operator answers option messages with 1
+  install_tool_life_handlers(server, mem, tool_life_shapes(machine));
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

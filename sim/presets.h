@@ -25,6 +25,7 @@
 #include "sim/cnc_server.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
+#include "sim/tool_life_data.h"
 
 namespace kelvo::sim {
 
@@ -65,6 +66,8 @@ struct PathData {
   std::vector<PmcArea> pmc_areas;  // empty: no PMC of its own (paths 2 to 4 use path 1's)
   std::vector<PmcBytes> pmc_bytes;
   std::vector<TableBytes> tables;
+  // Tool life management: its groups, laid in by build().
+  ToolLifeData tool_life;
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);
