@@ -19,12 +19,13 @@ int16_t read_size(uint16_t (*reader)(), kv_tlife_size* record) {
   });
 }
 
-// One group value: any reader failure answers 3.
+// One group value.
 int16_t read_group_value(int16_t (*reader)(int32_t, uint32_t&), int16_t group,
                          kv_tlife_value* record) {
   return checked([&]() -> int16_t {
     uint32_t v = 0;
-    if (reader(group, v) != 0) return 3;
+    // A bad group answers 3; a missing group table 6.
+    if (const int16_t rc = reader(group, v); rc != 0) return rc == 6 ? rc : int16_t{3};
     record->data = static_cast<int32_t>(v);
     record->group = group;
     return 0;
