@@ -108,8 +108,7 @@ struct ExtendedRefusal {
   int16_t result;
 };
 
-class ExtendedForms : public ToolLifeTest, public ::testing::WithParamInterface<ExtendedRefusal> {
-};
+class ExtendedForms : public ToolLifeTest, public ::testing::WithParamInterface<ExtendedRefusal> {};
 
 TEST_P(ExtendedForms, NeedEightDigitsOnAMachiningCentre) {
   const ExtendedRefusal& c = GetParam();
@@ -159,16 +158,16 @@ TEST_P(GroupWalk, SkipsGroupsWithoutTools) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ToolLife, GroupWalk,
-    ::testing::Values(WalkCase{"Up", 2, 0, 2, 0, {3, 4}}, WalkCase{"UpToTheEnd", 5, 0, 5, 0, {8}},
-                      WalkCase{"DownFromOne", 1, 1, 5, 0, {1}},
-                      WalkCase{"Down", 8, 1, 3, 0, {8, 4, 3}},
-                      WalkCase{"BadDirection", 1, 2, 1, 4, {}},
-                      WalkCase{"CountZero", 1, 0, 0, 2, {}},
-                      WalkCase{"StartZero", 0, 0, 1, 3, {}},
-                      WalkCase{"StartBeyond", 9, 1, 1, 3, {}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ToolLife, GroupWalk,
+                         ::testing::Values(WalkCase{"Up", 2, 0, 2, 0, {3, 4}},
+                                           WalkCase{"UpToTheEnd", 5, 0, 5, 0, {8}},
+                                           WalkCase{"DownFromOne", 1, 1, 5, 0, {1}},
+                                           WalkCase{"Down", 8, 1, 3, 0, {8, 4, 3}},
+                                           WalkCase{"BadDirection", 1, 2, 1, 4, {}},
+                                           WalkCase{"CountZero", 1, 0, 0, 2, {}},
+                                           WalkCase{"StartZero", 0, 0, 1, 3, {}},
+                                           WalkCase{"StartBeyond", 9, 1, 1, 3, {}}),
+                         [](const auto& info) { return info.param.name; });
 
 struct ExchangeCase {
   std::string name;
@@ -205,12 +204,12 @@ TEST_P(ExchangeGroups, ComeFromTheBitmapLowestFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     ToolLife, ExchangeGroups,
-    ::testing::Values(
-        ExchangeCase{"TwoOfFive", false, false, {2, 3, 5, 7, 8}, 2, {{2, 0}, {3, 0}}},
-        ExchangeCase{"None", false, false, {}, 4, {}},
-        ExchangeCase{"ExtendedValues", false, true, {4, 8}, 8, {{4, 1004}, {8, 1008}}},
-        // The lathe layout has no extended area to read.
-        ExchangeCase{"LatheEightDigits", true, true, {1}, 8, {{1, 0}}}),
+    ::testing::Values(ExchangeCase{"TwoOfFive", false, false, {2, 3, 5, 7, 8}, 2, {{2, 0}, {3, 0}}},
+                      ExchangeCase{"None", false, false, {}, 4, {}},
+                      ExchangeCase{
+                          "ExtendedValues", false, true, {4, 8}, 8, {{4, 1004}, {8, 1008}}},
+                      // The lathe layout has no extended area to read.
+                      ExchangeCase{"LatheEightDigits", true, true, {1}, 8, {{1, 0}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ToolLifeTest, ExchangeGroupsNeedTheirTableAndACount) {

@@ -55,7 +55,7 @@ TEST_P(GroupValues, ReadTheGroupOrTheCurrentGroup) {
   kv_tlife_value r{};
   r.group = 0x5555;
   r.data = 0x5555;
-  const int16_t rc = c.call == group_call::ntool ? cnc_rdntool(handle, c.group, &r)
+  const int16_t rc = c.call == group_call::ntool  ? cnc_rdntool(handle, c.group, &r)
                      : c.call == group_call::life ? cnc_rdlife(handle, c.group, &r)
                                                   : cnc_rdcount(handle, c.group, &r);
   EXPECT_EQ(rc, c.result);
@@ -69,18 +69,18 @@ TEST_P(GroupValues, ReadTheGroupOrTheCurrentGroup) {
 
 INSTANTIATE_TEST_SUITE_P(
     ToolLife, GroupValues,
-    ::testing::Values(
-        GroupCase{"MillTools", false, 0, group_call::ntool, 1, 0, 2},
-        GroupCase{"MillEmptyGroup", false, 0, group_call::ntool, 2, 0, 0},
-        GroupCase{"LatheTools", true, 0, group_call::ntool, 1, 0, 2},
-        GroupCase{"Life", false, 0, group_call::life, 1, 0, 500},
-        GroupCase{"UsesCounter", false, 0, group_call::count, 1, 0, 42},
-        GroupCase{"TimeCounterDivided", false, 0, group_call::count, 3, 0, 59},
-        GroupCase{"GroupZeroWithoutCurrent", false, 0, group_call::life, 0, 0, 0},
-        GroupCase{"GroupZeroLatheWithoutCurrent", true, 0, group_call::ntool, 0, 0, 0},
-        GroupCase{"GroupZeroIsTheCurrent", false, 3, group_call::life, 0, 0, 60},
-        GroupCase{"BeyondTheMaximum", false, 0, group_call::ntool, 9, 3, 0},
-        GroupCase{"Negative", true, 0, group_call::life, -1, 3, 0}),
+    ::testing::Values(GroupCase{"MillTools", false, 0, group_call::ntool, 1, 0, 2},
+                      GroupCase{"MillEmptyGroup", false, 0, group_call::ntool, 2, 0, 0},
+                      GroupCase{"LatheTools", true, 0, group_call::ntool, 1, 0, 2},
+                      GroupCase{"Life", false, 0, group_call::life, 1, 0, 500},
+                      GroupCase{"UsesCounter", false, 0, group_call::count, 1, 0, 42},
+                      GroupCase{"TimeCounterDivided", false, 0, group_call::count, 3, 0, 59},
+                      GroupCase{"GroupZeroWithoutCurrent", false, 0, group_call::life, 0, 0, 0},
+                      GroupCase{"GroupZeroLatheWithoutCurrent", true, 0, group_call::ntool, 0, 0,
+                                0},
+                      GroupCase{"GroupZeroIsTheCurrent", false, 3, group_call::life, 0, 0, 60},
+                      GroupCase{"BeyondTheMaximum", false, 0, group_call::ntool, 9, 3, 0},
+                      GroupCase{"Negative", true, 0, group_call::life, -1, 3, 0}),
     [](const auto& info) { return info.param.name; });
 
 struct CounterCase {
@@ -99,7 +99,8 @@ class TimeCounters : public ToolLifeTest, public ::testing::WithParamInterface<C
 TEST_P(TimeCounters, FollowTheLayoutsRule) {
   const CounterCase& c = GetParam();
   if (c.lathe) lathe();
-  groups = {{.number = 1, .life = 10, .count = 899, .time = c.group_time, .tools = {{.number = 1}}}};
+  groups = {
+      {.number = 1, .life = 10, .count = 899, .time = c.group_time, .tools = {{.number = 1}}}};
   lathe_time = c.lathe_time;
   param6801 = c.p6801;
   param6803 = c.p6803;
@@ -190,30 +191,29 @@ TEST_P(ToolFields, ByNumberAndByIndex) {
 
 INSTANTIATE_TEST_SUITE_P(
     ToolLife, ToolFields,
-    ::testing::Values(
-        ToolCase{"MillLengthByNumber", false, cnc_rd1length, 1, 11, 0, 1},
-        ToolCase{"MillRadiusByNumber", false, cnc_rd1radius, 1, 12, 0, 22},
-        ToolCase{"MillNotInGroup", false, cnc_rd1length, 1, 31, 4, 0},
-        ToolCase{"MillNumberBeyond9999", false, cnc_rd1length, 1, 10000, 4, 0},
-        ToolCase{"MillBadGroup", false, cnc_rd1radius, 9, 11, 3, 0},
-        ToolCase{"MillStatusOfToolInUse", false, cnc_t1info, 1, 0, 0, 3},
-        ToolCase{"MillStatusNoneInUse", false, cnc_t1info, 4, 0, 0, 0},
-        ToolCase{"MillStatusByIndex", false, cnc_t2info, 1, 1, 0, 2},
-        ToolCase{"MillLengthByIndex", false, cnc_rd2length, 1, 2, 0, 2},
-        ToolCase{"MillIndexEmptyEntry", false, cnc_rd2radius, 3, 2, 4, 0},
-        ToolCase{"MillIndexBeyondMax", false, cnc_rd2radius, 1, 5, 4, 0},
-        ToolCase{"MillToolNumIndexZeroEmptyGroup", false, cnc_toolnum, 2, 0, 4, 0},
-        ToolCase{"MillToolNumIndexZeroInUse", false, cnc_toolnum, 1, 0, 0, 12},
-        ToolCase{"LatheLengthInGroup", true, cnc_rd1length, 1, 11, 0, 0},
-        ToolCase{"LatheLengthNotInGroup", true, cnc_rd1length, 1, 31, 4, 0},
-        ToolCase{"LatheStatusInUseFlagged", true, cnc_t1info, 1, 0, 0, 3},
-        ToolCase{"LatheStatusInUseNotFlagged", true, cnc_t1info, 3, 0, 0, 1},
-        ToolCase{"LatheStatusNoneInUse", true, cnc_t1info, 4, 0, 0, 0},
-        ToolCase{"LatheStatusUsedUp", true, cnc_t1info, 1, 11, 0, 2},
-        ToolCase{"LatheIndexZeroTakesIndexOne", true, cnc_t2info, 4, 0, 0, 1},
-        ToolCase{"LatheIndexBeyondTools", true, cnc_t2info, 4, 3, 4, 0},
-        ToolCase{"LatheToolNumIndexZeroEmptyGroup", true, cnc_toolnum, 2, 0, 0, 0},
-        ToolCase{"LatheToolNum", true, cnc_toolnum, 4, 2, 0, 42}),
+    ::testing::Values(ToolCase{"MillLengthByNumber", false, cnc_rd1length, 1, 11, 0, 1},
+                      ToolCase{"MillRadiusByNumber", false, cnc_rd1radius, 1, 12, 0, 22},
+                      ToolCase{"MillNotInGroup", false, cnc_rd1length, 1, 31, 4, 0},
+                      ToolCase{"MillNumberBeyond9999", false, cnc_rd1length, 1, 10000, 4, 0},
+                      ToolCase{"MillBadGroup", false, cnc_rd1radius, 9, 11, 3, 0},
+                      ToolCase{"MillStatusOfToolInUse", false, cnc_t1info, 1, 0, 0, 3},
+                      ToolCase{"MillStatusNoneInUse", false, cnc_t1info, 4, 0, 0, 0},
+                      ToolCase{"MillStatusByIndex", false, cnc_t2info, 1, 1, 0, 2},
+                      ToolCase{"MillLengthByIndex", false, cnc_rd2length, 1, 2, 0, 2},
+                      ToolCase{"MillIndexEmptyEntry", false, cnc_rd2radius, 3, 2, 4, 0},
+                      ToolCase{"MillIndexBeyondMax", false, cnc_rd2radius, 1, 5, 4, 0},
+                      ToolCase{"MillToolNumIndexZeroEmptyGroup", false, cnc_toolnum, 2, 0, 4, 0},
+                      ToolCase{"MillToolNumIndexZeroInUse", false, cnc_toolnum, 1, 0, 0, 12},
+                      ToolCase{"LatheLengthInGroup", true, cnc_rd1length, 1, 11, 0, 0},
+                      ToolCase{"LatheLengthNotInGroup", true, cnc_rd1length, 1, 31, 4, 0},
+                      ToolCase{"LatheStatusInUseFlagged", true, cnc_t1info, 1, 0, 0, 3},
+                      ToolCase{"LatheStatusInUseNotFlagged", true, cnc_t1info, 3, 0, 0, 1},
+                      ToolCase{"LatheStatusNoneInUse", true, cnc_t1info, 4, 0, 0, 0},
+                      ToolCase{"LatheStatusUsedUp", true, cnc_t1info, 1, 11, 0, 2},
+                      ToolCase{"LatheIndexZeroTakesIndexOne", true, cnc_t2info, 4, 0, 0, 1},
+                      ToolCase{"LatheIndexBeyondTools", true, cnc_t2info, 4, 3, 4, 0},
+                      ToolCase{"LatheToolNumIndexZeroEmptyGroup", true, cnc_toolnum, 2, 0, 0, 0},
+                      ToolCase{"LatheToolNum", true, cnc_toolnum, 4, 2, 0, 42}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ToolLifeTest, ToolDataByNumberAndByIndex) {
