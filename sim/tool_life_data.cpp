@@ -193,9 +193,10 @@ void add_tool_life_data(Machine& machine) {
                    .active = true});
       t.set_group({.number = 3,
                    .life = 40,
-                   .count = 40,
+                   .count = 31,
                    .in_use = 2,
-                   .tools = {{.number = 303}, {.number = 313}, {.number = 323}}});
+                   .tools = {{.number = 303}, {.number = 313}, {.number = 323}},
+                   .active = true});
       t.current = 3;
     }
   }
