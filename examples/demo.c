@@ -429,6 +429,69 @@ static int program_section(uint16_t h) {
   return failed;
 }
 
+static int tool_life_section(uint16_t h) {
+  /* The tool-life groups with their tools: sizes, the group in use, each group that holds tools
+   * (life, counter, what it counts, its tools with their status), then the counter of the group
+   * in use cleared and read back. */
+  static const char* const status_names[] = {"empty", "waiting", "used up", "in use"};
+  kv_tlife_size size;
+  kv_tlife_usegrp use;
+  kv_tlife_grpinfo4 groups[16];
+  kv_tlife_value count;
+  unsigned char record[20 + 8 * 20];
+  kv_tlife_toolgrp head;
+  kv_tlife_toolgrp_item item;
+  int16_t read = 0, rc, last = 0;
+  int failed = 0, i, k;
+
+  memset(&size, 0, sizeof size);
+  rc = cnc_rdmaxgrp(h, &size);
+  failed += check("cnc_rdmaxgrp", rc);
+  if (rc != KV_OK) return failed;
+  printf("  up to %u groups", size.data);
+  if (check("cnc_rdmaxtool", cnc_rdmaxtool(h, &size)) == 0)
+    printf(" of up to %u tools", size.data);
+  else
+    ++failed;
+  memset(&use, 0, sizeof use);
+  if (check("cnc_rdusegrpid", cnc_rdusegrpid(h, &use)) == 0)
+    printf("; group in use: %d\n", (int)use.current_group);
+  else
+    ++failed;
+
+  rc = cnc_rdgrpinfo4(h, 1, 0, 16, &read, groups);
+  failed += check("cnc_rdgrpinfo4", rc);
+  for (i = 0; rc == KV_OK && i < read; ++i) {
+    printf("  group %2d: life %d %s, counter %d, %d tool(s)\n", groups[i].group,
+           (int)groups[i].life, groups[i].type != 0 ? "min" : "uses", (int)groups[i].count,
+           (int)groups[i].tools);
+    if (check("cnc_rdtoolgrp", cnc_rdtoolgrp(h, groups[i].group, (int16_t)sizeof record, record)) !=
+        0) {
+      ++failed;
+      continue;
+    }
+    memcpy(&head, record, sizeof head);
+    for (k = 0; k < head.tools && k < 8; ++k) {
+      memcpy(&item, record + sizeof head + (size_t)k * sizeof item, sizeof item);
+      printf("    %d. T%-8d length offset %3d, radius offset %3d, %s\n", (int)item.index,
+             (int)item.number, (int)item.length, (int)item.radius, status_names[item.status & 3]);
+    }
+    last = groups[i].group;
+  }
+  if (rc == KV_OK && read == 0) printf("  no group holds tools\n");
+
+  if (use.current_group != 0) last = (int16_t)use.current_group;
+  if (last != 0) {
+    failed += check("cnc_clrcntinfo", cnc_clrcntinfo(h, last, last));
+    memset(&count, 0, sizeof count);
+    if (check("cnc_rdcount", cnc_rdcount(h, last, &count)) == 0)
+      printf("  counter of group %d cleared: now %d\n", last, (int)count.data);
+    else
+      ++failed;
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -447,6 +510,8 @@ static const struct {
     {"Running program, execution pointer and modal G codes (cnc_rdprgnumo8, cnc_rdexecpt, "
      "cnc_rdgcode, ...)",
      program_section},
+    {"Tool life management (cnc_rdgrpinfo4, cnc_rdtoolgrp, cnc_clrcntinfo, ...)",
+     tool_life_section},
 };
 
 int main(int argc, char** argv) {

@@ -861,6 +861,187 @@ KV_API int16_t KV_CALL cnc_seqsrch(uint16_t handle, int32_t number);
 KV_API int16_t KV_CALL cnc_rstrseqsrch(uint16_t handle, int32_t first, int32_t second, int16_t kind,
                                        int16_t mode);
 
+/* ---- Tool life management ----
+ * The CNC keeps tools in numbered groups (1 to the maximum, cnc_rdmaxgrp); each group has a
+ * life (uses or time), a life counter and an ordered list of tools, one of them in use. Group 0
+ * stands for the group in use; with none in use the reads answer 0 with values 0. Tool numbers
+ * are 1 to 9999, or 1 to 99999999 on a machining centre with 8-digit tool numbers, where the
+ * calls taking a 16-bit tool number answer 1 (use cnc_rdgrpid2, cnc_rd1tlifedat2 and
+ * cnc_wr1tlifedat2 there). Time counters are reported in the CNC's time unit.
+ *
+ * Reads come straight from the CNC's memory; writes and deletions are requests the CNC checks
+ * and applies (its status is the result). 1: tool life management is not usable on this CNC;
+ * 6: the option is off or the CNC has no tool life management; 3: a bad group or range; 4: a
+ * bad tool number or index, or a tool not in the group; 2: a length too short for the groups.
+ * Fields named dummy are left as the caller had them.
+ *
+ * Range records (cnc_rdgrpinfo, cnc_rdgrpinfo2, cnc_rdgrpinfo3, cnc_rdusetlno, cnc_rdtoolrng,
+ * and the writes cnc_wrgrpinfo, cnc_wrgrpinfo2, cnc_wrgrpinfo3, cnc_wrcountr) are a
+ * kv_tlife_range head followed by one item per group: kv_tlife_grpinfo_item (16 bytes),
+ * a uint32_t (the extended values and the in-use index), kv_tlife_toolrng_item (12 bytes).
+ * length is the record's bytes, head included; the last group is clipped to the maximum. */
+
+typedef struct kv_tlife_size { /* cnc_rdmaxgrp, cnc_rdmaxtool */
+  int16_t dummy[2];
+  uint16_t data;
+  int16_t dummy2;
+} kv_tlife_size;
+
+typedef struct kv_tlife_ngrp { /* cnc_rdngrp */
+  int16_t dummy[2];
+  int32_t data; /* groups with at least one tool */
+} kv_tlife_ngrp;
+
+typedef struct kv_tlife_value { /* group (and tool number or index) and one value */
+  int16_t group;
+  int16_t tool; /* tool number or index; dummy for cnc_rdntool, cnc_rdlife, cnc_rdcount */
+  int32_t data;
+} kv_tlife_value;
+
+typedef struct kv_tlife_grpid2 { /* cnc_rdgrpid2 */
+  int16_t dummy[2];
+  int32_t tool;
+  int32_t group;
+} kv_tlife_grpid2;
+
+typedef struct kv_tlife_usegrp { /* cnc_rdusegrpid */
+  int16_t dummy[2];
+  int32_t next_group; /* copied from the CNC as it is */
+  int32_t current_group;
+  int32_t selected_group; /* copied from the CNC as it is */
+} kv_tlife_usegrp;
+
+typedef struct kv_tlife_tool { /* cnc_rd1tlifedata, cnc_rd2tlifedata, cnc_wr1tlifedata,
+                                  cnc_wr2tlifedata */
+  int16_t group;
+  int16_t tool; /* tool number (writes: the key; reads by number: dummy) or index */
+  int32_t number;
+  int32_t length; /* length offset number */
+  int32_t radius; /* radius offset number */
+  int32_t status; /* 0 none, 1 waiting, 2 used up, 3 in use (lathe); the CNC's bits */
+} kv_tlife_tool;
+
+typedef struct kv_tlife_tool2 { /* cnc_rd1tlifedat2, cnc_wr1tlifedat2 */
+  int16_t group;
+  int16_t dummy;
+  int32_t tool; /* the key of the write; dummy for the read */
+  int32_t number;
+  int32_t length;
+  int32_t radius;
+  int32_t status;
+} kv_tlife_tool2;
+
+typedef struct kv_tlife_range {
+  int16_t first;
+  int16_t dummy;
+  int16_t last;
+  int16_t dummy2;
+} kv_tlife_range;
+
+typedef struct kv_tlife_grpinfo_item {
+  int32_t tools;
+  int32_t life;
+  int32_t count;
+  int32_t type; /* 0 counts uses, 1 counts time */
+} kv_tlife_grpinfo_item;
+
+typedef struct kv_tlife_toolrng_item {
+  int32_t tools;
+  int32_t life;
+  int32_t count;
+} kv_tlife_toolrng_item;
+
+typedef struct kv_tlife_grpinfo4 { /* cnc_rdgrpinfo4 */
+  int16_t group;
+  int16_t dummy;
+  int32_t tools;
+  int32_t life;
+  int32_t count;
+  int32_t type;
+  int32_t extra1; /* extended values: 8-digit tool numbers on a machining centre, else 0 */
+  int32_t extra2;
+} kv_tlife_grpinfo4;
+
+typedef struct kv_tlife_exchange { /* cnc_rdexchgtgrp */
+  int32_t group;
+  int32_t extra; /* first extended value (not on a lathe, 8-digit tool numbers), else 0 */
+} kv_tlife_exchange;
+
+typedef struct kv_tlife_toolgrp_item {
+  int32_t index;
+  int32_t number;
+  int32_t length;
+  int32_t radius;
+  int32_t status;
+} kv_tlife_toolgrp_item;
+
+typedef struct kv_tlife_toolgrp { /* cnc_rdtoolgrp: then `tools` kv_tlife_toolgrp_item */
+  int16_t group;
+  int16_t dummy[3];
+  int32_t tools;
+  int32_t life;
+  int32_t count;
+} kv_tlife_toolgrp;
+
+KV_API int16_t KV_CALL cnc_rdmaxgrp(uint16_t handle, kv_tlife_size* record);
+KV_API int16_t KV_CALL cnc_rdmaxtool(uint16_t handle, kv_tlife_size* record);
+KV_API int16_t KV_CALL cnc_rdngrp(uint16_t handle, kv_tlife_ngrp* record);
+KV_API int16_t KV_CALL cnc_rdntool(uint16_t handle, int16_t group, kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_rdlife(uint16_t handle, int16_t group, kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_rdcount(uint16_t handle, int16_t group, kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_rdgrpid(uint16_t handle, int16_t tool, kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_rdgrpid2(uint16_t handle, int32_t tool, kv_tlife_grpid2* record);
+KV_API int16_t KV_CALL cnc_rdusegrpid(uint16_t handle, kv_tlife_usegrp* record);
+KV_API int16_t KV_CALL cnc_rd1length(uint16_t handle, int16_t group, int16_t tool,
+                                     kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_rd1radius(uint16_t handle, int16_t group, int16_t tool,
+                                     kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_rd2length(uint16_t handle, int16_t group, int16_t index,
+                                     kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_rd2radius(uint16_t handle, int16_t group, int16_t index,
+                                     kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_t1info(uint16_t handle, int16_t group, int16_t tool,
+                                  kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_t2info(uint16_t handle, int16_t group, int16_t index,
+                                  kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_toolnum(uint16_t handle, int16_t group, int16_t index,
+                                   kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_rd1tlifedata(uint16_t handle, int16_t group, int16_t tool,
+                                        kv_tlife_tool* record);
+KV_API int16_t KV_CALL cnc_rd1tlifedat2(uint16_t handle, int16_t group, int32_t tool,
+                                        kv_tlife_tool2* record);
+KV_API int16_t KV_CALL cnc_rd2tlifedata(uint16_t handle, int16_t group, int16_t index,
+                                        kv_tlife_tool* record);
+
+KV_API int16_t KV_CALL cnc_rdgrpinfo(uint16_t handle, int16_t first, int16_t last,
+                                     int16_t length, void* record);
+KV_API int16_t KV_CALL cnc_rdgrpinfo2(uint16_t handle, int16_t first, int16_t last,
+                                      int16_t length, void* record);
+KV_API int16_t KV_CALL cnc_rdgrpinfo3(uint16_t handle, int16_t first, int16_t last,
+                                      int16_t length, void* record);
+KV_API int16_t KV_CALL cnc_rdgrpinfo4(uint16_t handle, int16_t start, int16_t direction,
+                                      int16_t count, int16_t* read, kv_tlife_grpinfo4* records);
+KV_API int16_t KV_CALL cnc_rdexchgtgrp(uint16_t handle, int16_t* count,
+                                       kv_tlife_exchange* records);
+KV_API int16_t KV_CALL cnc_rdtoolgrp(uint16_t handle, int16_t group, int16_t length,
+                                     void* record);
+KV_API int16_t KV_CALL cnc_rdtoolrng(uint16_t handle, int16_t first, int16_t last,
+                                     int16_t length, void* record);
+KV_API int16_t KV_CALL cnc_rdusetlno(uint16_t handle, int16_t first, int16_t last,
+                                     int16_t length, void* record);
+
+KV_API int16_t KV_CALL cnc_wr1tlifedata(uint16_t handle, const kv_tlife_tool* record);
+KV_API int16_t KV_CALL cnc_wr2tlifedata(uint16_t handle, const kv_tlife_tool* record);
+KV_API int16_t KV_CALL cnc_wr1tlifedat2(uint16_t handle, const kv_tlife_tool2* record);
+KV_API int16_t KV_CALL cnc_instlifedt(uint16_t handle, const kv_tlife_value* record);
+KV_API int16_t KV_CALL cnc_wrgrpinfo(uint16_t handle, int16_t length, const void* record);
+KV_API int16_t KV_CALL cnc_wrgrpinfo2(uint16_t handle, int16_t length, const void* record);
+KV_API int16_t KV_CALL cnc_wrgrpinfo3(uint16_t handle, int16_t length, const void* record);
+KV_API int16_t KV_CALL cnc_wrcountr(uint16_t handle, int16_t length, const void* record);
+KV_API int16_t KV_CALL cnc_clrcntinfo(uint16_t handle, int16_t first, int16_t last);
+KV_API int16_t KV_CALL cnc_deltlifegrp(uint16_t handle, int16_t group);
+KV_API int16_t KV_CALL cnc_deltlifedt(uint16_t handle, int16_t group, int16_t index);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,6 +14,7 @@
 #include "sim/program_state_handlers.h"
 #include "sim/state_data.h"
 #include "sim/state_handlers.h"
+#include "sim/tool_life_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -262,6 +263,7 @@ CncImage Machine::build() const {
       programs.build();
       for (const auto& f : d.with_programs) f(cnc, programs);
     }
+    build_tool_life(cnc, p, d.tool_life);
     for (const auto& f : d.builders) f(cnc, p, d);
     PathRef path = cnc.path(p);  // table bytes last: a scenario's bytes win
     for (const TableBytes& t : d.tables) {
@@ -310,6 +312,7 @@ Machine make_machine(Preset kind) {
   add_ncdata_data(m);
   add_alarm_data(m);
   add_program_state_data(m);
+  add_tool_life_data(m);
   return m;
 }
 
@@ -321,6 +324,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_program_state_handlers(
       server, mem,
       {.programs = program_state_programs(state_preset_of(machine)), .acknowledge_resets = true});
+  install_tool_life_handlers(server, mem, tool_life_shapes(machine));
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -27,6 +27,7 @@
 #include "sim/cnc_server.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
+#include "sim/tool_life_data.h"
 
 namespace kelvo::sim {
 
@@ -74,6 +75,8 @@ struct PathData {
   std::vector<PmcArea> pmc_areas;  // empty: no PMC of its own (paths 2 to 4 use path 1's)
   std::vector<PmcBytes> pmc_bytes;
   std::vector<TableBytes> tables;
+  // Tool life management: its groups, laid in by build().
+  ToolLifeData tool_life;
   std::vector<OperatorMessage> operator_messages;
   // Run on the built image once the programs are laid out (to record where a program lies).
   std::vector<std::function<void(CncImage&, const ProgramBuilder&)>> with_programs;

@@ -164,8 +164,9 @@ class Reader {
 
  private:
   void read_node(uint8_t n, const toml::table& t) {
-    check_.only(t, {"number", "preset", "board", "parameter", "diagnosis", "pmc", "table",
-                    "program", "answer", "position", "operator_message", "running_program"});
+    check_.only(t,
+                {"number", "preset", "board", "parameter", "diagnosis", "pmc", "table", "program",
+                 "answer", "position", "operator_message", "running_program", "tool_life_group"});
     if (auto name = check_.optional_string(t, "preset")) {
       const std::optional<Preset> p = preset_named(*name);
       if (!p) check_.fail(*t.get("preset"), "unknown preset '" + *name + "'");
@@ -187,6 +188,7 @@ class Reader {
     for (const toml::table* e : check_.tables(t, "operator_message"))
       read_operator_message(m, *e, messages_given);
     for (const toml::table* e : check_.tables(t, "running_program")) read_running_program(m, *e);
+    for (const toml::table* e : check_.tables(t, "tool_life_group")) read_tool_life_group(m, *e);
   }
 
   void read_board(uint8_t n, const toml::node& node) {
@@ -526,6 +528,42 @@ class Reader {
     a.after_ms =
         static_cast<uint32_t>(check_.optional_integer(t, "delay_ms", 0, 600000).value_or(0));
     m.answers[code] = std::move(a);
+  }
+
+  // ----- tool life management -----
+
+  // A tool-life group of a path that has tool life management: it replaces the group of the
+  // same number; `current` makes it the group in use.
+  void read_tool_life_group(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "life", "count", "time", "in_use", "tools", "current"});
+    const uint16_t path = path_of(m, t);
+    ToolLifeData& data = m.path(path).tool_life;
+    if (!data.shape)
+      check_.fail(t, "path " + std::to_string(path) + " has no tool life management");
+    const ToolLifeShape& shape = *data.shape;
+    ToolLifeGroup g;
+    g.number = static_cast<uint16_t>(check_.integer(t, "number", 1, shape.max_groups));
+    const int64_t life_max = shape.eight_digit ? UINT32_MAX : 0xffff;
+    g.life = static_cast<uint32_t>(check_.optional_integer(t, "life", 0, life_max).value_or(0));
+    g.count = static_cast<uint32_t>(
+        check_.optional_integer(t, "count", 0, shape.extended() ? UINT32_MAX : 0xffff).value_or(0));
+    g.time = check_.optional_bool(t, "time").value_or(false);
+    const int64_t tool_max = shape.eight_digit ? 99999999 : 9999;
+    if (const toml::node* n = t.get("tools")) {
+      const std::vector<int64_t> numbers = check_.integers(*n, "tool", 1, tool_max);
+      if (numbers.size() > shape.max_tools)
+        check_.fail(
+            *n, std::to_string(numbers.size()) + " tools for " + std::to_string(shape.max_tools));
+      for (int64_t v : numbers)
+        g.tools.push_back({.number = static_cast<uint32_t>(v), .status = 1});
+    }
+    g.in_use = static_cast<uint8_t>(
+        check_.optional_integer(t, "in_use", 0, static_cast<int64_t>(g.tools.size())).value_or(0));
+    if (g.in_use != 0) g.tools[g.in_use - 1u].status = 3;
+    for (uint8_t i = 1; i < g.in_use; ++i) g.tools[i - 1u].status = 2;
+    g.active = g.in_use != 0;
+    if (check_.optional_bool(t, "current").value_or(false)) data.current = g.number;
+    data.set_group(std::move(g));
   }
 
   Checker check_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -118,6 +119,24 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(s.machines[3].kind, Preset::loader);
        EXPECT_EQ(s.machines[3].path(5).pmc_bytes.back().bytes, (std::vector<uint8_t>{0xff}));
      }},
+    {"ToolLifeGroups",
+     "[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 2\nlife = 40\ncount = 3\n"
+     "tools = [7, 8]\nin_use = 2\ncurrent = true\n[[node.tool_life_group]]\nnumber = 9\n"
+     "time = true\n",
+     [](SimulatorSetup& s) {
+       const ToolLifeData& t = s.machines[0].path(1).tool_life;
+       EXPECT_EQ(t.current, 2);
+       const auto it = std::find_if(t.groups.begin(), t.groups.end(),
+                                    [](const ToolLifeGroup& g) { return g.number == 2; });
+       ASSERT_NE(it, t.groups.end());
+       EXPECT_EQ(it->life, 40u);
+       ASSERT_EQ(it->tools.size(), 2u);
+       EXPECT_EQ(it->tools[1].number, 8u);
+       EXPECT_EQ(it->tools[0].status, 2);
+       EXPECT_EQ(it->tools[1].status, 3);
+       EXPECT_TRUE(std::any_of(t.groups.begin(), t.groups.end(),
+                               [](const ToolLifeGroup& g) { return g.number == 9 && g.time; }));
+     }},
     {"PresetReplacedAndNodeOfTheDefaultPreset",
      "[[node]]\nnumber = 0\npreset = \"lathe\"\n[[node]]\nnumber = 1\n",
      [](SimulatorSetup& s) {
@@ -210,6 +229,16 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[[node.answer]]\ncode = 7\ndelay_ms = -1\n", 5,
      "delay_ms -1 outside 0 to 600000"},
     {"node = 3\n", 1, "'node' must be written [[...]]"},
+    {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 17\n", 4,
+     "number 17 outside 1 to 16"},
+    {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 1\ntools = [1, 2, 3, 4, 5]\n", 5,
+     "5 tools for 4"},
+    {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 1\ntools = [10000]\n", 5,
+     "tool 10000 outside 1 to 9999"},
+    {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 1\ntools = [1]\nin_use = 2\n", 6,
+     "in_use 2 outside 0 to 1"},
+    {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 1\nlength = 2\n", 5,
+     "unknown key 'length'"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
