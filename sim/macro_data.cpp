@@ -374,9 +374,10 @@ void add_macro_data(CncImage& cnc) {
         .value(501, 3.14159)
         .system(3901, 42, 0)  // parts machined
         .system(5221, 1500 * path, 3)
-        .fixture(1, 1, 12500)
-        .fixture(1, 2, -3000)
-        .exec_flag(false)
+        // Fixture offset 1 active, kept as macro variables (the presets have no table 480).
+        .system(5500, 1, 0)
+        .system(5521, 12500, 3)
+        .system(5522, -3000, 3)
         .build();
     PcodeBuilder(cnc, path, PcodeLayout{.from_500 = 1000})
         .value(500, 7.5)
