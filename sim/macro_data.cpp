@@ -135,6 +135,30 @@ void MacroBuilder::build() {
   if (exec_flag_) p.table(497, {static_cast<uint8_t>(*exec_flag_ ? 0x08 : 0x00)});
 }
 
+bool set_macro_variable(CncImage& cnc, uint16_t path, int32_t n, std::optional<double> v,
+                        int16_t places) {
+  if (n >= system_store_first && n <= system_store_last) {
+    const double scaled = v ? std::round(*v * std::pow(10.0, places)) : 0;
+    if (scaled > INT32_MAX || scaled < INT32_MIN) return false;
+    const uint32_t at = system_store_address(path, n);
+    cnc.poke32(system_store_space, at, static_cast<uint32_t>(static_cast<int32_t>(scaled)));
+    cnc.poke16(system_store_space, at + 4, static_cast<uint16_t>(v ? places : -1));
+    return true;
+  }
+  if (n < 1 || n >= 1000) return false;
+  uint32_t index = 0;
+  const uint16_t t = table_of(n, index);
+  PathRef p = cnc.path(path);
+  if (t >= p.directory_count()) return false;
+  const core::table_directory_entry e = p.entry_of(t);
+  if (e.size == 0 || 5 * index + 5 > e.size) return false;
+  const auto c = v ? nc_cell_of(*v) : std::pair<uint8_t, int32_t>{0, 0};
+  cnc.poke8(static_cast<uint8_t>(e.space), e.address + 5 * index, c.first);
+  cnc.poke32(static_cast<uint8_t>(e.space), e.address + 5 * index + 1,
+             static_cast<uint32_t>(c.second));
+  return true;
+}
+
 // ----- P-code macro variables -----
 
 namespace {

@@ -106,6 +106,12 @@ struct PcodeCell {
 };
 std::optional<PcodeCell> locate_pcode_cell(const BusMemory& mem, uint16_t path, int32_t n);
 
+// One custom macro variable of an image whose macro tables are laid (nothing: vacant): below
+// 1000 its cell, from 1000 on the simulator's store with `places` decimal places. False when
+// the path's tables lack the variable or its value does not fit.
+bool set_macro_variable(CncImage& cnc, uint16_t path, int32_t n, std::optional<double> v,
+                        int16_t places = 3);
+
 // The macro variables, fixture offsets and P-code macro variables of kelvo-sim's machines on
 // every path: a few common variables, a fixture offset, and a classic P-code layout.
 void add_macro_data(CncImage& cnc);
