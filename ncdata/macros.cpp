@@ -448,7 +448,8 @@ int16_t write_macros_double(int16_t first, uint32_t* count, const double* values
       int16_t p = -1;
       // A NaN, an infinity or a value without nine digits in a macro value is refused here, so
       // that it is never written in any form.
-      if (!is_vacant_double(d) && core::double_to_scaled_decimal(d, 9, v, p) != 0) {
+      if (!is_vacant_double(d) && (core::double_to_scaled_decimal(d, 9, v, p) != 0 ||
+                                   p < core::nc_exponent_min || p > core::nc_exponent_max)) {
         result = 5;
         break;
       }

@@ -254,7 +254,9 @@ int16_t write_pcode_macros_double(int32_t first, int32_t* count, int16_t kind,
       int32_t v = 0;
       int16_t p = -1;
       // A NaN or an infinity is refused before anything of the chunk is written.
-      if (!is_vacant_double(d) && core::double_to_scaled_decimal(d, 9, v, p) != 0) result = 5;
+      if (!is_vacant_double(d) && (core::double_to_scaled_decimal(d, 9, v, p) != 0 ||
+                                   p < core::nc_exponent_min || p > core::nc_exponent_max))
+        result = 5;
       std::memcpy(record + range_head + 8 * i, &v, 4);
       std::memcpy(record + range_head + 8 * i + 4, &p, 2);
     }

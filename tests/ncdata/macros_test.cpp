@@ -177,6 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
                       return cnc_wrmacror2(h, 100, &count, v);
                     },
                     5},
+        RefusalCase{"double_beyond_the_exponent",
+                    [](uint16_t h) {
+                      const double v[2] = {1.0, 1e300};
+                      uint32_t count = 2;
+                      return cnc_wrmacror2(h, 100, &count, v);
+                    },
+                    5},
         RefusalCase{"zero_count",
                     [](uint16_t h) {
                       double v[1];
