@@ -11,6 +11,7 @@
 #include "core/call_record.h"
 #include "core/pmc_area.h"
 #include "core/ring_records.h"
+#include "ncdata/macro_state.h"
 #include "state/alarm_state.h"
 
 namespace kelvo::core {
@@ -45,10 +46,9 @@ struct connection {
   uint16_t pmc_area_count;
   uint16_t pmc_data_space;
 
-  uint16_t detail_words[2];  // detail number and detail data of the last failure
-  uint16_t macro_value_type;
-  uint16_t pcode_macro_value_type;
-  uint16_t current_path;       // 1..8 (0 during the first steps of the open)
+  uint16_t detail_words[2];             // detail number and detail data of the last failure
+  ::kelvo::ncdata::macro_state macros;  // the value forms of the macro variable calls
+  uint16_t current_path;                // 1..8 (0 during the first steps of the open)
   uint16_t window_space_code;  // the board's space code of the CNC's own memory, read at open
   char* program_dir_text;      // next character of the program-directory reader (one call only)
   uint32_t system_info_address;

@@ -14,43 +14,6 @@
 namespace kelvo::core {
 namespace {
 
-// The window state of a connection's path, as a change of path moves it: put back on every way
-// out unless the change is committed, so that a link error raised part way leaves the connection
-// on its old path. Putting it back reads nothing from the CNC (the PMC map comes from its saved
-// copy).
-class path_state_guard {
- public:
-  explicit path_state_guard(connection* c)
-      : c_(c),
-        path_(c->current_path),
-        path_offset_(c->path_offset),
-        system_info_address_(c->system_info_address),
-        pmc_window_offset_(c->pmc_window_offset) {
-    std::memcpy(rings_, c->ring_descriptors, sizeof rings_);
-  }
-  ~path_state_guard() {
-    if (committed_) return;
-    c_->current_path = path_;
-    c_->path_offset = path_offset_;
-    c_->system_info_address = system_info_address_;
-    c_->pmc_window_offset = pmc_window_offset_;
-    std::memcpy(c_->ring_descriptors, rings_, sizeof rings_);
-    load_pmc_map(path_);
-  }
-  path_state_guard(const path_state_guard&) = delete;
-  path_state_guard& operator=(const path_state_guard&) = delete;
-  void commit() { committed_ = true; }
-
- private:
-  connection* c_;
-  uint16_t path_;
-  uint32_t path_offset_;
-  uint32_t system_info_address_;
-  uint32_t pmc_window_offset_;
-  ring_descriptor rings_[ring_count];
-  bool committed_ = false;
-};
-
 // Puts the path offset back on every way out.
 class path_offset_guard {
  public:
@@ -73,6 +36,26 @@ uint16_t validation_window(uint16_t requested, uint16_t current) {
 }
 
 }  // namespace
+
+path_state_guard::path_state_guard(connection* c)
+    : c_(c),
+      path_(c->current_path),
+      path_offset_(c->path_offset),
+      system_info_address_(c->system_info_address),
+      pmc_window_offset_(c->pmc_window_offset) {
+  std::memcpy(rings_, c->ring_descriptors, sizeof rings_);
+}
+
+void path_state_guard::restore() {
+  if (committed_) return;
+  committed_ = true;
+  c_->current_path = path_;
+  c_->path_offset = path_offset_;
+  c_->system_info_address = system_info_address_;
+  c_->pmc_window_offset = pmc_window_offset_;
+  std::memcpy(c_->ring_descriptors, rings_, sizeof rings_);
+  load_pmc_map(path_);
+}
 
 void set_path_offset(uint16_t path) {
   if (connection* c = current_connection())

@@ -6,8 +6,35 @@
 #include <cstdint>
 
 #include "core/directory.h"
+#include "core/ring_records.h"
 
 namespace kelvo::core {
+
+struct connection;
+
+// The window state of a connection's path, as a change of path moves it: put back on every way
+// out unless the change is committed, so that a link error raised part way leaves the connection
+// on its old path. Putting it back reads nothing from the CNC (the PMC map comes from its saved
+// copy).
+class path_state_guard {
+ public:
+  explicit path_state_guard(connection* c);
+  ~path_state_guard() { restore(); }
+  path_state_guard(const path_state_guard&) = delete;
+  path_state_guard& operator=(const path_state_guard&) = delete;
+  void commit() { committed_ = true; }
+  // Puts the saved state back now (once; a committed guard does nothing).
+  void restore();
+
+ private:
+  connection* c_;
+  uint16_t path_;
+  uint32_t path_offset_;
+  uint32_t system_info_address_;
+  uint32_t pmc_window_offset_;
+  ring_descriptor rings_[ring_count];
+  bool committed_ = false;
+};
 
 // The worker of cnc_setpath: 0 and the connection on path p (0 or a negative p selects path 1);
 // 11 when the CNC has no path p, nothing changed; or a link code.

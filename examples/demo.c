@@ -492,6 +492,74 @@ static int tool_life_section(uint16_t h) {
   return failed;
 }
 
+/* ---- Macro variables and fixture offsets ---- */
+
+/* value x 10^-places */
+static double scaled(int32_t value, int16_t places) {
+  double d = value;
+  int16_t p;
+  for (p = places; p > 0; --p) d /= 10;
+  for (p = places; p < 0; ++p) d *= 10;
+  return d;
+}
+
+static void print_macro(const char* label, int32_t value, int16_t places) {
+  if (value == 0 && places == -1)
+    printf("  %-8s vacant\n", label);
+  else
+    printf("  %-8s %.6g\n", label, scaled(value, places));
+}
+
+static int macros_section(uint16_t h) {
+  /* Common variables #100 to #102 and #500, #501 as a range, a write read back, a system
+   * variable (#3901, the parts counter), a P-code macro variable, and fixture offset 1 (on
+   * machining centres). */
+  kv_macro_range range;
+  kv_macro one;
+  kv_macro_info info;
+  kv_pmacro pcode;
+  kv_fixoffs_value fixture[KV_FIXOFS_AXES];
+  double values[2];
+  uint32_t count = 2;
+  char label[16];
+  int16_t rc;
+  int failed = 0, i;
+
+  failed += check("cnc_rdmacroinfo", cnc_rdmacroinfo(h, &info));
+  printf("  %u local variables, range set %u\n", info.locals, info.ranges);
+  memset(&range, 0, sizeof range);
+  rc = cnc_rdmacror(h, 100, 102, (int16_t)(8 + 8 * 3), &range);
+  failed += check("cnc_rdmacror", rc);
+  for (i = 0; rc == KV_OK && i <= range.last - range.first; ++i) {
+    sprintf(label, "#%d", range.first + i);
+    print_macro(label, range.values[i].value, range.values[i].places);
+  }
+  rc = cnc_rdmacror2(h, 500, &count, values);
+  failed += check("cnc_rdmacror2", rc);
+  if (rc == KV_OK) printf("  #500, #501 as doubles: %g %g\n", values[0], values[1]);
+  failed += check("cnc_wrmacro", cnc_wrmacro(h, 102, 10, 254, 1));
+  rc = cnc_rdmacro(h, 102, 10, &one);
+  failed += check("cnc_rdmacro", rc);
+  if (rc == KV_OK) print_macro("#102 now", one.value, one.places);
+  rc = cnc_rdmacro(h, 3901, 10, &one);
+  failed += check("cnc_rdmacro", rc);
+  if (rc == KV_OK) print_macro("#3901", one.value, one.places);
+  rc = cnc_rdpmacro(h, 500, &pcode);
+  failed += check("cnc_rdpmacro", rc);
+  if (rc == KV_OK) print_macro("P #500", pcode.value.value, pcode.value.places);
+  rc = cnc_rdfixoffs(h, 1, -1, fixture);
+  if (rc == 1) {
+    printf("  fixture offsets: not on this machine type\n");
+  } else {
+    failed += check("cnc_rdfixoffs", rc);
+    if (rc == KV_OK)
+      printf("  fixture offset 1: %.*f %.*f\n", fixture[0].places,
+             scaled(fixture[0].value, fixture[0].places), fixture[1].places,
+             scaled(fixture[1].value, fixture[1].places));
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -512,6 +580,8 @@ static const struct {
      program_section},
     {"Tool life management (cnc_rdgrpinfo4, cnc_rdtoolgrp, cnc_clrcntinfo, ...)",
      tool_life_section},
+    {"Macro variables and fixture offsets (cnc_rdmacror, cnc_rdpmacro, cnc_rdfixoffs, ...)",
+     macros_section},
 };
 
 int main(int argc, char** argv) {

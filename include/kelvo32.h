@@ -1042,6 +1042,144 @@ KV_API int16_t KV_CALL cnc_clrcntinfo(uint16_t handle, int16_t first, int16_t la
 KV_API int16_t KV_CALL cnc_deltlifegrp(uint16_t handle, int16_t group);
 KV_API int16_t KV_CALL cnc_deltlifedt(uint16_t handle, int16_t group, int16_t index);
 
+/* ---- Macro variables and fixture offsets ----
+ * Custom macro variables (#1 to #33 local, #100 on and #500 on common, #1000 on system) and
+ * P-code macro variables. A value is {value, places}: in the decimal form (value type 0, the
+ * default) the number value x 10^-places, in the binary form (any other type, set with
+ * cnc_setmactype or cnc_setpmactype) the CNC's float, mantissa x 2^-exponent. In both forms
+ * {0, -1} is a vacant variable and {0, 0} the value zero. In the double forms a vacant variable
+ * is the double whose bits are all ones. */
+
+#define KV_MACRO_RANGE_VALUES 30
+#define KV_PMACRO_RANGE_VALUES 30
+#define KV_FIXOFS_VALUES 64
+#define KV_FIXOFS_AXES 8
+
+typedef struct kv_macro {
+  int16_t number; /* written on success */
+  int16_t reserved;
+  int32_t value;
+  int16_t places;  /* the call needs 10 bytes and writes no further */
+  int16_t padding; /* not written */
+} kv_macro;
+
+typedef struct kv_macro_value {
+  int32_t value;
+  int16_t places;
+  int16_t reserved; /* not written */
+} kv_macro_value;
+
+/* cnc_rdmacror, cnc_wrmacror: as many values as the length covers. */
+typedef struct kv_macro_range {
+  int16_t first; /* -1 until a read succeeds; then the first and last numbers read */
+  int16_t reserved0;
+  int16_t last;
+  int16_t reserved1;
+  kv_macro_value values[KV_MACRO_RANGE_VALUES];
+} kv_macro_range;
+
+typedef struct kv_macro_info {
+  uint16_t locals; /* 33 */
+  uint16_t ranges; /* 0: #100-149 and #500-531; 1: #100-199, #500-999; 2: #100-199, #500-599 */
+} kv_macro_info;
+
+typedef struct kv_pmacro_value {
+  int32_t value;
+  int16_t places;
+  int16_t reserved; /* not written */
+} kv_pmacro_value;
+
+typedef struct kv_pmacro {
+  int32_t number; /* written on success */
+  int32_t reserved;
+  kv_pmacro_value value;
+} kv_pmacro;
+
+typedef struct kv_pmacro_range {
+  int32_t first; /* -1 until a read succeeds; then the first and last numbers read */
+  int32_t reserved;
+  int32_t last;
+  kv_pmacro_value values[KV_PMACRO_RANGE_VALUES];
+} kv_pmacro_range;
+
+typedef struct kv_pmacro_info {
+  uint16_t count_10000; /* variables from #10000 */
+  uint16_t size_20000;  /* size of the range from #20000 */
+  uint16_t kind_20000;  /* 0 5-byte, 1 16-bit variables, 2 or 3 the wide ranges */
+} kv_pmacro_info;
+
+typedef struct kv_pmacro_info2 {
+  uint32_t count_10000;
+  uint32_t size_20000;
+  uint32_t size_200000;
+  uint16_t kind_10000;
+  uint16_t kind_20000;
+  uint16_t kind_200000;
+  uint16_t padding; /* the call writes 18 bytes */
+} kv_pmacro_info2;
+
+typedef struct kv_fixoffs_value {
+  int32_t value;
+  int16_t places;
+  int16_t reserved; /* not written */
+} kv_fixoffs_value;
+
+/* cnc_rdfixofs, cnc_wrfixofs: per number one value (one axis) or one slot per axis of the CNC's
+ * maximum (axis -1). */
+typedef struct kv_fixofs {
+  int16_t first;
+  int16_t axis;
+  int16_t last;
+  int16_t reserved;
+  int32_t data[KV_FIXOFS_VALUES];
+} kv_fixofs;
+
+typedef struct kv_actfixofs {
+  int16_t number; /* the active fixture offset number */
+  int16_t axis;
+  int32_t data[KV_FIXOFS_AXES];
+} kv_actfixofs;
+
+KV_API int16_t KV_CALL cnc_rdmacro(uint16_t handle, int16_t number, int16_t length,
+                                   kv_macro* macro);
+KV_API int16_t KV_CALL cnc_wrmacro(uint16_t handle, int16_t number, int16_t length, int32_t value,
+                                   int16_t places);
+KV_API int16_t KV_CALL cnc_rdmacror(uint16_t handle, int16_t first, int16_t last, int16_t length,
+                                    kv_macro_range* range);
+KV_API int16_t KV_CALL cnc_wrmacror(uint16_t handle, int16_t length, const kv_macro_range* range);
+KV_API int16_t KV_CALL cnc_rdmacror2(uint16_t handle, int16_t first, uint32_t* count,
+                                     double* values);
+KV_API int16_t KV_CALL cnc_wrmacror2(uint16_t handle, int16_t first, uint32_t* count,
+                                     const double* values);
+KV_API int16_t KV_CALL cnc_rdmacroinfo(uint16_t handle, kv_macro_info* info);
+KV_API int16_t KV_CALL cnc_getmactype(uint16_t handle, uint16_t* type);
+KV_API int16_t KV_CALL cnc_setmactype(uint16_t handle, uint16_t type);
+KV_API int16_t KV_CALL cnc_getexemacstat(uint16_t handle, uint16_t* status);
+
+KV_API int16_t KV_CALL cnc_rdpmacro(uint16_t handle, int32_t number, kv_pmacro* macro);
+KV_API int16_t KV_CALL cnc_wrpmacro(uint16_t handle, int32_t number, int32_t value,
+                                    int16_t places);
+KV_API int16_t KV_CALL cnc_rdpmacror(uint16_t handle, int32_t first, int32_t last, int16_t length,
+                                     kv_pmacro_range* range);
+KV_API int16_t KV_CALL cnc_wrpmacror(uint16_t handle, int16_t length, kv_pmacro_range* range);
+KV_API int16_t KV_CALL cnc_rdpmacror2(uint16_t handle, int32_t first, int32_t* count,
+                                      int16_t kind, double* values);
+KV_API int16_t KV_CALL cnc_wrpmacror2(uint16_t handle, int32_t first, int32_t* count,
+                                      int16_t kind, const double* values);
+KV_API int16_t KV_CALL cnc_rdpmacroinfo(uint16_t handle, kv_pmacro_info* info);
+KV_API int16_t KV_CALL cnc_rdpmacroinfo2(uint16_t handle, kv_pmacro_info2* info);
+KV_API int16_t KV_CALL cnc_getpmactype(uint16_t handle, uint16_t* type);
+KV_API int16_t KV_CALL cnc_setpmactype(uint16_t handle, int16_t type);
+
+KV_API int16_t KV_CALL cnc_rdfixoffs(uint16_t handle, int16_t number, int16_t axis,
+                                     kv_fixoffs_value* values);
+KV_API int16_t KV_CALL cnc_wrfixoffs(uint16_t handle, int16_t number, int16_t axis,
+                                     const kv_fixoffs_value* values);
+KV_API int16_t KV_CALL cnc_rdfixofs(uint16_t handle, int16_t first, int16_t axis, int16_t last,
+                                    int16_t length, kv_fixofs* range);
+KV_API int16_t KV_CALL cnc_wrfixofs(uint16_t handle, int16_t length, const kv_fixofs* range);
+KV_API int16_t KV_CALL cnc_rdactfixofs(uint16_t handle, int16_t axis, kv_actfixofs* active);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,6 +7,8 @@
 
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
+#include "sim/macro_data.h"
+#include "sim/macro_handlers.h"
 #include "sim/ncdata_data.h"
 #include "sim/ncdata_handlers.h"
 #include "sim/pmc_builder.h"
@@ -313,6 +315,7 @@ Machine make_machine(Preset kind) {
   add_alarm_data(m);
   add_program_state_data(m);
   add_tool_life_data(m);
+  add_macro_data(m);
   return m;
 }
 
@@ -325,6 +328,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
       server, mem,
       {.programs = program_state_programs(state_preset_of(machine)), .acknowledge_resets = true});
   install_tool_life_handlers(server, mem, tool_life_shapes(machine));
+  install_macro_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/macro_data.h"
 #include "sim/program_state_data.h"
 
 namespace kelvo::sim {
@@ -164,9 +165,9 @@ class Reader {
 
  private:
   void read_node(uint8_t n, const toml::table& t) {
-    check_.only(t,
-                {"number", "preset", "board", "parameter", "diagnosis", "pmc", "table", "program",
-                 "answer", "position", "operator_message", "running_program", "tool_life_group"});
+    check_.only(t, {"number", "preset", "board", "parameter", "diagnosis", "pmc", "table",
+                    "program", "answer", "position", "operator_message", "running_program",
+                    "tool_life_group", "macro"});
     if (auto name = check_.optional_string(t, "preset")) {
       const std::optional<Preset> p = preset_named(*name);
       if (!p) check_.fail(*t.get("preset"), "unknown preset '" + *name + "'");
@@ -189,7 +190,32 @@ class Reader {
       read_operator_message(m, *e, messages_given);
     for (const toml::table* e : check_.tables(t, "running_program")) read_running_program(m, *e);
     for (const toml::table* e : check_.tables(t, "tool_life_group")) read_tool_life_group(m, *e);
+    for (const toml::table* e : check_.tables(t, "macro")) read_macro(m, *e);
   }
+
+  // ---- Macro variables ----
+  // A custom macro variable: `number`, and `value` (a number) or `vacant = true`; from 1000 on
+  // kept with `decimals` places (default 3).
+  void read_macro(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "value", "vacant", "decimals"});
+    const uint16_t path = path_of(m, t);
+    const auto n = static_cast<int32_t>(check_.integer(t, "number", 1, system_store_last));
+    const auto places =
+        static_cast<int16_t>(check_.optional_integer(t, "decimals", 0, 9).value_or(3));
+    const toml::node* value = t.get("value");
+    const toml::node* vacant = t.get("vacant");
+    if ((value == nullptr) == (vacant == nullptr)) check_.fail(t, "give one of value or vacant");
+    std::optional<double> v;
+    if (value != nullptr) {
+      v = value->value<double>();
+      if (!v || !std::isfinite(*v)) check_.fail(*value, "value must be a number");
+    } else if (vacant->value_exact<bool>() != std::optional<bool>(true)) {
+      check_.fail(*vacant, "vacant must be true");
+    }
+    if (!set_macro_variable(m.image, path, n, v, places))
+      check_.fail(t, "macro variable " + std::to_string(n) + " does not fit this CNC");
+  }
+  // ---- end macro variables ----
 
   void read_board(uint8_t n, const toml::node& node) {
     const toml::table* t = node.as_table();

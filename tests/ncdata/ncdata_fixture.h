@@ -15,6 +15,7 @@
 #include "kelvo32.h"
 #include "sim/cnc_image.h"
 #include "sim/cnc_server.h"
+#include "sim/macro_handlers.h"
 #include "sim/ncdata_handlers.h"
 #include "sim/param_builder.h"
 #include "tests/core/open_fixture.h"
@@ -48,6 +49,7 @@ class NcdataTest : public core::test::OpenTest {
     install(cnc);
     server = std::make_unique<sim::CncServer>(*board_, cnc);
     sim::install_ncdata_handlers(*server, board_->node(0));
+    sim::install_macro_handlers(*server, board_->node(0));
     handle = open_handle();
   }
   void TearDown() override {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "sim/macro_data.h"
+
 namespace kelvo::sim {
 namespace {
 
@@ -96,6 +98,20 @@ const GoodCase good_cases[] = {
        const core::table_directory_entry absolute = image.path(1).entry_of(16);
        EXPECT_EQ(image.peek32(static_cast<uint8_t>(absolute.space), absolute.address + 4),
                  static_cast<uint32_t>(-2000));
+     }},
+    {"MacroVariables",
+     "[[node]]\nnumber = 0\n[[node.macro]]\nnumber = 100\nvalue = 2.5\n"
+     "[[node.macro]]\nnumber = 500\nvacant = true\n"
+     "[[node.macro]]\nnumber = 3901\nvalue = 12\ndecimals = 0\n",
+     [](SimulatorSetup& s) {
+       const CncImage image = s.machines[0].build();
+       CncImage copy = image;
+       const auto t7 = copy.path(1).entry_of(7);
+       EXPECT_EQ(copy.peek8(0, t7.address), sim::nc_cell_of(2.5).first);
+       EXPECT_EQ(copy.peek32(0, t7.address + 1),
+                 static_cast<uint32_t>(sim::nc_cell_of(2.5).second));
+       EXPECT_EQ(copy.peek32(0, copy.path(1).entry_of(9).address + 1), 0u);
+       EXPECT_EQ(copy.peek32(sim::system_store_space, sim::system_store_address(1, 3901)), 12u);
      }},
     {"BoardStateAnswersAndANewNode",
      "board_type = 1\n[[node]]\nnumber = 0\n[node.board]\nlink = \"down\"\ncnc_ready = false\n"
@@ -216,6 +232,14 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.pmc]]\npath = 2\naddress = \"R\"\n"
      "number = 0\nvalue = 1\n",
      4, "path 2 has no PMC of its own"},
+    {"[[node]]\nnumber = 0\n[[node.macro]]\nnumber = 100\nvalue = 1\nvacant = true\n", 3,
+     "give one of value or vacant"},
+    {"[[node]]\nnumber = 0\n[[node.macro]]\nnumber = 100\nvalue = \"x\"\n", 5,
+     "value must be a number"},
+    {"[[node]]\nnumber = 0\n[[node.macro]]\nnumber = 40\nvacant = false\n", 5,
+     "vacant must be true"},
+    {"[[node]]\nnumber = 0\n[[node.macro]]\nnumber = 12000\nvalue = 1\n", 4,
+     "number 12000 outside 1 to 10999"},
     {"[[node]]\nnumber = 0\n[[node.table]]\nnumber = 139\noffset = 62\nwords = [1, 2]\n", 3,
      "bytes 62 to 65 beyond table 139 of 64 bytes"},
     {"[[node]]\nnumber = 0\n[[node.table]]\nnumber = 139\noffset = 0\nbytes = [1]\nwords = [1]\n",

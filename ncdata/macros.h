@@ -1,0 +1,48 @@
+// Custom macro variables: the readers and writers behind cnc_rdmacro and cnc_wrmacro, which the
+// fixture offsets call too, and the value-type switch that the double forms and the fixture
+// offsets hold for the length of a call.
+#pragma once
+
+#include <cstdint>
+
+#include "core/connection.h"
+#include "core/current.h"
+
+namespace kelvo::ncdata {
+
+// Request codes of the custom macro variables.
+inline constexpr uint16_t write_macros_request = 70;       // variables below 1000
+inline constexpr uint16_t read_macro_request = 21;         // one variable from 1000 on
+inline constexpr uint16_t write_macro_request = 22;        // one variable from 1000 on
+inline constexpr uint16_t read_pcode_macro_request = 644;  // one P-code variable 1000 to 9999
+inline constexpr uint16_t write_pcode_macro_request = 645;
+inline constexpr uint16_t write_pcode_macros_request = 86;
+
+// One variable into {value, places} in the connection's value form: 0, 2 (length below 10), 3, 6,
+// -6, the CNC's status, or a link code. `value` and `places` are written only on 0.
+int16_t read_macro_c(int16_t number, int16_t length, int32_t& value, int16_t& places);
+// One variable from {value, places} in the connection's value form.
+int16_t write_macro_c(int16_t number, int16_t length, int32_t value, int16_t places);
+
+// Sets a value type of the current connection for one scope and puts the old one back on every
+// way out, a raised error included.
+class value_type_scope {
+ public:
+  value_type_scope(uint16_t macro_state::*field, uint16_t type)
+      : field_(field), saved_(core::current_connection()->macros.*field) {
+    core::current_connection()->macros.*field_ = type;
+  }
+  ~value_type_scope() { core::current_connection()->macros.*field_ = saved_; }
+  value_type_scope(const value_type_scope&) = delete;
+  value_type_scope& operator=(const value_type_scope&) = delete;
+
+ private:
+  uint16_t macro_state::*field_;
+  uint16_t saved_;
+};
+
+// The all-ones double of a vacant variable in the double forms.
+bool is_vacant_double(double d);
+double vacant_double();
+
+}  // namespace kelvo::ncdata
