@@ -560,6 +560,60 @@ static int macros_section(uint16_t h) {
   return failed;
 }
 
+static int offsets_section(uint16_t h) {
+  /* The tool offset layout and the first offsets of two types, one offset written and read
+   * back, and the work zero offsets of numbers 0 to 6 on every axis (parameter 1020 names the
+   * axes). */
+  kv_tool_offset_info info;
+  kv_tool_offset offset;
+  kv_work_offset_info sets;
+  kv_work_offsets work;
+  kv_param names;
+  int16_t rc, n, t;
+  int failed = 0, axes = 0, i;
+  int32_t before;
+
+  rc = cnc_rdtofsinfo(h, &info);
+  failed += check("cnc_rdtofsinfo", rc);
+  if (rc != KV_OK) return failed;
+  printf("  tool offsets: memory type %u, %u offsets\n", info.memory_type, info.count);
+  for (n = 1; n <= 4; ++n) {
+    printf("  offset %2d:", n);
+    for (t = 0; t <= 1; ++t) {
+      rc = cnc_rdtofs(h, n, t, (int16_t)sizeof offset, &offset);
+      failed += check("cnc_rdtofs", rc);
+      if (rc == KV_OK) printf("  type %d %9ld", t, (long)offset.value);
+    }
+    printf("\n");
+  }
+  failed += check("cnc_rdtofs", cnc_rdtofs(h, 12, 1, (int16_t)sizeof offset, &offset));
+  before = offset.value;
+  failed += check("cnc_wrtofs", cnc_wrtofs(h, 12, 1, 8, before + 10));
+  failed += check("cnc_rdtofs", cnc_rdtofs(h, 12, 1, (int16_t)sizeof offset, &offset));
+  printf("  offset 12 type 1: %ld, written %ld, read back %ld\n", (long)before, (long)(before + 10),
+         (long)offset.value);
+
+  memset(&names, 0, sizeof names);
+  failed += check("cnc_rdparam", cnc_rdparam(h, 1020, -1, (int16_t)sizeof names, &names));
+  while (axes < KV_MAX_AXES && names.data.bytes[axes] != 0) ++axes;
+  rc = cnc_rdzofsinfo(h, &sets);
+  failed += check("cnc_rdzofsinfo", rc);
+  if (rc != KV_OK) return failed;
+  printf("  work zero offsets: numbers 0 to %d\n", sets.count - 1);
+  memset(&work, 0, sizeof work);
+  rc = cnc_rdzofsr(h, 0, -1, KV_WORK_OFFSET_RANGE - 1, (int16_t)sizeof work, &work);
+  failed += check("cnc_rdzofsr", rc);
+  if (rc != KV_OK) return failed;
+  for (n = work.first; n <= work.last; ++n) {
+    printf("  number %d:", n);
+    for (i = 0; i < axes; ++i)
+      printf("  %c %9ld", names.data.bytes[i],
+             (long)work.values[(n - work.first) * KV_MAX_AXES + i]);
+    printf("\n");
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -582,6 +636,7 @@ static const struct {
      tool_life_section},
     {"Macro variables and fixture offsets (cnc_rdmacror, cnc_rdpmacro, cnc_rdfixoffs, ...)",
      macros_section},
+    {"Tool and work zero offsets (cnc_rdtofs, cnc_wrtofs, cnc_rdzofsr, ...)", offsets_section},
 };
 
 int main(int argc, char** argv) {

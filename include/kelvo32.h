@@ -1180,6 +1180,153 @@ KV_API int16_t KV_CALL cnc_rdfixofs(uint16_t handle, int16_t first, int16_t axis
 KV_API int16_t KV_CALL cnc_wrfixofs(uint16_t handle, int16_t length, const kv_fixofs* range);
 KV_API int16_t KV_CALL cnc_rdactfixofs(uint16_t handle, int16_t axis, kv_actfixofs* active);
 
+/* ---- Offsets and pitch error ----
+ * Tool offsets. The CNC keeps them in the machining-center layout (machine type M) or the lathe
+ * layout; cnc_rdtofsinfo gives the offset memory type, which sets the kinds of value per number,
+ * and the number of offsets (valid numbers 1 to it). The range calls take the CNC's own type
+ * numbers: lathe memory type 1 types 0 to 8 (-2 all nine), other lathe memory types 0 to 4 (-1
+ * all five), type 0 being one byte per number (a u16 in the records); machining-center memory
+ * type 0 type 0 (-1), memory type 1 types 0 and 1 (-2), others types 0 to 3 (-3). cnc_rdtofs and
+ * cnc_wrtofs take the application's type numbers and translate them. A range record holds per
+ * number a u16 (lathe type 0), an i32 (other single types), a kv_lathe_offset_set (lathe -1), a
+ * kv_lathe_offset_set2 (lathe -2), or 1, 2 or 4 i32 (machining center -1, -2, -3). When the CNC
+ * is set so (table 76 bit 0), the i32 values read are divided by 50 (by 127 with table 77 bit 2),
+ * halves rounded away from zero; writes are sent as given.
+ *
+ * Range records: first and last read -1 until a read succeeds, then the first and the last
+ * number really handled (a last number beyond the count is cut to it). length is the record's
+ * bytes; 2 when it does not hold the values, 3 for numbers, 4 for a type or axis, 6 when the CNC
+ * lacks the option or a table, -7 when its directory is too old, -6 when the thread holds the
+ * request lock, else the CNC's status for a write (requests already answered stay applied).
+ *
+ * Work zero offsets: numbers 0 to count - 1 (cnc_rdzofsinfo), axis 1 to the controlled axes or
+ * -1 for all (one KV_MAX_AXES-slot array per number, the controlled axes' slots used). Work
+ * shift (two sets, lathes only: 1 elsewhere; 9 when the CNC does not allow it) and the work
+ * coordinate preset use kv_work_shift. B-axis offsets (lathes only): numbers 1 to 9, memory type
+ * 0 type 0 (-1), memory type 1 types 0 and 1 (-2: both per number). Pitch error data: signed
+ * values of -8 to 7, one byte each; numbers 0 to points - 1, or two banks 0 to points - 1 and
+ * 3000 to 3000 + points - 1 when cnc_rdpitchinfo's points come from a CNC with more than 1024
+ * (a range stays in its bank). */
+#define KV_TOOL_OFFSET_RANGE 5 /* numbers of a kv_tool_offsets (any count works with its length) */
+#define KV_WORK_OFFSET_RANGE 7 /* numbers of a kv_work_offsets */
+#define KV_B_OFFSET_COUNT 9    /* B-axis offset numbers */
+#define KV_PITCH_RANGE 128     /* values of a kv_pitch_error */
+
+typedef struct kv_tool_offset {
+  int16_t number;
+  int16_t type;  /* the application's type number */
+  int32_t value; /* lathe byte type: a u16 in the low half, the high half 0 */
+} kv_tool_offset;
+
+typedef struct kv_lathe_offset_set { /* lathe type -1 */
+  uint16_t type0;                    /* type 0, the byte type */
+  uint16_t reserved;                 /* not written, skipped on writes */
+  int32_t values[4];                 /* types 1 to 4 */
+} kv_lathe_offset_set;
+
+typedef struct kv_lathe_offset_set2 { /* lathe type -2 */
+  uint16_t type0;
+  uint16_t reserved;
+  int32_t values[8]; /* types 1 to 8 */
+} kv_lathe_offset_set2;
+
+typedef struct kv_tool_offsets {
+  int16_t first;
+  int16_t type;
+  int16_t last;
+  int16_t reserved; /* not written */
+  union {
+    uint16_t bytes[KV_TOOL_OFFSET_RANGE];
+    int32_t values[4 * KV_TOOL_OFFSET_RANGE]; /* single types; machining center -1, -2, -3 */
+    kv_lathe_offset_set sets[KV_TOOL_OFFSET_RANGE];
+    kv_lathe_offset_set2 sets2[KV_TOOL_OFFSET_RANGE];
+  } data;
+} kv_tool_offsets;
+
+typedef struct kv_tool_offset_info {
+  uint16_t memory_type;
+  uint16_t count;
+} kv_tool_offset_info;
+
+typedef struct kv_work_offset {
+  int16_t number;
+  int16_t axis;
+  int32_t values[KV_MAX_AXES]; /* values[0] for one axis */
+} kv_work_offset;
+
+typedef struct kv_work_offsets {
+  int16_t first;
+  int16_t axis;
+  int16_t last;
+  int16_t reserved;                                   /* not written */
+  int32_t values[KV_WORK_OFFSET_RANGE * KV_MAX_AXES]; /* one or KV_MAX_AXES a number */
+} kv_work_offsets;
+
+typedef struct kv_work_offset_info {
+  uint16_t count; /* work offset numbers */
+} kv_work_offset_info;
+
+typedef struct kv_work_shift {
+  int16_t reserved; /* neither read nor written */
+  int16_t axis;
+  int32_t values[KV_MAX_AXES];
+} kv_work_shift;
+
+typedef struct kv_b_offsets {
+  int16_t first;
+  int16_t type;
+  int16_t last;
+  int16_t reserved;                          /* not written */
+  int32_t values[2 * KV_B_OFFSET_COUNT];     /* one a number, two (type 0, type 1) for -2 */
+} kv_b_offsets;
+
+typedef struct kv_b_offset_info {
+  uint16_t memory_type;
+  uint16_t count; /* always KV_B_OFFSET_COUNT */
+  uint16_t flags; /* the CNC's B-axis flag byte */
+} kv_b_offset_info;
+
+typedef struct kv_pitch_error {
+  int16_t first;
+  int16_t reserved; /* not written */
+  int16_t last;
+  int8_t values[KV_PITCH_RANGE];
+} kv_pitch_error;
+
+KV_API int16_t KV_CALL cnc_rdtofs(uint16_t handle, int16_t number, int16_t type, int16_t length,
+                                  kv_tool_offset* offset);
+KV_API int16_t KV_CALL cnc_rdtofsr(uint16_t handle, int16_t first, int16_t type, int16_t last,
+                                   int16_t length, kv_tool_offsets* offsets);
+KV_API int16_t KV_CALL cnc_wrtofs(uint16_t handle, int16_t number, int16_t type, int16_t length,
+                                  int32_t value);
+KV_API int16_t KV_CALL cnc_wrtofsr(uint16_t handle, int16_t length,
+                                   const kv_tool_offsets* offsets);
+KV_API int16_t KV_CALL cnc_rdtofsinfo(uint16_t handle, kv_tool_offset_info* info);
+KV_API int16_t KV_CALL cnc_rdzofs(uint16_t handle, int16_t number, int16_t axis, int16_t length,
+                                  kv_work_offset* offset);
+KV_API int16_t KV_CALL cnc_rdzofsr(uint16_t handle, int16_t first, int16_t axis, int16_t last,
+                                   int16_t length, kv_work_offsets* offsets);
+KV_API int16_t KV_CALL cnc_wrzofs(uint16_t handle, int16_t length, const kv_work_offset* offset);
+KV_API int16_t KV_CALL cnc_wrzofsr(uint16_t handle, int16_t length,
+                                   const kv_work_offsets* offsets);
+KV_API int16_t KV_CALL cnc_rdzofsinfo(uint16_t handle, kv_work_offset_info* info);
+KV_API int16_t KV_CALL cnc_rdwkcdshft(uint16_t handle, int16_t axis, int16_t length,
+                                      kv_work_shift* shift);
+KV_API int16_t KV_CALL cnc_wrwkcdshft(uint16_t handle, int16_t length, const kv_work_shift* shift);
+KV_API int16_t KV_CALL cnc_rdwkcdsfms(uint16_t handle, int16_t axis, int16_t length,
+                                      kv_work_shift* shift);
+KV_API int16_t KV_CALL cnc_wrwkcdsfms(uint16_t handle, int16_t length, const kv_work_shift* shift);
+KV_API int16_t KV_CALL cnc_prstwkcd(uint16_t handle, int16_t length, const kv_work_shift* preset);
+KV_API int16_t KV_CALL cnc_rdcoordnum(uint16_t handle, uint16_t* count);
+KV_API int16_t KV_CALL cnc_rdbtofsr(uint16_t handle, int16_t first, int16_t type, int16_t last,
+                                    int16_t length, kv_b_offsets* offsets);
+KV_API int16_t KV_CALL cnc_wrbtofsr(uint16_t handle, int16_t length, const kv_b_offsets* offsets);
+KV_API int16_t KV_CALL cnc_rdbtofsinfo(uint16_t handle, kv_b_offset_info* info);
+KV_API int16_t KV_CALL cnc_rdpitchinfo(uint16_t handle, uint16_t* points);
+KV_API int16_t KV_CALL cnc_rdpitchr(uint16_t handle, int16_t first, int16_t last, int16_t length,
+                                    kv_pitch_error* pitch);
+KV_API int16_t KV_CALL cnc_wrpitchr(uint16_t handle, int16_t length, const kv_pitch_error* pitch);
+
 #ifdef __cplusplus
 }
 #endif

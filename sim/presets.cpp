@@ -11,6 +11,8 @@
 #include "sim/macro_handlers.h"
 #include "sim/ncdata_data.h"
 #include "sim/ncdata_handlers.h"
+#include "sim/offset_data.h"
+#include "sim/offset_handlers.h"
 #include "sim/pmc_builder.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
@@ -265,6 +267,7 @@ CncImage Machine::build() const {
       programs.build();
       for (const auto& f : d.with_programs) f(cnc, programs);
     }
+    d.offsets.build(cnc, p);
     build_tool_life(cnc, p, d.tool_life);
     for (const auto& f : d.builders) f(cnc, p, d);
     PathRef path = cnc.path(p);  // table bytes last: a scenario's bytes win
@@ -316,6 +319,7 @@ Machine make_machine(Preset kind) {
   add_program_state_data(m);
   add_tool_life_data(m);
   add_macro_data(m);
+  add_offset_data(m);
   return m;
 }
 
@@ -329,6 +333,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
       {.programs = program_state_programs(state_preset_of(machine)), .acknowledge_resets = true});
   install_tool_life_handlers(server, mem, tool_life_shapes(machine));
   install_macro_handlers(server, mem);
+  install_offset_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

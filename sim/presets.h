@@ -25,6 +25,7 @@
 
 #include "sim/cnc_image.h"
 #include "sim/cnc_server.h"
+#include "sim/offset_data.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
 #include "sim/tool_life_data.h"
@@ -75,6 +76,7 @@ struct PathData {
   std::vector<PmcArea> pmc_areas;  // empty: no PMC of its own (paths 2 to 4 use path 1's)
   std::vector<PmcBytes> pmc_bytes;
   std::vector<TableBytes> tables;
+  OffsetDecls offsets;  // tool offsets and work zero offsets
   // Tool life management: its groups, laid in by build().
   ToolLifeData tool_life;
   std::vector<OperatorMessage> operator_messages;

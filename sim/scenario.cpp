@@ -167,7 +167,7 @@ class Reader {
   void read_node(uint8_t n, const toml::table& t) {
     check_.only(t, {"number", "preset", "board", "parameter", "diagnosis", "pmc", "table",
                     "program", "answer", "position", "operator_message", "running_program",
-                    "tool_life_group", "macro"});
+                    "tool_life_group", "macro", "tool_offset", "work_offset"});
     if (auto name = check_.optional_string(t, "preset")) {
       const std::optional<Preset> p = preset_named(*name);
       if (!p) check_.fail(*t.get("preset"), "unknown preset '" + *name + "'");
@@ -191,6 +191,8 @@ class Reader {
     for (const toml::table* e : check_.tables(t, "running_program")) read_running_program(m, *e);
     for (const toml::table* e : check_.tables(t, "tool_life_group")) read_tool_life_group(m, *e);
     for (const toml::table* e : check_.tables(t, "macro")) read_macro(m, *e);
+    for (const toml::table* e : check_.tables(t, "tool_offset")) read_tool_offset(m, *e);
+    for (const toml::table* e : check_.tables(t, "work_offset")) read_work_offset(m, *e);
   }
 
   // ---- Macro variables ----
@@ -590,6 +592,48 @@ class Reader {
     g.active = g.in_use != 0;
     if (check_.optional_bool(t, "current").value_or(false)) data.current = g.number;
     data.set_group(std::move(g));
+  }
+
+  // ----- offsets: values of the tool offsets and work zero offsets the path's preset has -----
+
+  void read_tool_offset(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "type", "value"});
+    const uint16_t path = path_of(m, t);
+    OffsetDecls& d = m.path(path).offsets;
+    if (d.tool_count == 0) check_.fail(t, "path " + std::to_string(path) + " has no tool offsets");
+    const bool lathe = lathe_layout(m.image.path(path).info());
+    const uint16_t types = tool_types(lathe, d.tool_memory_type.value_or(0));
+    const auto number = static_cast<uint16_t>(check_.integer(t, "number", 1, d.tool_count));
+    const auto type = static_cast<uint16_t>(check_.integer(t, "type", 0, types - 1));
+    const bool byte = lathe && type == 0;
+    d.tools[{type, number}] = static_cast<int32_t>(
+        check_.integer(t, "value", byte ? 0 : INT32_MIN, byte ? 0xff : INT32_MAX));
+  }
+
+  void read_work_offset(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "axis", "value", "values"});
+    const uint16_t path = path_of(m, t);
+    OffsetDecls& d = m.path(path).offsets;
+    if (d.work_sets == 0)
+      check_.fail(t, "path " + std::to_string(path) + " has no work zero offsets");
+    const auto number = static_cast<uint16_t>(check_.integer(t, "number", 0, d.work_sets - 1));
+    const uint16_t axes = m.image.path(path).info().controlled_axes;
+    const toml::node* value = t.get("value");
+    const toml::node* values = t.get("values");
+    if ((value == nullptr) == (values == nullptr)) check_.fail(t, "give either value or values");
+    if (value != nullptr) {
+      const auto axis = static_cast<uint16_t>(check_.integer(t, "axis", 1, axes));
+      d.work[{number, axis}] =
+          static_cast<int32_t>(check_.integer(*value, "value", INT32_MIN, INT32_MAX));
+      return;
+    }
+    if (t.get("axis") != nullptr) check_.fail(*t.get("axis"), "values sets every axis: no axis");
+    const std::vector<int64_t> list = check_.integers(*values, "values", INT32_MIN, INT32_MAX);
+    if (list.empty() || list.size() > axes)
+      check_.fail(*values,
+                  std::to_string(list.size()) + " values for " + std::to_string(axes) + " axes");
+    for (size_t a = 0; a < list.size(); ++a)
+      d.work[{number, static_cast<uint16_t>(a + 1)}] = static_cast<int32_t>(list[a]);
   }
 
   Checker check_;

@@ -153,6 +153,18 @@ const GoodCase good_cases[] = {
        EXPECT_TRUE(std::any_of(t.groups.begin(), t.groups.end(),
                                [](const ToolLifeGroup& g) { return g.number == 9 && g.time; }));
      }},
+    {"ToolAndWorkOffsets",
+     "[[node]]\nnumber = 0\n[[node.tool_offset]]\nnumber = 150\ntype = 0\nvalue = -42\n"
+     "[[node.work_offset]]\nnumber = 3\nvalues = [1, 2, 3]\n[[node.work_offset]]\nnumber = "
+     "54\naxis = 2\nvalue = 9\n",
+     [](SimulatorSetup& s) {
+       const OffsetDecls& d = s.machines[0].path(1).offsets;
+       EXPECT_EQ(d.tools.at({0, 150}), -42);
+       EXPECT_EQ(d.work.at({3, 3}), 3);
+       EXPECT_EQ(d.work.at({54, 2}), 9);
+       CncImage image = s.machines[0].build();  // memory type 1: type 0 in table 2
+       EXPECT_EQ(image.peek32(0, image.path(1).table_address(2) + 149 * 4), uint32_t(-42));
+     }},
     {"PresetReplacedAndNodeOfTheDefaultPreset",
      "[[node]]\nnumber = 0\npreset = \"lathe\"\n[[node]]\nnumber = 1\n",
      [](SimulatorSetup& s) {
@@ -252,6 +264,19 @@ const BadCase bad_cases[] = {
      "data 256 outside 0 to 255"},
     {"[[node]]\nnumber = 0\n[[node.answer]]\ncode = 7\ndelay_ms = -1\n", 5,
      "delay_ms -1 outside 0 to 600000"},
+    {"[[node]]\nnumber = 0\n[[node.tool_offset]]\nnumber = 201\ntype = 0\nvalue = 1\n", 4,
+     "number 201 outside 1 to 200"},
+    {"[[node]]\nnumber = 0\n[[node.tool_offset]]\nnumber = 1\ntype = 2\nvalue = 1\n", 5,
+     "type 2 outside 0 to 1"},
+    {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.tool_offset]]\npath = 5\nnumber = 1\n"
+     "type = 0\nvalue = 1\n",
+     4, "path 5 has no tool offsets"},
+    {"[[node]]\nnumber = 0\n[[node.work_offset]]\nnumber = 1\naxis = 4\nvalue = 1\n", 5,
+     "axis 4 outside 1 to 3"},
+    {"[[node]]\nnumber = 0\n[[node.work_offset]]\nnumber = 1\nvalues = [1, 2, 3, 4]\n", 5,
+     "4 values for 3 axes"},
+    {"[[node]]\nnumber = 0\n[[node.work_offset]]\nnumber = 55\nvalue = 1\naxis = 1\n", 4,
+     "number 55 outside 0 to 54"},
     {"node = 3\n", 1, "'node' must be written [[...]]"},
     {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 17\n", 4,
      "number 17 outside 1 to 16"},

@@ -1,0 +1,192 @@
+#include "sim/offset_data.h"
+
+#include <stdexcept>
+
+#include "sim/presets.h"
+
+namespace kelvo::sim {
+namespace {
+
+constexpr uint16_t lathe_tool_tables[9] = {1, 0, 2, 3, 92, 93, 94, 95, 96};
+constexpr uint16_t low_work_numbers = 7;  // numbers 0 to 6 in table 4
+
+uint32_t room(uint32_t n) { return n == 0 ? 4 : n; }  // a table has at least one value
+
+}  // namespace
+
+bool lathe_layout(const SystemInfo& info) {
+  if (info.machining_kind == 1 || info.machining_kind == 2) return info.machining_kind == 2;
+  return info.machine_type != two_chars(" M");
+}
+
+uint16_t tool_types(bool lathe, uint16_t memory_type) {
+  if (lathe) return memory_type == 1 ? 9 : 5;
+  return memory_type == 0 ? 1 : memory_type == 1 ? 2 : 4;
+}
+
+ToolPlace tool_place(bool lathe, uint16_t memory_type, uint16_t type, uint16_t number) {
+  if (lathe) return {lathe_tool_tables[type], number - 1u, type == 0 ? 1u : 4u};
+  const bool split = memory_type == 0 || (memory_type == 1 && type == 1);
+  if (split) return number < 100 ? ToolPlace{0, number - 1u, 4} : ToolPlace{1, number - 100u, 4};
+  if (memory_type == 1) return {2, number - 1u, 4};
+  return {static_cast<uint16_t>(3 - type), number - 1u, 4};
+}
+
+OffsetBuilder::OffsetBuilder(CncImage& cnc, uint16_t path) : cnc_(cnc), path_(path) {}
+
+bool OffsetBuilder::lathe() { return lathe_layout(cnc_.path(path_).info()); }
+
+uint16_t OffsetBuilder::max_axes() { return cnc_.path(path_).info().max_axes; }
+
+OffsetBuilder& OffsetBuilder::tool_offsets(uint16_t memory_type, uint16_t count) {
+  PathRef p = cnc_.path(path_);
+  tool_memory_type_ = memory_type;
+  p.config_word(0x02, memory_type).config_word(0x06, count);
+  std::map<uint16_t, uint32_t> sizes;
+  for (uint16_t t = 0; t < tool_types(lathe(), memory_type); ++t) {
+    for (uint16_t n = 1; n <= count; ++n) {
+      const ToolPlace at = tool_place(lathe(), memory_type, t, n);
+      sizes[at.table] = std::max(sizes[at.table], (at.index + 1) * at.width);
+    }
+  }
+  for (const auto& [table, size] : sizes) p.empty_table(table, room(size));
+  return *this;
+}
+
+OffsetBuilder& OffsetBuilder::tool(uint16_t type, uint16_t number, int32_t value) {
+  if (type >= tool_types(lathe(), tool_memory_type_)) throw std::out_of_range("tool offset type");
+  const ToolPlace at = tool_place(lathe(), tool_memory_type_, type, number);
+  PathRef p = cnc_.path(path_);
+  if (at.width == 1) {
+    p.table_bytes(at.table, at.index, {static_cast<uint8_t>(value)});
+  } else {
+    p.table_long(at.table, at.index * 4, static_cast<uint32_t>(value));
+  }
+  return *this;
+}
+
+OffsetBuilder& OffsetBuilder::work_offsets(uint16_t sets) {
+  PathRef p = cnc_.path(path_);
+  const uint32_t set_size = 4u * max_axes();
+  p.config_word(0x0a, sets);
+  p.empty_table(4, set_size * std::min<uint16_t>(sets, low_work_numbers));
+  if (sets > low_work_numbers) p.empty_table(5, set_size * (sets - low_work_numbers));
+  return *this;
+}
+
+OffsetBuilder& OffsetBuilder::work(uint16_t number, uint16_t axis, int32_t value) {
+  const bool high = number >= low_work_numbers;
+  const uint32_t index = high ? number - low_work_numbers : number;
+  cnc_.path(path_).table_long(high ? 5 : 4, (index * max_axes() + axis - 1u) * 4,
+                              static_cast<uint32_t>(value));
+  return *this;
+}
+
+OffsetBuilder& OffsetBuilder::work_shift(int set, uint16_t axis, int32_t value) {
+  PathRef p = cnc_.path(path_);
+  const auto table = static_cast<uint16_t>(set == 0 ? 236 : 237);
+  if (table >= p.directory_count() || p.entry_of(table).size == 0)
+    p.empty_table(table, 4u * max_axes());
+  p.table_long(table, 4u * (axis - 1u), static_cast<uint32_t>(value));
+  return *this;
+}
+
+OffsetBuilder& OffsetBuilder::coordinate_systems(uint16_t count) {
+  cnc_.path(path_).table(427, {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
+  return *this;
+}
+
+OffsetBuilder& OffsetBuilder::b_offsets(uint16_t memory_type, uint8_t flags) {
+  PathRef p = cnc_.path(path_);
+  b_memory_type_ = memory_type;
+  p.config_word(0x02, memory_type).table(252, {flags}).empty_table(253, 9 * 4);
+  if (memory_type == 1) p.empty_table(254, 9 * 4);
+  return *this;
+}
+
+OffsetBuilder& OffsetBuilder::b_offset(uint16_t type, uint16_t number, int32_t value) {
+  const uint16_t table = b_memory_type_ == 1 && type == 0 ? 254 : 253;
+  cnc_.path(path_).table_long(table, 4u * (number - 1u), static_cast<uint32_t>(value));
+  return *this;
+}
+
+OffsetBuilder& OffsetBuilder::pitch(uint16_t points) {
+  PathRef p = cnc_.path(path_);
+  p.config_word(0x1e, points);
+  const uint32_t bytes = points > 1024 ? 1500 + (points / 2 + 1) / 2 : (points + 1u) / 2;
+  p.empty_table(29, room(bytes));
+  return *this;
+}
+
+OffsetBuilder& OffsetBuilder::pitch_value(uint16_t number, int8_t value) {
+  PathRef p = cnc_.path(path_);
+  const uint32_t at = p.entry_of(29).address + number / 2u;
+  uint8_t byte = cnc_.peek8(CncImage::table_space, at);
+  const auto nibble = static_cast<uint8_t>(value & 0x0f);
+  byte = number % 2 == 0 ? static_cast<uint8_t>((byte & 0xf0) | nibble)
+                         : static_cast<uint8_t>((byte & 0x0f) | nibble << 4);
+  p.table_bytes(29, number / 2u, {byte});
+  return *this;
+}
+
+OffsetBuilder& OffsetBuilder::scaling(uint32_t divisor) {
+  PathRef p = cnc_.path(path_);
+  p.table(76, {static_cast<uint8_t>(divisor != 0 ? 0x01 : 0x00)});
+  p.table(77, {static_cast<uint8_t>(divisor == 127 ? 0x04 : 0x00)});
+  return *this;
+}
+
+void OffsetDecls::build(CncImage& cnc, uint16_t path) const {
+  OffsetBuilder b(cnc, path);
+  if (tool_count != 0) {
+    b.tool_offsets(tool_memory_type.value_or(0), tool_count);
+    for (const auto& [key, value] : tools) b.tool(key.first, key.second, value);
+  }
+  if (work_sets != 0) {
+    b.work_offsets(work_sets);
+    for (const auto& [key, value] : work) b.work(key.first, key.second, value);
+  }
+}
+
+void add_offset_data(Machine& machine) {
+  for (auto& [p, data] : machine.paths) {
+    if (p >= 5) continue;  // loader paths keep no offsets
+    OffsetDecls& d = data.offsets;
+    if (d.tool_count != 0 || d.work_sets != 0) continue;  // declared already
+    const bool lathe = lathe_layout(machine.image.path(p).info());
+    const uint16_t axes = machine.image.path(p).info().controlled_axes;
+    if (lathe) {
+      // Memory type 1: wear (types 0 tip, 1 X, 3 Z, 5 radius ...) and geometry, 64 offsets.
+      d.tool_memory_type = 1;
+      d.tool_count = 64;
+      for (uint16_t n = 1; n <= 8; ++n) {
+        d.tools[{0, n}] = n % 4;              // tip
+        d.tools[{1, n}] = 150000 + 1000 * n;  // X geometry
+        d.tools[{3, n}] = 80000 - 2500 * n;   // Z geometry
+        d.tools[{5, n}] = -12 * n;            // X wear
+        d.tools[{7, n}] = 8 * n;              // Z wear
+      }
+      d.work_sets = 7;
+      d.work[{1, 1}] = 0;
+      d.work[{1, 2}] = -412500;
+    } else {
+      // Memory type 1: geometry and wear of 200 offsets (geometry of 100 on in table 1).
+      d.tool_memory_type = 1;
+      d.tool_count = 200;
+      for (uint16_t n = 1; n <= 12; ++n) {
+        d.tools[{1, n}] = 100000 + 2500 * n;         // length geometry
+        d.tools[{0, n}] = n % 3 == 0 ? -15 : 5 * n;  // length wear
+      }
+      d.tools[{1, 100}] = 250000;
+      d.work_sets = 55;  // numbers 0 to 6 and 48 more
+      const int32_t g54[] = {-325000, -156000, -412000};
+      for (uint16_t a = 1; a <= axes && a <= 3; ++a) {
+        d.work[{1, a}] = g54[a - 1];
+        d.work[{2, a}] = g54[a - 1] + 100000;
+        d.work[{7, a}] = g54[a - 1] / 2;
+      }
+    }
+  }
+}
+
+}  // namespace kelvo::sim
