@@ -7,6 +7,7 @@
 
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
+#include "sim/history_handlers.h"
 #include "sim/ncdata_data.h"
 #include "sim/ncdata_handlers.h"
 #include "sim/pmc_builder.h"
@@ -259,6 +260,7 @@ CncImage Machine::build() const {
       for (const ProgramSpec& s : d.programs) programs.add(s);
       programs.build();
     }
+    if (d.history) build_history(cnc, p, *d.history);
     PathRef path = cnc.path(p);
     for (const TableBytes& t : d.tables) {
       const uint32_t end = t.offset + static_cast<uint32_t>(t.bytes.size());
@@ -305,6 +307,7 @@ Machine make_machine(Preset kind) {
   add_state_data(m);
   add_ncdata_data(m);
   add_alarm_data(m);
+  add_history_data(m);
   return m;
 }
 
@@ -313,6 +316,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_state_handlers(server, mem, state_identity(state_preset_of(machine)));
   install_ncdata_handlers(server, mem);
   install_alarm_handlers(server, mem, 1);  // the operator answers option messages with 1
+  install_history_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -23,6 +23,7 @@
 
 #include "sim/cnc_image.h"
 #include "sim/cnc_server.h"
+#include "sim/history_data.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
 
@@ -65,6 +66,8 @@ struct PathData {
   std::vector<PmcArea> pmc_areas;  // empty: no PMC of its own (paths 2 to 4 use path 1's)
   std::vector<PmcBytes> pmc_bytes;
   std::vector<TableBytes> tables;
+  // The histories (sim/history_data.h), laid when given.
+  std::optional<HistoryData> history;
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);
