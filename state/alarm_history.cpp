@@ -29,7 +29,8 @@ constexpr uint16_t kept_text_table = 353;
 constexpr uint16_t busy_table = 431;
 constexpr uint32_t entry_size = 14;
 constexpr uint32_t kept_text_size = 33;
-constexpr uint32_t head_size = 6;
+constexpr uint32_t head_size = sizeof(kv_almhis_head);
+static_assert(sizeof(kv_almhis) == 48 && sizeof(kv_almhis3) == 52 && head_size == 6);
 // Reads of one entry until two agree; the CNC may be writing it.
 constexpr int entry_read_attempts = 64;
 
