@@ -20,7 +20,9 @@ void put_text(std::vector<uint8_t>& bytes, size_t at, const std::string& text, s
   bytes[at + n] = '!';
 }
 
-uint16_t message_text_size(uint8_t size_class) {
+}  // namespace
+
+uint16_t history_text_size(uint8_t size_class) {
   switch (size_class) {
     case 0:
       return 256;
@@ -32,6 +34,8 @@ uint16_t message_text_size(uint8_t size_class) {
       return 51;
   }
 }
+
+namespace {
 
 void build_alarms(PathRef p, const HistoryData& d) {
   const size_t n = d.alarms.size();
@@ -51,7 +55,7 @@ void build_alarms(PathRef p, const HistoryData& d) {
 }
 
 void build_messages(PathRef p, const HistoryData& d) {
-  const uint16_t text_size = message_text_size(d.message_class);
+  const uint16_t text_size = history_text_size(d.message_class);
   const size_t stride = text_size + 14u;
   std::vector<uint8_t> area(0x880);
   size_t i = 0;

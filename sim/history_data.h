@@ -55,6 +55,9 @@ struct HistoryData {
   uint16_t key_ring_size = 64;                // 0: no key history ring
 };
 
+// The text size of an operator message history entry of a size class.
+uint16_t history_text_size(uint8_t size_class);
+
 // Operation history entries as ring words.
 std::vector<uint16_t> op_key(uint8_t code, bool released = false);
 std::vector<uint16_t> op_date(uint32_t year, uint32_t month, uint32_t day);
