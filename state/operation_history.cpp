@@ -13,6 +13,7 @@
 #include "core/memory.h"
 #include "kelvo32.h"
 #include "state/common.h"
+#include "state/history_state.h"
 
 namespace kelvo::state {
 namespace {
@@ -22,7 +23,7 @@ using core::table_directory_entry;
 constexpr uint16_t stop_request = 607;
 constexpr uint16_t start_request = 608;
 constexpr uint16_t clear_request = 609;
-constexpr uint32_t index_slots = sizeof(core::connection::op_history_positions) / sizeof(uint32_t);
+constexpr uint32_t index_slots = sizeof(history_state::operation_positions) / sizeof(uint32_t);
 constexpr uint32_t head_size = 6;
 constexpr uint32_t record_size = sizeof(kv_ophis);
 static_assert(record_size == 8);
@@ -208,39 +209,39 @@ int16_t build_index(core::connection* conn) {
   uint32_t e = 0;
   uint64_t walked = 0;
   while (e < 0xffff && e / c.step < index_slots && next_entry(c)) {
-    if (e % c.step == 0) conn->op_history_positions[e / c.step] = c.current;
+    if (e % c.step == 0) conn->histories.operation_positions[e / c.step] = c.current;
     walked += (c.next + c.size - c.current) % c.size;
     if (walked > c.size) break;
     c.current = c.next;
     ++e;
   }
-  conn->op_history_count = static_cast<uint16_t>(e);
+  conn->histories.operation_count = static_cast<uint16_t>(e);
   return 0;
 }
 
 int16_t stop_history(uint16_t handle) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   core::connection* c = core::current_connection();
-  if (c->op_history_index_built != 0) return -1;
+  if (c->histories.operation_index_built != 0) return -1;
   if (const int16_t rc = core::send_command(stop_request, 0, 0, 0, true, false); rc != 0) return rc;
   if (const int16_t rc = build_index(c); rc != 0) {
     // The CNC stopped recording for nothing: let it record again.
     core::send_command(start_request, 0, 0, 0, true, false);
     return rc;
   }
-  c->op_history_index_built = 1;
-  c->alarm_history_stopped = 1;
+  c->histories.operation_index_built = 1;
+  c->histories.alarm_stopped = 1;
   return core::check_link_after(0);
 }
 
 int16_t start_history(uint16_t handle) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   core::connection* c = core::current_connection();
-  if (c->op_history_index_built == 0) return 1;
+  if (c->histories.operation_index_built == 0) return 1;
   if (const int16_t rc = core::send_command(start_request, 0, 0, 0, true, false); rc != 0)
     return rc;
-  c->op_history_index_built = 0;
-  c->alarm_history_stopped = 0;
+  c->histories.operation_index_built = 0;
+  c->histories.alarm_stopped = 0;
   return core::check_link_after(0);
 }
 
@@ -255,8 +256,8 @@ int16_t clear_history(uint16_t handle, int16_t kind) {
 int16_t read_count(uint16_t handle, uint16_t* count) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   const core::connection* c = core::current_connection();
-  if (c->op_history_index_built == 0) return 1;
-  *count = c->op_history_count;
+  if (c->histories.operation_index_built == 0) return 1;
+  *count = c->histories.operation_count;
   return core::check_link_after(0);
 }
 
@@ -267,14 +268,14 @@ int16_t read_history(uint16_t handle, uint16_t first, uint16_t last, uint16_t le
   cursor c;
   if (const int16_t rc = locate(c); rc != 0) return rc;
   const core::connection* conn = core::current_connection();
-  const uint16_t count = conn->op_history_count;
+  const uint16_t count = conn->histories.operation_count;
   if (first < 1 || first > count || first > last) return 3;
   if (last > count) last = count;
   const uint32_t n = uint32_t{last} - first + 1;
   if (capacity < n) return 2;
   const uint32_t slot = (first - 1u) / c.step;
   if (slot >= index_slots) return 3;
-  c.current = conn->op_history_positions[slot] % c.size;
+  c.current = conn->histories.operation_positions[slot] % c.size;
   for (uint32_t skip = (first - 1u) % c.step; skip > 0; --skip) {
     if (!next_entry(c)) return 3;
     c.current = c.next;

@@ -2,6 +2,7 @@
 // cnc_rdomhisno, cnc_rdomhistry and cnc_rdomhistry2. The history lies in table 238 of the path;
 // one connection of a node holds it stopped at a time, in every process, through the node's
 // history-stop flag in the shared block. The first loader path reads the history of path 1.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -90,7 +91,7 @@ int16_t open_history(history_area& area) {
   const uint16_t entries = table_word(area.table, count_offset);
   area.size = class_of(table_byte(area.table, class_offset));
   area.entries = entries < area.size.max_entries ? entries : area.size.max_entries;
-  if (core::current_connection()->history_stop_owner != 1) return 1;
+  if (core::current_connection()->histories.message_stop_owner != 1) return 1;
   return 0;
 }
 
@@ -154,7 +155,7 @@ int16_t read_history2(uint16_t first, uint16_t last, uint16_t length, uint8_t* o
     put<uint16_t>(at, 0, 0);
     std::memcpy(at + 2, from, 14);
     const uint8_t* text = from + 14;
-    const size_t text_length = strnlen(reinterpret_cast<const char*>(text), KV_OMHIS_TEXT);
+    const size_t text_length = static_cast<size_t>(std::find(text, text + KV_OMHIS_TEXT, 0) - text);
     std::memset(at + 16, 0, KV_OMHIS_TEXT);
     std::memcpy(at + 16, text, text_length);
   }
@@ -170,17 +171,17 @@ int16_t stop_history() {
     exchange_stop_flag(c, 0);
     return rc;
   }
-  c->history_stop_owner = 1;
+  c->histories.message_stop_owner = 1;
   return 0;
 }
 
 int16_t start_history() {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   core::connection* c = core::current_connection();
-  if (c->history_stop_owner == 0) return 1;
+  if (c->histories.message_stop_owner == 0) return 1;
   const int16_t rc = core::send_command(start_request, 0, 0, 0, true, false);
   if (rc != 0) return rc;
-  c->history_stop_owner = 0;
+  c->histories.message_stop_owner = 0;
   exchange_stop_flag(c, 0);
   return 0;
 }
