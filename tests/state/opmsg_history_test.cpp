@@ -181,6 +181,23 @@ TEST_F(OpmsgHistoryTest, ClearNeedsNoStop) {
   EXPECT_EQ(count, 0);
 }
 
+TEST_F(OpmsgHistoryTest, FirstLoaderPathReadsTheHistoryOfPath1) {
+  cnc = sim::CncImage::with_loader(2);
+  entries(4);
+  open_history();  // the history is laid on path 1 only
+  ASSERT_EQ(cnc_setpath(handle, 5), 0);
+  ASSERT_EQ(cnc_stopomhis(handle), 0);
+  kv_omhisinfo info{};
+  ASSERT_EQ(cnc_rdomhisinfo(handle, &info), 0);
+  EXPECT_EQ(info.entries, 4);
+  int16_t count = 1;
+  kv_omhis rec{};
+  ASSERT_EQ(cnc_rdomhistry(handle, 3, &count, &rec), 0);
+  EXPECT_EQ(rec.number, 2003);
+  ASSERT_EQ(cnc_startomhis(handle), 0);
+  EXPECT_EQ(server->log().at(0).path, 5) << "the requests carry the current path";
+}
+
 TEST_F(OpmsgHistoryTest, MissingTableFollowsParameter3112Bit2) {
   struct Case {
     int32_t p3112;
