@@ -13,6 +13,7 @@
 #include "core/ring_records.h"
 #include "ncdata/macro_state.h"
 #include "state/alarm_state.h"
+#include "state/history_state.h"
 
 namespace kelvo::core {
 
@@ -55,19 +56,15 @@ struct connection {
   program_context* program;  // made by the open's upload step, freed with the connection
   uint32_t path_offset;      // (current path - 1) << 16
   uint16_t port_base;        // second platform family: the board's first I/O port
-  uint16_t alarm_history_count;
-  uint8_t alarm_history_kind;  // 1 or 3 during an alarm-history read
   uint16_t upload_path;
   uint16_t download_path;
   uint16_t dnc_path;
   uint8_t dnc_active;
   uint8_t download_active;
   uint8_t upload_active;
-  uint8_t alarm_history_stopped;
   uint32_t* shared_slot;  // this node's two u32 flags in the shared block
   uint8_t node;           // node number given to the open
-  uint8_t history_stop_owner;
-  uint8_t upload_mode;  // 0 = text decoded on the PC, 1 = text sent by the CNC
+  uint8_t upload_mode;    // 0 = text decoded on the PC, 1 = text sent by the CNC
   uint8_t upload_state;
 
   // Saved PMC maps: slot 0 for paths 1 to 4, slot p - 4 for loader path p.
@@ -87,9 +84,6 @@ struct connection {
   uint16_t session_word;       // the CNC's session word read at open
   call_context* return_point;  // the exported call in progress, none between calls
   uint8_t second_option_byte;  // CNC parameter 9985
-  uint8_t op_history_index_built;
-  uint16_t op_history_count;
-  uint32_t op_history_positions[256];
   uint8_t remote_diagnosis_flag;
   uint8_t servo_feedback_present;
   uint8_t table381_entry[8];  // copies of directory entries 381 and 382 {u16, u16, u32}
@@ -129,6 +123,7 @@ struct connection {
   last_call_record last_call;  // written by the frame of every exported call
 
   ::kelvo::state::alarm_state alarms;
+  ::kelvo::state::history_state histories;
   int32_t third_download_program;
 };
 

@@ -16,6 +16,7 @@ constexpr uint16_t data_server_files_lock = 10;
 constexpr uint16_t program_directory_lock = 11;
 constexpr uint16_t option_message_lock = 12;  // the option message area of a path window
 constexpr uint16_t reset_lock = 13;
+constexpr uint16_t key_history_lock = 14;  // the key history ring of a path
 
 // Takes lock `number` (0..15) of `path` (1..8) on the current node, waiting while another
 // thread or process holds it. Answers the thread's new nesting count (1 after a first take), or

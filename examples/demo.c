@@ -614,6 +614,69 @@ static int offsets_section(uint16_t h) {
   return failed;
 }
 
+static int histories_section(uint16_t h) {
+  /* The last alarms of the history with their dates (readable while the operation history is
+   * stopped), the operator message history and the newest operations. */
+  static const char* const kinds[] = {"key", "signal", "word", "date", "time"};
+  uint8_t buffer[sizeof(kv_almhis_head) + 5 * sizeof(kv_almhis3)];
+  uint8_t ops[sizeof(kv_ophis_head) + 4 * sizeof(kv_ophis)];
+  kv_almhis_head head;
+  kv_almhis3 rec;
+  kv_omhis msgs[3];
+  kv_ophis op;
+  uint16_t count = 0, last, n, first;
+  int16_t msg_count = 3, rc;
+  int failed = 0;
+
+  rc = cnc_stopophis(h);
+  failed += check("cnc_stopophis", rc);
+  if (rc != KV_OK) return failed;
+  rc = cnc_rdalmhisno(h, &count);
+  failed += check("cnc_rdalmhisno", rc);
+  printf("  alarm history: %u entries\n", count);
+  last = count < 5 ? count : 5;
+  if (rc == KV_OK && last > 0) {
+    rc = cnc_rdalmhistry3(h, 1, last, (uint16_t)sizeof buffer, buffer);
+    failed += check("cnc_rdalmhistry3", rc);
+    memcpy(&head, buffer, sizeof head);
+    for (n = head.first; rc == KV_OK && n <= head.last; ++n) {
+      memcpy(&rec, buffer + sizeof head + (size_t)(n - head.first) * sizeof rec, sizeof rec);
+      printf("  20%02u-%02u-%02u %02u:%02u:%02u  alarm %4u", rec.year, rec.month, rec.day, rec.hour,
+             rec.minute, rec.second, rec.number);
+      if (rec.axis != 0) printf(" (axis %u)", rec.axis);
+      printf(": %.*s\n", (int)rec.text_length, rec.text);
+    }
+  }
+  rc = cnc_rdophisno(h, &count);
+  failed += check("cnc_rdophisno", rc);
+  if (rc == KV_OK && count > 0) {
+    first = count > 4 ? (uint16_t)(count - 3) : 1;
+    rc = cnc_rdophistry(h, first, count, (uint16_t)sizeof ops, ops);
+    failed += check("cnc_rdophistry", rc);
+    for (n = 0; rc == KV_OK && n <= count - first; ++n) {
+      memcpy(&op, ops + sizeof(kv_ophis_head) + n * sizeof op, sizeof op);
+      printf("  operation %u: %s", first + n, op.kind <= 4 ? kinds[op.kind] : "other");
+      if (op.kind == 0) printf(" 0x%02X", op.data[0]);
+      if (op.kind == 1) printf(" %u: 0x%02X (was 0x%02X)", op.value, op.data[1], op.data[2]);
+      if (op.kind == 3) printf(" 20%02u-%02u-%02u", op.data[0], op.data[1], op.data[2]);
+      if (op.kind == 4) printf(" %02u:%02u:%02u", op.data[0], op.data[1], op.data[2]);
+      printf("\n");
+    }
+  }
+  failed += check("cnc_startophis", cnc_startophis(h));
+
+  rc = cnc_stopomhis(h);
+  failed += check("cnc_stopomhis", rc);
+  if (rc != KV_OK) return failed;
+  rc = cnc_rdomhistry(h, 0, &msg_count, msgs);
+  failed += check("cnc_rdomhistry", rc);
+  for (n = 0; rc == KV_OK && n < (uint16_t)msg_count; ++n)
+    printf("  %04u-%02u-%02u %02u:%02u  message %u: %s\n", msgs[n].year, msgs[n].month, msgs[n].day,
+           msgs[n].hour, msgs[n].minute, msgs[n].number, msgs[n].text);
+  failed += check("cnc_startomhis", cnc_startomhis(h));
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -637,6 +700,7 @@ static const struct {
     {"Macro variables and fixture offsets (cnc_rdmacror, cnc_rdpmacro, cnc_rdfixoffs, ...)",
      macros_section},
     {"Tool and work zero offsets (cnc_rdtofs, cnc_wrtofs, cnc_rdzofsr, ...)", offsets_section},
+    {"Histories (cnc_rdalmhistry3, cnc_rdophistry, cnc_rdomhistry, ...)", histories_section},
 };
 
 int main(int argc, char** argv) {

@@ -1327,6 +1327,165 @@ KV_API int16_t KV_CALL cnc_rdpitchr(uint16_t handle, int16_t first, int16_t last
                                     kv_pitch_error* pitch);
 KV_API int16_t KV_CALL cnc_wrpitchr(uint16_t handle, int16_t length, const kv_pitch_error* pitch);
 
+/* ---- Histories: alarms, operator messages, operations, signals and keys ----
+ * The alarm history can be read while this handle holds the operation history stopped
+ * (cnc_stopophis until cnc_startophis; 1 otherwise). cnc_rdalmhistry and cnc_rdalmhistry3 read
+ * entries first to last (1 = newest) into the buffer of length bytes: a kv_almhis_head, then
+ * kv_almhis records (48 bytes) or kv_almhis3 records (52 bytes). The length must hold the head
+ * and every record asked for (2); the list ends early at the oldest entry, and the head's last
+ * says which entry that was. 3 for an empty history or a first entry outside 1 to last and the
+ * count.
+ *
+ * The operator message history is held stopped by one handle of a node at a time, across every
+ * process (cnc_stopomhis answers 1 while another handle holds it); its readers answer 1 unless
+ * this handle holds it. cnc_rdomhistry reads *count entries from index first (0 = oldest) into
+ * kv_omhis records; cnc_rdomhistry2 reads entries first to last (from 1) into the buffer of
+ * length bytes: a kv_omhis2_head, then kv_omhis2 records (2 when they do not fit).
+ *
+ * cnc_rdophistry reads operation history entries first to last (1 = oldest) into the buffer of
+ * length bytes: a kv_ophis_head, then kv_ophis records (2 when they do not fit). */
+
+typedef struct kv_almhis_head {
+  uint16_t first;    /* first entry asked for */
+  uint16_t reserved; /* not written */
+  uint16_t last;     /* last entry read (first - 1 when none) */
+} kv_almhis_head;
+
+#define KV_ALMHIS_TEXT 32
+#define KV_ALMHIS3_TEXT 36
+
+typedef struct kv_almhis {
+  uint16_t reserved[2]; /* not written */
+  uint16_t number;      /* alarm number */
+  uint8_t axis;         /* 0: no axis, else from 1 */
+  uint8_t year;         /* modulo 100 */
+  uint8_t month, day, hour, minute, second;
+  uint8_t reserved2;    /* not written */
+  uint16_t text_length; /* bytes of text written */
+  char text[KV_ALMHIS_TEXT];
+} kv_almhis;
+
+typedef struct kv_almhis3 {
+  uint16_t reserved[2];
+  uint16_t number;
+  uint8_t axis;
+  uint8_t year;
+  uint8_t month, day, hour, minute, second;
+  uint8_t reserved2;
+  uint16_t text_length;
+  char text[KV_ALMHIS3_TEXT];
+} kv_almhis3;
+
+typedef struct kv_omhisinfo {
+  uint16_t max_entries;
+  uint16_t entries;   /* never above max_entries */
+  uint16_t text_size; /* bytes of text an entry holds */
+} kv_omhisinfo;
+
+#define KV_OMHIS_TEXT 256
+
+typedef struct kv_omhis {
+  uint16_t number;                            /* message number */
+  uint16_t year, month, day, hour, minute, second; /* as the CNC keeps them */
+  char text[KV_OMHIS_TEXT];                   /* Shift-JIS, zero-terminated */
+} kv_omhis;
+
+typedef struct kv_omhis2_head {
+  uint16_t first; /* first entry asked for */
+  uint16_t last;  /* last entry read */
+} kv_omhis2_head;
+
+typedef struct kv_omhis2 {
+  uint16_t reserved; /* 0 */
+  uint16_t number;
+  uint16_t year, month, day, hour, minute, second;
+  char text[KV_OMHIS_TEXT]; /* zero-filled behind the text */
+} kv_omhis2;
+
+typedef struct kv_ophis_head {
+  uint16_t first;
+  uint16_t reserved; /* not written */
+  uint16_t last;     /* last entry asked for, lowered to the count */
+} kv_ophis_head;
+
+/* One operation history entry. data and value by kind: 0, 5, 10 (key): data[0] the key code,
+ * data[1] 1 for a key released; 1, 6, 11 (signal): data[0] the signal kind 1 to 4, data[1] and
+ * data[2] the signal's new and old bytes, value the signal's number; 2, 7, 12: data[0..1] a u16
+ * and data[2..3] a u16 (little-endian) as the CNC gives them; 3 (date): year modulo 100, month,
+ * day, data[3] a flag; 4 (time): hour, minute, second, data[3] a flag; 8 and 9: not written. */
+typedef struct kv_ophis {
+  uint16_t kind;
+  uint8_t data[4];
+  uint16_t value;
+} kv_ophis;
+
+/* Signal history settings: 20 signals (45 on CNCs that keep 45; cnc_rdhissgnl answers 2
+ * there). type: 1 to 4 as the CNC's signal code maps it, 0 for none. */
+typedef struct kv_hissgnl_item {
+  uint16_t number; /* 1 to 20 or 45 */
+  uint16_t address;
+  uint8_t type;
+  uint8_t bit;
+} kv_hissgnl_item;
+
+#define KV_HISSGNL_SIGNALS 20
+#define KV_HISSGNL2_SIGNALS 45
+#define KV_HISSGNL3_SIGNALS 60
+
+typedef struct kv_hissgnl {
+  uint16_t reserved; /* not read or written */
+  uint16_t count;    /* records sent (writes); cnc_rdhissgnl2 stores the records read */
+  kv_hissgnl_item signals[KV_HISSGNL_SIGNALS];
+} kv_hissgnl;
+
+typedef struct kv_hissgnl2 {
+  uint16_t reserved;
+  uint16_t count;
+  kv_hissgnl_item signals[KV_HISSGNL2_SIGNALS];
+} kv_hissgnl2;
+
+typedef struct kv_hissgnl3_item {
+  uint16_t number;
+  uint16_t reserved; /* 0 */
+  uint16_t address;
+  uint8_t type;
+  uint8_t bit;
+} kv_hissgnl3_item;
+
+typedef struct kv_hissgnl3 {
+  uint16_t reserved; /* 0 after a read */
+  uint16_t count;    /* 0 after a read; records sent (writes, 1 to 20) */
+  kv_hissgnl3_item signals[KV_HISSGNL3_SIGNALS];
+} kv_hissgnl3;
+
+KV_API int16_t KV_CALL cnc_rdalmhisno(uint16_t handle, uint16_t* count);
+KV_API int16_t KV_CALL cnc_rdalmhistry(uint16_t handle, uint16_t first, uint16_t last,
+                                       uint16_t length, void* buffer);
+KV_API int16_t KV_CALL cnc_rdalmhistry3(uint16_t handle, uint16_t first, uint16_t last,
+                                        uint16_t length, void* buffer);
+KV_API int16_t KV_CALL cnc_stopomhis(uint16_t handle);
+KV_API int16_t KV_CALL cnc_startomhis(uint16_t handle);
+KV_API int16_t KV_CALL cnc_clearomhis(uint16_t handle);
+KV_API int16_t KV_CALL cnc_rdomhisinfo(uint16_t handle, kv_omhisinfo* info);
+KV_API int16_t KV_CALL cnc_rdomhisno(uint16_t handle, uint16_t* count);
+KV_API int16_t KV_CALL cnc_rdomhistry(uint16_t handle, uint16_t first, int16_t* count,
+                                      kv_omhis* records);
+KV_API int16_t KV_CALL cnc_rdomhistry2(uint16_t handle, uint16_t first, uint16_t last,
+                                       uint16_t length, void* buffer);
+KV_API int16_t KV_CALL cnc_stopophis(uint16_t handle);
+KV_API int16_t KV_CALL cnc_startophis(uint16_t handle);
+KV_API int16_t KV_CALL cnc_clearophis(uint16_t handle, int16_t kind);
+KV_API int16_t KV_CALL cnc_rdophisno(uint16_t handle, uint16_t* count);
+KV_API int16_t KV_CALL cnc_rdophistry(uint16_t handle, uint16_t first, uint16_t last,
+                                      uint16_t length, void* buffer);
+KV_API int16_t KV_CALL cnc_rdhissgnl(uint16_t handle, kv_hissgnl* signals);
+KV_API int16_t KV_CALL cnc_rdhissgnl2(uint16_t handle, kv_hissgnl2* signals);
+KV_API int16_t KV_CALL cnc_rdhissgnl3(uint16_t handle, kv_hissgnl3* signals);
+KV_API int16_t KV_CALL cnc_wrhissgnl(uint16_t handle, const kv_hissgnl* signals);
+KV_API int16_t KV_CALL cnc_wrhissgnl2(uint16_t handle, const kv_hissgnl2* signals);
+KV_API int16_t KV_CALL cnc_wrhissgnl3(uint16_t handle, const kv_hissgnl3* signals);
+KV_API int16_t KV_CALL cnc_wrkeyhistry(uint16_t handle, int16_t key);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,6 +7,7 @@
 
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
+#include "sim/history_handlers.h"
 #include "sim/macro_data.h"
 #include "sim/macro_handlers.h"
 #include "sim/ncdata_data.h"
@@ -267,6 +268,7 @@ CncImage Machine::build() const {
       programs.build();
       for (const auto& f : d.with_programs) f(cnc, programs);
     }
+    if (d.history) build_history(cnc, p, *d.history);
     d.offsets.build(cnc, p);
     build_tool_life(cnc, p, d.tool_life);
     for (const auto& f : d.builders) f(cnc, p, d);
@@ -320,6 +322,7 @@ Machine make_machine(Preset kind) {
   add_tool_life_data(m);
   add_macro_data(m);
   add_offset_data(m);
+  add_history_data(m);
   return m;
 }
 
@@ -334,6 +337,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_tool_life_handlers(server, mem, tool_life_shapes(machine));
   install_macro_handlers(server, mem);
   install_offset_handlers(server, mem);
+  install_history_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -25,6 +25,7 @@
 
 #include "sim/cnc_image.h"
 #include "sim/cnc_server.h"
+#include "sim/history_data.h"
 #include "sim/offset_data.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
@@ -85,6 +86,8 @@ struct PathData {
   // Run on the built image after the programs and before the table bytes, with the path's
   // declarations (a family that lays out several tables from declarations at once).
   std::vector<std::function<void(CncImage&, uint16_t path, const PathData&)>> builders;
+  // The histories (sim/history_data.h), laid when given.
+  std::optional<HistoryData> history;
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);

@@ -165,9 +165,10 @@ class Reader {
 
  private:
   void read_node(uint8_t n, const toml::table& t) {
-    check_.only(t, {"number", "preset", "board", "parameter", "diagnosis", "pmc", "table",
-                    "program", "answer", "position", "operator_message", "running_program",
-                    "tool_life_group", "macro", "tool_offset", "work_offset"});
+    check_.only(
+        t, {"number", "preset", "board", "parameter", "diagnosis", "pmc", "table", "program",
+            "answer", "position", "operator_message", "running_program", "tool_life_group", "macro",
+            "tool_offset", "work_offset", "alarm_history", "message_history", "operation_history"});
     if (auto name = check_.optional_string(t, "preset")) {
       const std::optional<Preset> p = preset_named(*name);
       if (!p) check_.fail(*t.get("preset"), "unknown preset '" + *name + "'");
@@ -193,6 +194,10 @@ class Reader {
     for (const toml::table* e : check_.tables(t, "macro")) read_macro(m, *e);
     for (const toml::table* e : check_.tables(t, "tool_offset")) read_tool_offset(m, *e);
     for (const toml::table* e : check_.tables(t, "work_offset")) read_work_offset(m, *e);
+    for (const toml::table* e : check_.tables(t, "alarm_history")) read_alarm_history(m, *e);
+    for (const toml::table* e : check_.tables(t, "message_history")) read_message_history(m, *e);
+    for (const toml::table* e : check_.tables(t, "operation_history"))
+      read_operation_history(m, *e);
   }
 
   // ---- Macro variables ----
@@ -634,6 +639,101 @@ class Reader {
                   std::to_string(list.size()) + " values for " + std::to_string(axes) + " axes");
     for (size_t a = 0; a < list.size(); ++a)
       d.work[{number, static_cast<uint16_t>(a + 1)}] = static_cast<int32_t>(list[a]);
+  }
+
+  // ----- Histories (sim/history_data.h): entries added after the path's own, newest last. -----
+
+  HistoryData& history_of(Machine& m, uint16_t path) {
+    std::optional<HistoryData>& h = m.path(path).history;
+    if (!h) h.emplace();
+    return *h;
+  }
+
+  // `key`: a list of `n` integers, each in [low, high].
+  std::vector<uint16_t> fixed_list(const toml::table& t, const char* key, size_t n,
+                                   const std::vector<std::pair<int64_t, int64_t>>& ranges) {
+    const toml::node* node = t.get(key);
+    if (node == nullptr) check_.fail(t, std::string(key) + " missing");
+    const std::vector<int64_t> v = check_.integers(*node, key, 0, 0xffff);
+    if (v.size() != n)
+      check_.fail(*node, std::string(key) + " must hold " + std::to_string(n) + " numbers");
+    std::vector<uint16_t> out;
+    for (size_t i = 0; i < n; ++i) {
+      if (v[i] < ranges[i].first || v[i] > ranges[i].second)
+        check_.fail(*node, std::string(key) + " " + std::to_string(v[i]) + " out of range");
+      out.push_back(static_cast<uint16_t>(v[i]));
+    }
+    return out;
+  }
+  HistoryDate read_date(const toml::table& t) {
+    const std::vector<uint16_t> v =
+        fixed_list(t, "date", 6, {{1900, 2099}, {1, 12}, {1, 31}, {0, 23}, {0, 59}, {0, 59}});
+    HistoryDate d{};
+    std::copy(v.begin(), v.end(), d.begin());
+    return d;
+  }
+
+  void read_alarm_history(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "date", "number", "axis", "text"});
+    const uint16_t path = path_of(m, t);
+    AlarmHistoryEntry e;
+    e.date = read_date(t);
+    e.number = static_cast<uint16_t>(check_.integer(t, "number", 0, 9999));
+    e.axis = static_cast<uint8_t>(check_.optional_integer(t, "axis", 1, 32).value_or(0) - 1);
+    e.kept_text = check_.optional_string(t, "text").value_or("");
+    if (e.kept_text.size() > 32) check_.fail(t, "an alarm history text holds 32 characters");
+    HistoryData& h = history_of(m, path);
+    if (!e.kept_text.empty()) h.kept_texts = true;
+    if (h.alarms.size() >= 4000) check_.fail(t, "more alarm history entries than the CNC keeps");
+    h.alarms.push_back(std::move(e));
+  }
+
+  void read_message_history(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "date", "number", "text"});
+    const uint16_t path = path_of(m, t);
+    MessageHistoryEntry e;
+    e.date = read_date(t);
+    e.number = static_cast<uint16_t>(check_.integer(t, "number", 0, 9999));
+    e.text = check_.optional_string(t, "text").value_or("");
+    HistoryData& h = history_of(m, path);
+    const size_t room = 0x870 / (history_text_size(h.message_class) + 14u);
+    if (h.messages.size() >= room)
+      check_.fail(t, "the message history holds " + std::to_string(room) + " entries");
+    if (e.text.size() >= history_text_size(h.message_class))
+      check_.fail(t, "the text is longer than an entry holds");
+    h.messages.push_back(std::move(e));
+  }
+
+  void read_operation_history(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "key", "date", "time", "words"});
+    const uint16_t path = path_of(m, t);
+    std::vector<uint16_t> words;
+    int given = 0;
+    if (auto key = check_.optional_integer(t, "key", 0, 0xff)) {
+      words = op_key(static_cast<uint8_t>(*key));
+      ++given;
+    }
+    if (t.get("date") != nullptr) {
+      const auto v = fixed_list(t, "date", 3, {{1900, 2099}, {1, 12}, {1, 31}});
+      words = op_date(v[0], v[1], v[2]);
+      ++given;
+    }
+    if (t.get("time") != nullptr) {
+      const auto v = fixed_list(t, "time", 3, {{0, 23}, {0, 59}, {0, 59}});
+      words = op_time(v[0], v[1], v[2]);
+      ++given;
+    }
+    if (const toml::node* w = t.get("words")) {
+      for (int64_t x : check_.integers(*w, "words", 0, 0xffff))
+        words.push_back(static_cast<uint16_t>(x));
+      ++given;
+    }
+    if (given != 1 || words.empty()) check_.fail(t, "give one of key, date, time or words");
+    HistoryData& h = history_of(m, path);
+    const uint32_t size = h.current_layout ? uint32_t{h.ring_size} * 1024 : h.ring_size;
+    if (2 * (h.operations.size() + words.size()) >= size)
+      check_.fail(t, "more operation history words than the ring holds");
+    h.operations.insert(h.operations.end(), words.begin(), words.end());
   }
 
   Checker check_;

@@ -165,6 +165,26 @@ const GoodCase good_cases[] = {
        CncImage image = s.machines[0].build();  // memory type 1: type 0 in table 2
        EXPECT_EQ(image.peek32(0, image.path(1).table_address(2) + 149 * 4), uint32_t(-42));
      }},
+    {"HistoryEntries",
+     "[[node]]\nnumber = 0\n[[node.alarm_history]]\ndate = [2026, 12, 29, 10, 1, 2]\n"
+     "number = 1005\naxis = 2\ntext = \"SPINDLE STOP\"\n[[node.message_history]]\n"
+     "date = [2026, 12, 29, 10, 2, 0]\nnumber = 2002\ntext = \"LOAD PART\"\n"
+     "[[node.operation_history]]\nkey = 0x41\n[[node.operation_history]]\ndate = [2026, 12, "
+     "30]\n[[node.operation_history]]\ntime = [6, 0, 1]\n[[node.operation_history]]\n"
+     "words = [0x4102, 0x1234]\n",
+     [](SimulatorSetup& s) {
+       const HistoryData& h = *s.machines[0].path(1).history;
+       const AlarmHistoryEntry& a = h.alarms.back();
+       EXPECT_EQ(a.date, (HistoryDate{2026, 12, 29, 10, 1, 2}));
+       EXPECT_EQ(a.number, 1005);
+       EXPECT_EQ(a.axis, 1);
+       EXPECT_EQ(a.kept_text, "SPINDLE STOP");
+       EXPECT_EQ(h.messages.back().number, 2002);
+       EXPECT_EQ(h.messages.back().text, "LOAD PART");
+       const std::vector<uint16_t> tail(h.operations.end() - 9, h.operations.end());
+       EXPECT_EQ(tail, (std::vector<uint16_t>{0x0041, 0xc000, 0x296e, 0x0135, 0xc001, 0xea61,
+                                              0x0000, 0x4102, 0x1234}));
+     }},
     {"PresetReplacedAndNodeOfTheDefaultPreset",
      "[[node]]\nnumber = 0\npreset = \"lathe\"\n[[node]]\nnumber = 1\n",
      [](SimulatorSetup& s) {
@@ -277,6 +297,17 @@ const BadCase bad_cases[] = {
      "4 values for 3 axes"},
     {"[[node]]\nnumber = 0\n[[node.work_offset]]\nnumber = 55\nvalue = 1\naxis = 1\n", 4,
      "number 55 outside 0 to 54"},
+    {"[[node]]\nnumber = 0\n[[node.alarm_history]]\ndate = [2026, 13, 1, 0, 0, 0]\nnumber = 1\n", 4,
+     "date 13 out of range"},
+    {"[[node]]\nnumber = 0\n[[node.alarm_history]]\ndate = [2026, 1, 1]\nnumber = 1\n", 4,
+     "date must hold 6 numbers"},
+    {"[[node]]\nnumber = 0\n[[node.message_history]]\ndate = [2026, 1, 1, 0, 0, 0]\n"
+     "number = 1\ncolour = 2\n",
+     6, "unknown key 'colour'"},
+    {"[[node]]\nnumber = 0\n[[node.operation_history]]\nkey = 1\ntime = [1, 2, 3]\n", 3,
+     "give one of key, date, time or words"},
+    {"[[node]]\nnumber = 0\n[[node.operation_history]]\nwords = [70000]\n", 4,
+     "words 70000 outside 0 to 65535"},
     {"node = 3\n", 1, "'node' must be written [[...]]"},
     {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 17\n", 4,
      "number 17 outside 1 to 16"},
