@@ -725,9 +725,9 @@ typedef struct kv_spindle_words {
 typedef struct kv_meter_value {
   int32_t value;
   int16_t places;
-  int16_t unit;    /* 0 load, 1 speed */
-  char name[3];    /* the spindle's name */
-  char unused;     /* not written */
+  int16_t unit; /* 0 load, 1 speed */
+  char name[3]; /* the spindle's name */
+  char unused;  /* not written */
 } kv_meter_value;
 
 typedef struct kv_spindle_meter {

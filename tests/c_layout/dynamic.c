@@ -63,15 +63,13 @@ _Static_assert(sizeof(kv_servo_meter) == 12 && offsetof(kv_servo_meter, name) ==
 _Static_assert(sizeof(kv_svfeedback) == 68, "kv_svfeedback size");
 _Static_assert(offsetof(kv_svfeedback, first) == 4, "kv_svfeedback.first");
 _Static_assert(offsetof(kv_svfeedback, second) == 36, "kv_svfeedback.second");
-_Static_assert(sizeof(kv_baxis_entry) == 12 && offsetof(kv_baxis_entry, c) == 8,
-               "kv_baxis_entry");
+_Static_assert(sizeof(kv_baxis_entry) == 12 && offsetof(kv_baxis_entry, c) == 8, "kv_baxis_entry");
 _Static_assert(sizeof(kv_baxis) == 24, "kv_baxis");
 _Static_assert(sizeof(kv_position) == 48, "kv_position size");
 _Static_assert(offsetof(kv_position, machine) == 12, "kv_position.machine");
 _Static_assert(offsetof(kv_position, relative) == 24, "kv_position.relative");
 _Static_assert(offsetof(kv_position, distance) == 36, "kv_position.distance");
-_Static_assert(sizeof(kv_hndintrpt) == 24 && offsetof(kv_hndintrpt, second) == 12,
-               "kv_hndintrpt");
+_Static_assert(sizeof(kv_hndintrpt) == 24 && offsetof(kv_hndintrpt, second) == 12, "kv_hndintrpt");
 _Static_assert(sizeof(kv_axis_datum) == 16, "kv_axis_datum size");
 _Static_assert(offsetof(kv_axis_datum, value) == 4, "kv_axis_datum.value");
 _Static_assert(offsetof(kv_axis_datum, places) == 8, "kv_axis_datum.places");
