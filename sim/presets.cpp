@@ -7,6 +7,8 @@
 
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
+#include "sim/dynamic_data.h"
+#include "sim/dynamic_handlers.h"
 #include "sim/ncdata_data.h"
 #include "sim/ncdata_handlers.h"
 #include "sim/pmc_builder.h"
@@ -305,6 +307,7 @@ Machine make_machine(Preset kind) {
   add_state_data(m);
   add_ncdata_data(m);
   add_alarm_data(m);
+  add_dynamic_data(m);
   return m;
 }
 
@@ -313,6 +316,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_state_handlers(server, mem, state_identity(state_preset_of(machine)));
   install_ncdata_handlers(server, mem);
   install_alarm_handlers(server, mem, 1);  // the operator answers option messages with 1
+  install_dynamic_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 
