@@ -30,8 +30,8 @@ DynamicValues dynamic_values(Preset preset, uint16_t path) {
   v.feed = turning ? 25 : 200;  // 0.25 mm/rev on a lathe, 200 mm/min on a mill
   v.speed = turning ? 850 : 1200;
   v.blocks = turning ? 18 : 57;
-  // Speed codes of the speed: code x 6000 / 16383 rounds to the speed.
-  const auto code = static_cast<uint16_t>((v.speed * 16383 + 3000) / 6000);
+  // Speed codes of the speed: code x 12000 / 16383 (the maximum of gear 1) rounds to the speed.
+  const auto code = static_cast<uint16_t>((v.speed * 16383 + 6000) / 12000);
   v.loads = {turning ? uint16_t{14000} : uint16_t{11469}, 0};  // 43 % and 35 % of 32767
   v.codes = {code, 0};
   v.gears = {1, 0};
@@ -93,17 +93,17 @@ std::vector<ParamSpec> dynamic_params() {
       {.number = 3191, .type = 0, .values = {0}},
       {.number = 3705, .type = 0, .values = {0}},
       {.number = 3706, .type = 0, .values = {0}},
-      {.number = 3741, .type = 3, .values = {6000}},
-      {.number = 3742, .type = 3, .values = {4000}},
-      {.number = 3743, .type = 3, .values = {2000}},
-      {.number = 3744, .type = 3, .values = {1000}},
+      {.number = 3741, .type = 3, .values = {12000}},
+      {.number = 3742, .type = 3, .values = {6000}},
+      {.number = 3743, .type = 3, .values = {3000}},
+      {.number = 3744, .type = 3, .values = {1500}},
       per_spindle(4006, 0, 0),
       per_spindle(4015, 0, 0),
-      per_spindle(4020, 2, 6000),  // speed meter: the maximum speed
-      per_spindle(4093, 2, 100),   // load meter: percent at full load
+      per_spindle(4020, 2, 12000),  // speed meter: the maximum speed
+      per_spindle(4093, 2, 100),    // load meter: percent at full load
       per_spindle(4127, 2, 100),
       per_spindle(4182, 0, 0),
-      per_spindle(4196, 2, 6000),
+      per_spindle(4196, 2, 12000),
       per_spindle(4274, 2, 100),
       per_spindle(4279, 2, 100),
       {.number = 9964, .type = 0, .values = {0}},
