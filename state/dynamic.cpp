@@ -173,12 +173,15 @@ int16_t read_table_long(uint16_t table, int32_t& value) {
 int16_t read_sequence_number(int32_t& value) { return read_table_long(sequence_table, value); }
 int16_t read_actual_feed(int32_t& value) { return read_table_long(feed_table, value); }
 
-int16_t read_actual_speed(int32_t& value) {
-  if (const int16_t rc = core::check_link_entry(); rc != 0) return rc;
-  const core::table_directory_entry e = required_table(speed_table);
+int32_t speed_of_table(const core::table_directory_entry& e) {
   const uint32_t low = table_word(e, 0);
   const uint32_t high = table_word(e, core::read_config_word(speed_high_word));
-  value = static_cast<int32_t>(high << 16 | low);
+  return static_cast<int32_t>(high << 16 | low);
+}
+
+int16_t read_actual_speed(int32_t& value) {
+  if (const int16_t rc = core::check_link_entry(); rc != 0) return rc;
+  value = speed_of_table(required_table(speed_table));
   return core::check_link_exit(0);
 }
 

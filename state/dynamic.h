@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/directory.h"
 #include "core/param_cache.h"
 #include "kelvo32.h"
 
@@ -18,6 +19,9 @@ int16_t read_sequence_number(int32_t& value);
 int16_t read_actual_feed(int32_t& value);
 int16_t read_actual_speed(int32_t& value);
 int16_t read_block_count(uint32_t& value);
+// The actual spindle speed of table 26's entry: its low word and the high word at the offset of
+// configuration word 0x12.
+int32_t speed_of_table(const core::table_directory_entry& e);
 
 // cnc_rdspeed: type -1, 0 (feed) or 1 (spindle speed).
 int16_t read_feed_and_speed(uint16_t handle, int16_t type, kv_speed* r);

@@ -193,8 +193,7 @@ int16_t read_feed_and_speed(uint16_t handle, int16_t type, kv_speed* r) {
   if (const int16_t rc = core::get_table_entry(feed_table, feed_entry); rc != 0) return rc;
   if (const int16_t rc = core::get_table_entry(speed_table, speed_entry); rc != 0) return rc;
   const auto feed = static_cast<int32_t>(table_long(feed_entry, 0));
-  const uint32_t high = table_word(speed_entry, core::read_config_word(0x12));
-  const auto speed = static_cast<int32_t>(high << 16 | table_word(speed_entry, 0));
+  const int32_t speed = speed_of_table(speed_entry);
   const core::param_location_cache& locs = core::current_param_locations();
   const uint8_t p3106 = located_byte(locs.loc_3106);
   uint8_t g28[9] = {};
