@@ -73,6 +73,19 @@ const GoodCase good_cases[] = {
        CncImage copy = image;
        EXPECT_EQ(copy.path(1).entry_of(504).size, 4);
      }},
+    {"DynamicData",
+     "[[node]]\nnumber = 0\n[[node.dynamic]]\nfeed = 350\nspeed = 70000\nsequence = 9\n"
+     "spindle_loads = [100, 200]\nspindle_speeds = [1500]\n",
+     [](SimulatorSetup& s) {
+       const std::vector<TableBytes>& t = s.machines[0].path(1).tables;
+       ASSERT_EQ(t.size(), 6u);
+       EXPECT_EQ(t[0].table, 14);
+       EXPECT_EQ(t[1].bytes, (std::vector<uint8_t>{0x5e, 0x01, 0, 0}));
+       EXPECT_EQ(t[2].table, 26);
+       EXPECT_EQ(t[2].bytes, (std::vector<uint8_t>{0x70, 0x11, 0x01, 0}));
+       EXPECT_EQ(t[4].table, 120);
+       EXPECT_EQ(t[5].table, 248);
+     }},
     {"BoardStateAnswersAndANewNode",
      "board_type = 1\n[[node]]\nnumber = 0\n[node.board]\nlink = \"down\"\ncnc_ready = false\n"
      "status_word = 0x0101\nboard_error = true\n[[node.answer]]\ncode = 1234\nstatus = 5\n"
@@ -175,6 +188,10 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[[node.answer]]\ncode = 7\ndelay_ms = -1\n", 5,
      "delay_ms -1 outside 0 to 600000"},
     {"node = 3\n", 1, "'node' must be written [[...]]"},
+    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nspindle_loads = [1, 2, 3, 4, 5]\n", 3,
+     "spindle_loads holds at most 4 spindles"},
+    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nfeed = -1\n", 3, "feed -1 outside"},
+    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nrapid = 1\n", 3, "unknown key 'rapid'"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
