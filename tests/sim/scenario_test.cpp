@@ -188,10 +188,10 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[[node.answer]]\ncode = 7\ndelay_ms = -1\n", 5,
      "delay_ms -1 outside 0 to 600000"},
     {"node = 3\n", 1, "'node' must be written [[...]]"},
-    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nspindle_loads = [1, 2, 3, 4, 5]\n", 3,
+    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nspindle_loads = [1, 2, 3, 4, 5]\n", 4,
      "spindle_loads holds at most 4 spindles"},
-    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nfeed = -1\n", 3, "feed -1 outside"},
-    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nrapid = 1\n", 3, "unknown key 'rapid'"},
+    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nfeed = -1\n", 4, "feed -1 outside"},
+    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nrapid = 1\n", 4, "unknown key 'rapid'"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
