@@ -65,7 +65,7 @@ void add_dynamic_tables(CncImage& image, uint16_t path, const DynamicValues& v) 
   p.table(172, array_of(v.gains, 32));
   p.table(25, array_of(v.currents, 16));
   // The reference in every slot, so that any parameter axis stride finds it.
-  p.table(194, array_of(std::vector<int16_t>(64, 200), 128));
+  p.table(194, array_of(std::vector<int16_t>(512, 200), 1024));
   p.table(173, array_of(v.servo_speeds, 16)).table(193, std::vector<uint8_t>(16, 0));
   p.table(174, std::vector<uint8_t>(8, 0));
   for (uint16_t t = 175; t <= 182; ++t) p.table(t, std::vector<uint8_t>(8, 0));
