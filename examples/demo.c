@@ -677,6 +677,61 @@ static int histories_section(uint16_t h) {
   return failed;
 }
 
+static int dynamic_section(uint16_t h) {
+  /* What a monitoring screen polls: the dynamic record (program, sequence, feed, speed and the
+   * positions), feed and spindle speed with their display format, the spindle load and speed
+   * meters, the servo load of each axis and the processing times of the last programs. */
+  kv_dynamic2 dyn;
+  kv_speed speed;
+  kv_spindle_meter spindles[KV_MAX_SPINDLES];
+  kv_servo_meter servo[KV_MAX_AXES];
+  kv_proctime times;
+  int16_t count, rc, i;
+  int failed = 0;
+
+  memset(&dyn, 0, sizeof dyn);
+  rc = cnc_rddynamic2(h, -1, (int16_t)sizeof dyn, &dyn);
+  failed += check("cnc_rddynamic2", rc);
+  if (rc == KV_OK) {
+    printf("  program O%d (main O%d), N%d, alarms 0x%04X\n", (int)dyn.running_program,
+           (int)dyn.main_program, (int)dyn.sequence, (unsigned)dyn.alarm);
+    printf("  feed %d, spindle %d; absolute", (int)dyn.feed, (int)dyn.speed);
+    for (i = 0; i < KV_MAX_AXES && dyn.pos.all.absolute[i] != 0; ++i)
+      printf(" %d", (int)dyn.pos.all.absolute[i]);
+    printf("\n");
+  }
+  memset(&speed, 0, sizeof speed);
+  rc = cnc_rdspeed(h, -1, &speed);
+  failed += check("cnc_rdspeed", rc);
+  if (rc == KV_OK)
+    printf("  %c %d (%d places, unit %d)   %c%c %d (unit %d)\n", speed.feed.name,
+           (int)speed.feed.value, speed.feed.places, speed.feed.unit, speed.speed.name,
+           speed.speed.suffix != 0 ? speed.speed.suffix : ' ', (int)speed.speed.value,
+           speed.speed.unit);
+  count = KV_MAX_SPINDLES;
+  rc = cnc_rdspmeter(h, -1, &count, spindles);
+  failed += check("cnc_rdspmeter", rc);
+  for (i = 0; rc == KV_OK && i < count; ++i)
+    printf("  spindle %.3s: load %d %%, speed %d rpm\n", spindles[i].load.name,
+           (int)spindles[i].load.value, (int)spindles[i].speed.value);
+  count = KV_MAX_AXES;
+  rc = cnc_rdsvmeter(h, &count, servo);
+  failed += check("cnc_rdsvmeter", rc);
+  if (rc == KV_OK) {
+    printf("  servo load:");
+    for (i = 0; i < count; ++i)
+      printf(" %c%c %d %%", servo[i].name, servo[i].suffix != 0 ? servo[i].suffix : ' ',
+             (int)servo[i].value);
+    printf("\n");
+  }
+  rc = cnc_rdproctime(h, &times);
+  failed += check("cnc_rdproctime", rc);
+  for (i = 0; rc == KV_OK && i < times.count; ++i)
+    printf("  O%u ran %u min %u s\n", (unsigned)times.entries[i].program, times.entries[i].minutes,
+           times.entries[i].seconds);
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -701,6 +756,8 @@ static const struct {
      macros_section},
     {"Tool and work zero offsets (cnc_rdtofs, cnc_wrtofs, cnc_rdzofsr, ...)", offsets_section},
     {"Histories (cnc_rdalmhistry3, cnc_rdophistry, cnc_rdomhistry, ...)", histories_section},
+    {"Feed, spindle speed and loads (cnc_rddynamic2, cnc_rdspeed, cnc_rdspmeter, ...)",
+     dynamic_section},
 };
 
 int main(int argc, char** argv) {

@@ -585,6 +585,290 @@ KV_API int16_t KV_CALL cnc_exaxisname(uint16_t handle, int16_t type, int16_t* co
 KV_API int16_t KV_CALL cnc_rdspdlname(uint16_t handle, int16_t* count, kv_name_entry* names);
 KV_API int16_t KV_CALL cnc_rdspdlnamem(uint16_t handle, int16_t* count, kv_name_entry* names);
 
+/* ---- Machine state: dynamic data, feeds, speeds and servo readings ----
+ * Dynamic data: one record with the alarm status word, the running and main program numbers,
+ * the sequence number, the actual feed and spindle speed and four position lists (absolute,
+ * machine, relative, distance to go), each of one value (axis 1 to the controlled axes) or of
+ * one slot per axis slot of the CNC (axis -1; slots of axes not controlled are not written).
+ * length counts the record's bytes: cnc_rddynamic kv_dynamic, 24 + 16 x slots (1 while the
+ * 8-digit program-number mode is on; 6 without the option); cnc_rddynamico8 and cnc_rddynamic2
+ * kv_dynamic2, 28 + 16 x slots (cnc_rddynamico8 leaves the upper half of alarm as it was,
+ * cnc_rddynamic2 clears it); cnc_rddynamic3 kv_dynamic2 with 44 bytes for one axis and 156 for
+ * all (distances halved where the axis is not a diameter axis; option: 6); cnc_rddynamic3m
+ * kv_dynamic3m, 44 or 540 bytes (distances modulo 100000000). 2 for a shorter length, 4 for a
+ * wrong axis (the head fields are written then). The library holds KV_MAX_AXES axes: a CNC of
+ * more axis slots answers 2 for axis -1. cnc_rdseqnum, cnc_actf and cnc_acts fill kv_actual with
+ * the sequence number, the actual feed and the actual spindle speed; cnc_rdblkcount the block
+ * counter (6 without it).
+ *
+ * Spindles: cnc_acts2 the actual speed of one spindle or all (-1) into kv_spindle_speeds (3 for
+ * a spindle outside 1 to the spindles); cnc_rdspeed feed (type 0), spindle speed (1) or both
+ * (-1) as kv_display_value records; cnc_rdspdlspeed the speed in rpm of one spindle or all (-1)
+ * from the speed code, the PMC gear signals and the gear's maximum speed parameter, for gear
+ * selector 1 to 3 (4 otherwise); cnc_rdspload, cnc_rdspmaxrpm and cnc_rdspgear the load, speed
+ * code and gear word of one spindle or all into kv_spindle_words; cnc_rdspmeter the load (type
+ * 0), speed (1) or both (-1) meters of the spindles, count in and out; cnc_rdspcss the three
+ * constant-surface-speed values; cnc_rdctrldi and cnc_rdctrldo the 4 PMC control input or
+ * output bytes of each spindle. The library holds KV_MAX_SPINDLES spindles: more answer 2.
+ *
+ * Servo and spindle readings, one value per controlled axis or spindle: cnc_rdloopgain loop
+ * gains, cnc_rdcurrent motor currents in percent of the reference, cnc_rdsrvspeed servo speeds,
+ * cnc_rdopmode spindle operation modes, cnc_rdposerrs spindle position errors (6 without
+ * spindles); cnc_rdposerrs2, cnc_rdposerrz, cnc_rdsynerrsy and cnc_rdsynerrrg position and
+ * synchronisation errors; cnc_rdproctime up to 10 program processing times; cnc_rdsvmeter the
+ * servo load meters, count in and out; cnc_rdsvfeedback the feedback data of type 1, 2 or both
+ * (-1) through a handshake with the CNC (-1 when it does not answer within 8 ms, 9 and 13 from
+ * the CNC, 1 without the feedback block); cnc_rdbaxis the B-axis data of turning machines (1 on
+ * others). Tables the CNC lacks answer 6 or -7.
+ *
+ * Axis data by kind: cnc_rdposition the four positions (type -1 all, 0 to 3 one) and
+ * cnc_rdhndintrpt the two handle-interrupt values (-1 both, 0 or 1) of each controlled axis as
+ * labelled values (count in and out, 2 below 1, 4 for another type); cnc_rdaxisdata a list of
+ * kv_axis_datum entries for up to 4 types of one class: 1 axis values (types 0 to 3 positions,
+ * 4 and 5 handle interrupt, 12 to 14 skip position, servo delay and acc/dec delay), 2 servo
+ * meters (type 0), 3 spindles (0 load meter, 1 speed meter, 2 speed), 5 feed (0) and spindle
+ * speed (1); count in as the room per type, out as the entries of the last type. 1 for class 4
+ * or a type the class lacks, 3 for another class, 4 for a number of types outside 1 to 4. */
+typedef struct kv_dyn_one {
+  int32_t absolute, machine, relative, distance;
+} kv_dyn_one;
+typedef struct kv_dyn_all {
+  int32_t absolute[KV_MAX_AXES], machine[KV_MAX_AXES], relative[KV_MAX_AXES],
+      distance[KV_MAX_AXES];
+} kv_dyn_all;
+
+typedef struct kv_dynamic {
+  uint16_t reserved; /* not written */
+  int16_t axis;
+  uint16_t alarm;
+  uint16_t running_program;
+  uint16_t main_program;
+  uint16_t padding; /* not written */
+  int32_t sequence;
+  int32_t feed;
+  int32_t speed;
+  union {
+    kv_dyn_one one; /* axis 1 to the controlled axes */
+    kv_dyn_all all; /* axis -1 on a CNC of KV_MAX_AXES axis slots */
+  } pos;
+} kv_dynamic;
+
+typedef struct kv_dynamic2 {
+  uint16_t reserved; /* not written; cnc_rddynamic3: 0 */
+  int16_t axis;
+  int32_t alarm; /* the status word in the low half */
+  int32_t running_program;
+  int32_t main_program;
+  int32_t sequence;
+  int32_t feed;
+  int32_t speed;
+  union {
+    kv_dyn_one one;
+    kv_dyn_all all;
+  } pos;
+} kv_dynamic2;
+
+#define KV_DYN3M_SLOTS 32
+typedef struct kv_dynamic3m {
+  uint16_t reserved;
+  int16_t axis;
+  int32_t alarm;
+  int32_t running_program;
+  int32_t main_program;
+  int32_t sequence;
+  int32_t feed;
+  int32_t speed;
+  union {
+    kv_dyn_one one;
+    struct {
+      int32_t absolute[KV_DYN3M_SLOTS], machine[KV_DYN3M_SLOTS], relative[KV_DYN3M_SLOTS],
+          distance[KV_DYN3M_SLOTS];
+    } all; /* first KV_MAX_AXES slots used */
+  } pos;
+} kv_dynamic3m;
+
+typedef struct kv_actual {
+  int16_t reserved[2]; /* not written */
+  int32_t value;
+} kv_actual;
+
+typedef struct kv_spindle_speeds {
+  int16_t spindle;
+  int16_t unused; /* not written */
+  int32_t values[KV_MAX_SPINDLES];
+} kv_spindle_speeds;
+
+typedef struct kv_display_value {
+  int32_t value;
+  int16_t places; /* decimal places */
+  int16_t unit;
+  int16_t display; /* 1: shown */
+  char name;
+  char suffix; /* 0: none */
+} kv_display_value;
+
+typedef struct kv_speed {
+  kv_display_value feed;
+  kv_display_value speed;
+} kv_speed;
+
+typedef struct kv_spindle_rpm {
+  int32_t rpm[KV_MAX_SPINDLES];
+} kv_spindle_rpm;
+
+typedef struct kv_spindle_words {
+  int16_t spindle;
+  int16_t unused; /* not written */
+  uint16_t values[KV_MAX_SPINDLES];
+} kv_spindle_words;
+
+typedef struct kv_meter_value {
+  int32_t value;
+  int16_t places;
+  int16_t unit; /* 0 load, 1 speed */
+  char name[3]; /* the spindle's name */
+  char unused;  /* not written */
+} kv_meter_value;
+
+typedef struct kv_spindle_meter {
+  kv_meter_value load;
+  kv_meter_value speed;
+} kv_spindle_meter;
+
+typedef struct kv_css {
+  int32_t values[3];
+} kv_css;
+
+typedef struct kv_control_signals {
+  uint8_t bytes[KV_MAX_SPINDLES][4];
+} kv_control_signals;
+
+typedef struct kv_axis_longs {
+  int32_t values[KV_MAX_AXES];
+} kv_axis_longs;
+typedef struct kv_axis_words {
+  uint16_t values[KV_MAX_AXES];
+} kv_axis_words;
+typedef struct kv_spindle_longs {
+  int32_t values[KV_MAX_SPINDLES];
+} kv_spindle_longs;
+typedef struct kv_spindle_modes {
+  uint16_t values[KV_MAX_SPINDLES];
+} kv_spindle_modes;
+typedef struct kv_two_longs {
+  int32_t values[2];
+} kv_two_longs;
+
+#define KV_PROCTIME_ENTRIES 10
+typedef struct kv_proctime_entry {
+  uint32_t program;
+  uint16_t minutes; /* saturated at 65535 */
+  uint8_t seconds;
+  uint8_t value; /* the second time value / 1000, low 8 bits */
+} kv_proctime_entry;
+typedef struct kv_proctime {
+  uint16_t count;
+  uint16_t unused; /* not written */
+  kv_proctime_entry entries[KV_PROCTIME_ENTRIES];
+} kv_proctime;
+
+typedef struct kv_servo_meter {
+  int32_t value;
+  int16_t places; /* 0 */
+  int16_t unit;   /* 0 */
+  char name;
+  char suffix;
+  char zero;
+  char unused; /* not written */
+} kv_servo_meter;
+
+typedef struct kv_svfeedback {
+  int32_t reserved; /* not written */
+  uint32_t first[8];
+  uint32_t second[8];
+} kv_svfeedback;
+
+typedef struct kv_baxis_entry {
+  int16_t valid;
+  int16_t a;
+  int16_t b;      /* first entry only */
+  int16_t unused; /* not written */
+  int32_t c;
+} kv_baxis_entry;
+typedef struct kv_baxis {
+  kv_baxis_entry entries[2];
+} kv_baxis;
+
+typedef struct kv_position {
+  kv_display_value absolute;
+  kv_display_value machine;
+  kv_display_value relative;
+  kv_display_value distance;
+} kv_position;
+
+typedef struct kv_hndintrpt {
+  kv_display_value first;
+  kv_display_value second;
+} kv_hndintrpt;
+
+typedef struct kv_axis_datum {
+  char name;
+  char suffix;
+  char third; /* third name byte of spindle entries, else 0 */
+  uint8_t zero;
+  int32_t value;
+  int16_t places;
+  int16_t unit;
+  int16_t display;
+  int16_t zero2;
+} kv_axis_datum;
+
+KV_API int16_t KV_CALL cnc_rddynamic(uint16_t handle, int16_t axis, int16_t length,
+                                     kv_dynamic* data);
+KV_API int16_t KV_CALL cnc_rddynamico8(uint16_t handle, int16_t axis, int16_t length,
+                                       kv_dynamic2* data);
+KV_API int16_t KV_CALL cnc_rddynamic2(uint16_t handle, int16_t axis, int16_t length,
+                                      kv_dynamic2* data);
+KV_API int16_t KV_CALL cnc_rddynamic3(uint16_t handle, int16_t axis, int16_t length,
+                                      kv_dynamic2* data);
+KV_API int16_t KV_CALL cnc_rddynamic3m(uint16_t handle, int16_t axis, int16_t length,
+                                       kv_dynamic3m* data);
+KV_API int16_t KV_CALL cnc_rdseqnum(uint16_t handle, kv_actual* data);
+KV_API int16_t KV_CALL cnc_rdblkcount(uint16_t handle, uint32_t* count);
+KV_API int16_t KV_CALL cnc_actf(uint16_t handle, kv_actual* data);
+KV_API int16_t KV_CALL cnc_acts(uint16_t handle, kv_actual* data);
+KV_API int16_t KV_CALL cnc_acts2(uint16_t handle, int16_t spindle, kv_spindle_speeds* data);
+KV_API int16_t KV_CALL cnc_rdspeed(uint16_t handle, int16_t type, kv_speed* data);
+KV_API int16_t KV_CALL cnc_rdspdlspeed(uint16_t handle, int16_t spindle, int16_t gear,
+                                       kv_spindle_rpm* data);
+KV_API int16_t KV_CALL cnc_rdspload(uint16_t handle, int16_t spindle, kv_spindle_words* data);
+KV_API int16_t KV_CALL cnc_rdspmaxrpm(uint16_t handle, int16_t spindle, kv_spindle_words* data);
+KV_API int16_t KV_CALL cnc_rdspgear(uint16_t handle, int16_t spindle, kv_spindle_words* data);
+KV_API int16_t KV_CALL cnc_rdspmeter(uint16_t handle, int16_t type, int16_t* count,
+                                     kv_spindle_meter* meters);
+KV_API int16_t KV_CALL cnc_rdspcss(uint16_t handle, kv_css* data);
+KV_API int16_t KV_CALL cnc_rdctrldi(uint16_t handle, kv_control_signals* data);
+KV_API int16_t KV_CALL cnc_rdctrldo(uint16_t handle, kv_control_signals* data);
+KV_API int16_t KV_CALL cnc_rdloopgain(uint16_t handle, kv_axis_longs* data);
+KV_API int16_t KV_CALL cnc_rdcurrent(uint16_t handle, kv_axis_words* data);
+KV_API int16_t KV_CALL cnc_rdsrvspeed(uint16_t handle, kv_axis_longs* data);
+KV_API int16_t KV_CALL cnc_rdopmode(uint16_t handle, kv_spindle_modes* data);
+KV_API int16_t KV_CALL cnc_rdposerrs(uint16_t handle, kv_spindle_longs* data);
+KV_API int16_t KV_CALL cnc_rdposerrs2(uint16_t handle, kv_two_longs* data);
+KV_API int16_t KV_CALL cnc_rdposerrz(uint16_t handle, int32_t* data);
+KV_API int16_t KV_CALL cnc_rdsynerrsy(uint16_t handle, int32_t* data);
+KV_API int16_t KV_CALL cnc_rdsynerrrg(uint16_t handle, int32_t* data);
+KV_API int16_t KV_CALL cnc_rdproctime(uint16_t handle, kv_proctime* data);
+KV_API int16_t KV_CALL cnc_rdsvmeter(uint16_t handle, int16_t* count, kv_servo_meter* meters);
+KV_API int16_t KV_CALL cnc_rdsvfeedback(uint16_t handle, int16_t type, kv_svfeedback* data);
+KV_API int16_t KV_CALL cnc_rdbaxis(uint16_t handle, kv_baxis* data);
+KV_API int16_t KV_CALL cnc_rdposition(uint16_t handle, int16_t type, int16_t* count,
+                                      kv_position* data);
+KV_API int16_t KV_CALL cnc_rdhndintrpt(uint16_t handle, int16_t type, int16_t* count,
+                                       kv_hndintrpt* data);
+KV_API int16_t KV_CALL cnc_rdaxisdata(uint16_t handle, int16_t cls, const int16_t* types,
+                                      int16_t type_count, int16_t* count, kv_axis_datum* data);
+
 /* ---- Alarms and messages ----
  * cnc_alarm stores the CNC's alarm status word in kv_alarm.status (bit n set: alarms of type n
  * are present; the two reserved words are not written); cnc_alarm2 stores it zero-extended.

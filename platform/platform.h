@@ -126,11 +126,17 @@ class Clock {
   virtual ~Clock() = default;
   virtual uint32_t tick_ms() = 0;
   virtual void sleep_ms(uint32_t ms) = 0;
+  // The high-resolution performance counter: its ticks per second, 0 when the machine has
+  // none, and its reading.
+  virtual uint64_t counter_frequency() { return 0; }
+  virtual uint64_t counter_ticks() { return 0; }
 };
 Clock& clock();
 void set_clock(Clock* clock);  // nullptr restores the real clock
 inline void sleep_ms(uint32_t ms) { clock().sleep_ms(ms); }
 inline uint32_t tick_ms() { return clock().tick_ms(); }
+inline uint64_t counter_frequency() { return clock().counter_frequency(); }
+inline uint64_t counter_ticks() { return clock().counter_ticks(); }
 
 // A clock that never sleeps: sleeping advances its time. Safe to use from several threads.
 class FakeClock : public Clock {
@@ -139,6 +145,13 @@ class FakeClock : public Clock {
   void sleep_ms(uint32_t ms) override;
   void advance(uint32_t ms);
   uint64_t slept_ms() const;  // total of all sleeps
+  // The performance counter: none until set; each reading advances it by `step` ticks, so that
+  // a wait spinning on it ends. tick_step likewise advances the tick on each reading (0: not).
+  uint64_t counter_frequency() override;
+  uint64_t counter_ticks() override;
+  void set_counter(uint64_t frequency, uint64_t step);
+  void set_tick_step(uint32_t ms);
+  uint64_t counter_reads() const;
 
  private:
   struct State;

@@ -7,6 +7,8 @@
 
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
+#include "sim/dynamic_data.h"
+#include "sim/dynamic_handlers.h"
 #include "sim/history_handlers.h"
 #include "sim/macro_data.h"
 #include "sim/macro_handlers.h"
@@ -323,6 +325,7 @@ Machine make_machine(Preset kind) {
   add_macro_data(m);
   add_offset_data(m);
   add_history_data(m);
+  add_dynamic_data(m);
   return m;
 }
 
@@ -338,6 +341,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_macro_handlers(server, mem);
   install_offset_handlers(server, mem);
   install_history_handlers(server, mem);
+  install_dynamic_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

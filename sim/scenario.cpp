@@ -165,10 +165,26 @@ class Reader {
 
  private:
   void read_node(uint8_t n, const toml::table& t) {
-    check_.only(
-        t, {"number", "preset", "board", "parameter", "diagnosis", "pmc", "table", "program",
-            "answer", "position", "operator_message", "running_program", "tool_life_group", "macro",
-            "tool_offset", "work_offset", "alarm_history", "message_history", "operation_history"});
+    check_.only(t, {"number",
+                    "preset",
+                    "board",
+                    "parameter",
+                    "diagnosis",
+                    "pmc",
+                    "table",
+                    "program",
+                    "answer",
+                    "position",
+                    "operator_message",
+                    "running_program",
+                    "tool_life_group",
+                    "macro",
+                    "tool_offset",
+                    "work_offset",
+                    "alarm_history",
+                    "message_history",
+                    "operation_history",
+                    "dynamic"});
     if (auto name = check_.optional_string(t, "preset")) {
       const std::optional<Preset> p = preset_named(*name);
       if (!p) check_.fail(*t.get("preset"), "unknown preset '" + *name + "'");
@@ -198,6 +214,42 @@ class Reader {
     for (const toml::table* e : check_.tables(t, "message_history")) read_message_history(m, *e);
     for (const toml::table* e : check_.tables(t, "operation_history"))
       read_operation_history(m, *e);
+    for (const toml::table* e : check_.tables(t, "dynamic")) read_dynamic(m, *e);
+  }
+
+  // ----- dynamic data: what a monitoring application polls, as table bytes of the path -----
+  void read_dynamic(Machine& m, const toml::table& t) {
+    check_.only(t,
+                {"path", "sequence", "feed", "speed", "blocks", "spindle_loads", "spindle_speeds"});
+    PathData& d = m.path(path_of(m, t));
+    auto put_long = [&](uint16_t table, uint32_t offset, int64_t v) {
+      std::vector<uint8_t> bytes(4);
+      for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+      d.tables.push_back({table, offset, bytes, offset + 4});
+    };
+    if (auto v = check_.optional_integer(t, "sequence", 0, INT32_MAX)) put_long(14, 0, *v);
+    if (auto v = check_.optional_integer(t, "feed", 0, INT32_MAX)) put_long(15, 0, *v);
+    if (auto v = check_.optional_integer(t, "blocks", 0, UINT32_MAX)) put_long(109, 0, *v);
+    if (auto v = check_.optional_integer(t, "speed", 0, INT32_MAX)) {
+      // Low word at 0, high word at 2 (configuration word 0x12 of the presets).
+      put_long(26, 0, *v);
+    }
+    static constexpr uint16_t load_tables[4] = {119, 120, 187, 188};
+    if (const toml::node* n = t.get("spindle_loads")) {
+      const std::vector<int64_t> loads = check_.integers(*n, "spindle_loads", 0, 0xffff);
+      if (loads.size() > 4) check_.fail(*n, "spindle_loads holds at most 4 spindles");
+      for (size_t i = 0; i < loads.size(); ++i)
+        d.tables.push_back({load_tables[i],
+                            0,
+                            {static_cast<uint8_t>(loads[i]), static_cast<uint8_t>(loads[i] >> 8)},
+                            2});
+    }
+    if (const toml::node* n = t.get("spindle_speeds")) {
+      const std::vector<int64_t> speeds = check_.integers(*n, "spindle_speeds", 0, INT32_MAX);
+      if (speeds.size() > 4) check_.fail(*n, "spindle_speeds holds at most 4 spindles");
+      for (size_t i = 0; i < speeds.size(); ++i)
+        put_long(248, static_cast<uint32_t>(4 * i), speeds[i]);
+    }
   }
 
   // ---- Macro variables ----

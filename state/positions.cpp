@@ -103,15 +103,7 @@ uint32_t values_of(int16_t axis) { return axis == -1 ? core::get_controlled_axes
 int16_t read_distance_to_go2(uint16_t handle, int16_t axis, int16_t length, kv_axis_values* r) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   const int16_t rc = read_distance_to_go(handle, axis, length, r);
-  if (rc == 0) {
-    const core::param_location_cache& locs = core::current_param_locations();
-    for (uint32_t i = 0; i < values_of(axis); ++i) {
-      const uint32_t index = axis == -1 ? i : static_cast<uint32_t>(axis - 1);
-      const uint8_t bits = locs.bytes_1006[index];
-      if ((bits & 0x08) != 0 && (bits & 0x01) == 0) continue;  // kept whole
-      put(r->values, 4 * i, get<int32_t>(r->values, 4 * i) >> 1);
-    }
-  }
+  if (rc == 0) halve_distance_values(axis, r->values);
   r->reserved = 0;
   r->axis = axis;
   return rc;
@@ -281,6 +273,18 @@ int32_t convert_inch_metric(int32_t value, int16_t axis, uint16_t mode) {
   const int64_t divisor = mode == inch_to_metric ? 100 : 254;
   const int64_t product = int64_t{value} * multiplier;
   return static_cast<int32_t>(round_quotient(product / divisor, product % divisor, divisor));
+}
+
+void halve_distance_values(int16_t axis, void* values) {
+  const core::param_location_cache& locs = core::current_param_locations();
+  const uint32_t n = std::min<uint32_t>(values_of(axis), held_axes);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t index = axis == -1 ? i : static_cast<uint32_t>(axis - 1);
+    if (index >= held_axes) return;
+    const uint8_t bits = locs.bytes_1006[index];
+    if ((bits & 0x08) != 0 && (bits & 0x01) == 0) continue;  // kept whole
+    put(values, 4 * i, get<int32_t>(values, 4 * i) >> 1);
+  }
 }
 
 int16_t read_absolute_position2(uint16_t handle, int16_t axis, int16_t length, kv_axis_values* r) {

@@ -40,6 +40,10 @@ int32_t convert_inch_metric(int32_t value, int16_t axis, uint16_t mode);
 // remainder of exactly minus half stays).
 int64_t round_quotient(int64_t quotient, int64_t remainder, int64_t divisor);
 
+// Halves (toward minus infinity) the distance values of one axis or the controlled axes (-1)
+// unless the axis's parameter 1006 has bit 3 set and bit 0 clear.
+void halve_distance_values(int16_t axis, void* values);
+
 // Position readers of the dynamic-data and axis-data readers: `length` counts the record's
 // bytes, head included; the axis argument goes to record offset 2 on success.
 int16_t read_absolute_position2(uint16_t handle, int16_t axis, int16_t length, kv_axis_values* r);

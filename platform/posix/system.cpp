@@ -58,6 +58,13 @@ class RealClock : public Clock {
     return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
                                  static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
   }
+  // CLOCK_MONOTONIC in nanoseconds.
+  uint64_t counter_frequency() override { return 1000000000u; }
+  uint64_t counter_ticks() override {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+  }
   void sleep_ms(uint32_t ms) override {
     if (ms == 0) {
       std::this_thread::yield();

@@ -42,6 +42,17 @@ class RealClock : public Clock {
  public:
   uint32_t tick_ms() override { return ::GetTickCount(); }
   void sleep_ms(uint32_t ms) override { ::Sleep(ms); }
+  // 0 when QueryPerformanceFrequency fails: the callers fall back to GetTickCount.
+  uint64_t counter_frequency() override {
+    LARGE_INTEGER f{};
+    if (::QueryPerformanceFrequency(&f) == 0 || f.QuadPart <= 0) return 0;
+    return static_cast<uint64_t>(f.QuadPart);
+  }
+  uint64_t counter_ticks() override {
+    LARGE_INTEGER t{};
+    if (::QueryPerformanceCounter(&t) == 0) return 0;
+    return static_cast<uint64_t>(t.QuadPart);
+  }
 };
 }  // namespace
 

@@ -113,6 +113,19 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(copy.peek32(0, copy.path(1).entry_of(9).address + 1), 0u);
        EXPECT_EQ(copy.peek32(sim::system_store_space, sim::system_store_address(1, 3901)), 12u);
      }},
+    {"DynamicData",
+     "[[node]]\nnumber = 0\n[[node.dynamic]]\nfeed = 350\nspeed = 70000\nsequence = 9\n"
+     "spindle_loads = [100, 200]\nspindle_speeds = [1500]\n",
+     [](SimulatorSetup& s) {
+       const std::vector<TableBytes>& t = s.machines[0].path(1).tables;
+       ASSERT_EQ(t.size(), 6u);
+       EXPECT_EQ(t[0].table, 14);
+       EXPECT_EQ(t[1].bytes, (std::vector<uint8_t>{0x5e, 0x01, 0, 0}));
+       EXPECT_EQ(t[2].table, 26);
+       EXPECT_EQ(t[2].bytes, (std::vector<uint8_t>{0x70, 0x11, 0x01, 0}));
+       EXPECT_EQ(t[4].table, 120);
+       EXPECT_EQ(t[5].table, 248);
+     }},
     {"BoardStateAnswersAndANewNode",
      "board_type = 1\n[[node]]\nnumber = 0\n[node.board]\nlink = \"down\"\ncnc_ready = false\n"
      "status_word = 0x0101\nboard_error = true\n[[node.answer]]\ncode = 1234\nstatus = 5\n"
@@ -319,6 +332,10 @@ const BadCase bad_cases[] = {
      "in_use 2 outside 0 to 1"},
     {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 1\nlength = 2\n", 5,
      "unknown key 'length'"},
+    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nspindle_loads = [1, 2, 3, 4, 5]\n", 4,
+     "spindle_loads holds at most 4 spindles"},
+    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nfeed = -1\n", 4, "feed -1 outside"},
+    {"[[node]]\nnumber = 0\n[[node.dynamic]]\nrapid = 1\n", 4, "unknown key 'rapid'"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
