@@ -12,6 +12,8 @@
 #include "sim/pmc_builder.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
+#include "sim/punch_data.h"
+#include "sim/punch_handlers.h"
 #include "sim/state_data.h"
 #include "sim/state_handlers.h"
 
@@ -29,6 +31,7 @@ constexpr PresetInfo preset_table[] = {
     {Preset::lathe, "lathe", "lathe, 1 path"},
     {Preset::two_path, "two-path", "lathe, 2 paths"},
     {Preset::loader, "loader", "mill with loader paths 5 and 6"},
+    {Preset::punch, "punch", "punch press, 1 path"},
 };
 
 const PresetInfo& info_of(Preset kind) {
@@ -303,12 +306,19 @@ Machine make_machine(Preset kind) {
       fill_path(m, 6, loader_shape, true);
       m.path(1).programs = {{.number = 1, .text = mill_program}};
       break;
+    case Preset::punch:
+      m.image = CncImage::mill();
+      m.image.path(1).info().machine_type = two_chars(" P");
+      fill_path(m, 1, mill_shape, true);
+      m.path(1).programs = {{.number = 1000, .text = drill_program}};
+      break;
   }
   // Each family adds the data its calls read here, one call each.
   add_state_data(m);
   add_ncdata_data(m);
   add_alarm_data(m);
   add_program_state_data(m);
+  add_punch_data(m);
   return m;
 }
 
@@ -320,6 +330,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_program_state_handlers(
       server, mem,
       {.programs = program_state_programs(state_preset_of(machine)), .acknowledge_resets = true});
+  install_punch_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 
