@@ -84,10 +84,12 @@ int16_t read_current(uint16_t handle, uint16_t number, int32_t& value) {
   return rc;
 }
 
-// One 32-bit zone parameter; a 5 sets the detail words to the zone and field.
+// One 32-bit zone parameter; a 5 sets the detail words to the zone and field. The record's type
+// byte names the long value it carries, so that the CNC takes all four value bytes.
 int16_t write_long(uint16_t handle, uint16_t number, int64_t value, int16_t zone, uint16_t field) {
   uint8_t record[8] = {};
   std::memcpy(record, &number, 2);
+  record[3] = 3;
   const int32_t v = static_cast<int32_t>(value);
   std::memcpy(record + 4, &v, 4);
   const int16_t rc = write_param_records(handle, sizeof record, record);
