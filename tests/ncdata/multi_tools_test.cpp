@@ -43,7 +43,7 @@ class MultiTools : public PunchTest {
 
 TEST_F(MultiTools, ReadsTheFieldsWithTheirSigns) {
   open_with(true);
-  kv_multi_tool m[2] = {};
+  kv_multi_tool m[4] = {};
   int16_t count = 5;
   ASSERT_EQ(cnc_rdmultitldt(handle, 1, &count, m), 0);
   EXPECT_EQ(count, 4);
