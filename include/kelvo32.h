@@ -1770,6 +1770,121 @@ KV_API int16_t KV_CALL cnc_wrhissgnl2(uint16_t handle, const kv_hissgnl2* signal
 KV_API int16_t KV_CALL cnc_wrhissgnl3(uint16_t handle, const kv_hissgnl3* signals);
 KV_API int16_t KV_CALL cnc_wrkeyhistry(uint16_t handle, int16_t key);
 
+/* ---- Zones, punch-press and multi-tool data ---- */
+
+/* A safety zone: valid bits (bit j: value j + 1), then the two bounds (lower, upper) or the
+ * width and centre, and the third value. */
+typedef struct kv_safety_zone {
+  uint16_t valid;
+  uint16_t reserved;
+  int32_t value[3];
+} kv_safety_zone;
+
+typedef struct kv_tool_zone {
+  uint16_t valid;
+  uint16_t reserved;
+  int32_t value[2];
+} kv_tool_zone;
+
+typedef struct kv_active_tool_zone {
+  int16_t zone;
+  int16_t reserved;
+  int32_t value[2];
+} kv_active_tool_zone;
+
+/* One entry of the punch-press tool data; the mask bit of each field follows it. The CNC's
+ * items are moved by position and width; item 7 is a byte and three 32-bit values. */
+typedef struct kv_punch_tool {
+  uint16_t mask;
+  uint16_t reserved;
+  int32_t item0;     /* bit 0 */
+  int32_t item2;     /* bit 1 */
+  int32_t item3;     /* bit 2 */
+  int32_t item4;     /* bit 3 */
+  int32_t item5;     /* bit 4 */
+  int32_t item1;     /* bit 5 */
+  int32_t item6;     /* bit 6 */
+  int32_t item9;     /* bit 7 */
+  int32_t item8;     /* bit 8 */
+  int8_t item7_byte; /* bit 9 */
+  uint8_t reserved2[3];
+  int32_t item7[3]; /* bits 10, 11, 12 */
+  uint8_t reserved3[12];
+} kv_punch_tool;
+
+/* Entry counts of the tool, multi-tool and magazine data, and the widths of their fields by
+ * mask bit (0 for a field the CNC lacks). */
+typedef struct kv_punch_tool_info {
+  int16_t tools;
+  int16_t multi_tools;
+  int16_t magazines;
+  int16_t tool_widths[16];
+  int16_t multi_tool_widths[16];
+  int16_t magazine_widths[16];
+} kv_punch_tool_info;
+
+typedef struct kv_multi_tool {
+  uint16_t mask;
+  int16_t item0;     /* bit 0 */
+  int32_t item4;     /* bit 1 */
+  int32_t item1;     /* bit 2 */
+  int32_t item5;     /* bit 3 */
+  int32_t item2;     /* bit 4 */
+  int8_t item3_byte; /* bit 5 */
+  uint8_t reserved[3];
+  int32_t item3[3]; /* bits 6, 7, 8 */
+  uint8_t reserved2[28];
+} kv_multi_tool;
+
+typedef struct kv_magazine_tool {
+  uint16_t mask;
+  uint16_t reserved;
+  int32_t item0; /* bit 0 */
+  int32_t item3; /* bit 1 */
+  int32_t item4; /* bit 2 */
+  int32_t item1; /* bit 3 */
+  int32_t item2; /* bit 4 */
+  uint8_t reserved2[44];
+} kv_magazine_tool;
+
+/* Tool-life control data: mask bit i for item i. */
+typedef struct kv_tool_life_control {
+  uint16_t mask;
+  int16_t item0;
+  int16_t item1;
+  uint16_t reserved;
+  int32_t item2;
+  int32_t item3;
+  int32_t item4[2];
+} kv_tool_life_control;
+
+KV_API int16_t KV_CALL cnc_rdsafetyzone(uint16_t handle, int16_t first, int16_t* count,
+                                        kv_safety_zone* zones);
+KV_API int16_t KV_CALL cnc_wrsafetyzone(uint16_t handle, int16_t first, int16_t* count,
+                                        const kv_safety_zone* zones);
+KV_API int16_t KV_CALL cnc_rdtoolzone(uint16_t handle, int16_t first, int16_t* count,
+                                      kv_tool_zone* zones);
+KV_API int16_t KV_CALL cnc_wrtoolzone(uint16_t handle, int16_t first, int16_t* count,
+                                      const kv_tool_zone* zones);
+KV_API int16_t KV_CALL cnc_rdacttlzone(uint16_t handle, kv_active_tool_zone* active);
+KV_API int16_t KV_CALL cnc_rdsetzone(uint16_t handle, int16_t* zone);
+KV_API int16_t KV_CALL cnc_wrsetzone(uint16_t handle, int16_t zone);
+KV_API int16_t KV_CALL cnc_rdtooldata(uint16_t handle, int16_t first, int16_t* count,
+                                      kv_punch_tool* tools);
+KV_API int16_t KV_CALL cnc_wrtooldata(uint16_t handle, int16_t first, int16_t* count,
+                                      const kv_punch_tool* tools);
+KV_API int16_t KV_CALL cnc_rdtoolinfo(uint16_t handle, kv_punch_tool_info* info);
+KV_API int16_t KV_CALL cnc_rdmultitldt(uint16_t handle, int16_t first, int16_t* count,
+                                       kv_multi_tool* tools);
+KV_API int16_t KV_CALL cnc_wrmultitldt(uint16_t handle, int16_t first, int16_t* count,
+                                       const kv_multi_tool* tools);
+KV_API int16_t KV_CALL cnc_rdmtapdata(uint16_t handle, int16_t first, int16_t* count,
+                                      kv_magazine_tool* magazines);
+KV_API int16_t KV_CALL cnc_wrmtapdata(uint16_t handle, int16_t first, int16_t* count,
+                                      const kv_magazine_tool* magazines);
+KV_API int16_t KV_CALL cnc_rdtlctldata(uint16_t handle, kv_tool_life_control* record);
+KV_API int16_t KV_CALL cnc_wrtlctldata(uint16_t handle, const kv_tool_life_control* record);
+
 #ifdef __cplusplus
 }
 #endif

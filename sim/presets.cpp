@@ -19,6 +19,8 @@
 #include "sim/pmc_builder.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
+#include "sim/punch_data.h"
+#include "sim/punch_handlers.h"
 #include "sim/state_data.h"
 #include "sim/state_handlers.h"
 #include "sim/tool_life_handlers.h"
@@ -37,6 +39,7 @@ constexpr PresetInfo preset_table[] = {
     {Preset::lathe, "lathe", "lathe, 1 path"},
     {Preset::two_path, "two-path", "lathe, 2 paths"},
     {Preset::loader, "loader", "mill with loader paths 5 and 6"},
+    {Preset::punch, "punch", "punch press, 1 path"},
 };
 
 const PresetInfo& info_of(Preset kind) {
@@ -315,6 +318,12 @@ Machine make_machine(Preset kind) {
       fill_path(m, 6, loader_shape, true);
       m.path(1).programs = {{.number = 1, .text = mill_program}};
       break;
+    case Preset::punch:
+      m.image = CncImage::mill();
+      m.image.path(1).info().machine_type = two_chars(" P");
+      fill_path(m, 1, mill_shape, true);
+      m.path(1).programs = {{.number = 1000, .text = drill_program}};
+      break;
   }
   // Each family adds the data its calls read here, one call each.
   add_state_data(m);
@@ -326,6 +335,7 @@ Machine make_machine(Preset kind) {
   add_offset_data(m);
   add_history_data(m);
   add_dynamic_data(m);
+  add_punch_data(m);
   return m;
 }
 
@@ -342,6 +352,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_offset_handlers(server, mem);
   install_history_handlers(server, mem);
   install_dynamic_handlers(server, mem);
+  install_punch_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

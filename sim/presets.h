@@ -33,7 +33,7 @@
 
 namespace kelvo::sim {
 
-enum class Preset : uint8_t { mill, lathe, two_path, loader };
+enum class Preset : uint8_t { mill, lathe, two_path, loader, punch };
 
 std::optional<Preset> preset_named(std::string_view name);  // "mill", "lathe", ...
 const char* preset_name(Preset kind);

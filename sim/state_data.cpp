@@ -194,6 +194,7 @@ void add_state_data(CncImage& image, StatePreset preset) {
 StatePreset state_preset_of(const Machine& machine) {
   switch (machine.kind) {
     case Preset::mill:
+    case Preset::punch:  // a machining-centre frame
       return StatePreset::mill;
     case Preset::lathe:
       return StatePreset::lathe;
