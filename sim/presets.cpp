@@ -14,6 +14,7 @@
 #include "sim/program_state_handlers.h"
 #include "sim/state_data.h"
 #include "sim/state_handlers.h"
+#include "sim/tool_mgmt_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -309,6 +310,7 @@ Machine make_machine(Preset kind) {
   add_ncdata_data(m);
   add_alarm_data(m);
   add_program_state_data(m);
+  add_tool_mgmt_data(m);
   return m;
 }
 
@@ -320,6 +322,11 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_program_state_handlers(
       server, mem,
       {.programs = program_state_programs(state_preset_of(machine)), .acknowledge_resets = true});
+  {
+    std::map<uint16_t, ToolMgmtData> tools;
+    for (const auto& [p, data] : machine.paths) tools[p] = data.tool_mgmt;
+    install_tool_mgmt_handlers(server, mem, tools);
+  }
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -26,6 +26,7 @@
 #include "sim/cnc_server.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
+#include "sim/tool_mgmt_data.h"
 
 namespace kelvo::sim {
 
@@ -68,6 +69,8 @@ struct PathData {
   std::vector<TableBytes> tables;
   // Run on the built image once the programs are laid out (to record where a program lies).
   std::vector<std::function<void(CncImage&, const ProgramBuilder&)>> with_programs;
+  // Tools, magazines and tool geometry the CNC holds (served by the tool management handlers).
+  ToolMgmtData tool_mgmt;
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);
