@@ -951,6 +951,27 @@ KV_API int16_t KV_CALL cnc_wrtoolgeom_tlm(uint16_t handle, int16_t first, int16_
 KV_API int16_t KV_CALL cnc_btlfpotsrh(uint16_t handle, int16_t first, int16_t second,
                                       int16_t third, int16_t* value);
 
+/* One A/D conversion value (cnc_adcnv). */
+typedef struct kv_ad_value {
+  int16_t type;
+  int16_t channel;
+  int16_t value;
+} kv_ad_value;
+/* The communication settings (cnc_rdcomparam, cnc_wrcomparam): two texts of at most 64
+   characters, each ended by a NUL within its field, and the numbers of the settings. */
+typedef struct kv_comm_param {
+  char text1[66];     /* +0x00 */
+  char text2[66];     /* +0x42 */
+  uint32_t values[6]; /* +0x84 */
+  uint16_t words[2];  /* +0x9c */
+  uint32_t longs[2];  /* +0xa0 */
+} kv_comm_param;      /* 168 bytes */
+
+KV_API int16_t KV_CALL cnc_adcnv(uint16_t handle, int16_t type, int16_t channel,
+                                 kv_ad_value* record);
+KV_API int16_t KV_CALL cnc_rdcomparam(uint16_t handle, kv_comm_param* record);
+KV_API int16_t KV_CALL cnc_wrcomparam(uint16_t handle, const kv_comm_param* record);
+
 #ifdef __cplusplus
 }
 #endif

@@ -38,6 +38,41 @@ std::vector<uint8_t> tool_bytes(const ToolFields& f) {
   return out;
 }
 
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> comm_tables(const kv_comm_param& r) {
+  std::vector<std::pair<uint16_t, std::vector<uint8_t>>> out;
+  auto bytes = [](const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    return std::vector<uint8_t>(b, b + n);
+  };
+  out.emplace_back(210, bytes(r.text1, 65));
+  out.emplace_back(211, bytes(r.text2, 65));
+  for (uint16_t k = 0; k < 3; ++k) {
+    const uint16_t high = static_cast<uint16_t>(r.values[k] >> 16);
+    const uint16_t low = static_cast<uint16_t>(r.values[k]);
+    out.emplace_back(212 + 2 * k, bytes(&high, 2));
+    out.emplace_back(213 + 2 * k, bytes(&low, 2));
+  }
+  out.emplace_back(218, bytes(&r.values[3], 4));
+  out.emplace_back(219, bytes(&r.values[4], 8));
+  out.emplace_back(220, bytes(&r.words[0], 2));
+  out.emplace_back(221, bytes(&r.words[1], 2));
+  out.emplace_back(222, bytes(&r.longs[0], 4));
+  out.emplace_back(223, bytes(&r.longs[1], 4));
+  return out;
+}
+
+void add_comm_tables(PathRef path, const kv_comm_param& record) {
+  for (const auto& [n, bytes] : comm_tables(record)) path.table(n, bytes);
+}
+
+void add_ad_tables(PathRef path, const std::array<uint16_t, 4>& type0,
+                   const std::array<uint16_t, 8>& type2, uint16_t stride) {
+  std::vector<uint8_t> t24(8), t25(8u * std::max<uint16_t>(stride, 2));
+  for (size_t i = 0; i < 4; ++i) put(t24, 2 * i, type0[i]);
+  for (size_t i = 0; i < 8; ++i) put(t25, stride * i, type2[i]);
+  path.table(24, t24).table(25, t25).config_word(0, stride);
+}
+
 void add_tool_mgmt_data(Machine& machine) {
   for (auto& [p, data] : machine.paths) {
     if (p > 4) continue;  // the loader paths have no tool management
@@ -79,6 +114,15 @@ void add_tool_mgmt_data(Machine& machine) {
     groups[3] = 2;
     t.groups = groups;
     add_tool_area(machine.image.path(p), t.groups);
+    kv_comm_param comm{};
+    std::memcpy(comm.text1, "HOST-CELL-1", 11);
+    std::memcpy(comm.text2, "192.168.1.10", 12);
+    comm.values[0] = 0x00090000u | 8193;  // a baud-rate class and a port
+    comm.values[3] = 30;
+    comm.words[0] = 1;
+    add_comm_tables(machine.image.path(p), comm);
+    add_ad_tables(machine.image.path(p), {512, 1024, 0, 2048},
+                  {100, 200, 300, 400, 500, 600, 700, 800});
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kelvo32.h"
 #include "sim/cnc_image.h"
 
 namespace kelvo::sim {
@@ -45,6 +46,15 @@ struct ToolFields {
   std::array<uint32_t, 4> tail{};
 };
 std::vector<uint8_t> tool_bytes(const ToolFields& fields);
+
+// The communication settings of a record laid out as tables 210 to 223 hold them (the texts as
+// 65 bytes, 212 to 217, 220 and 221 as words, 219 as two longs, the others as one long).
+std::vector<std::pair<uint16_t, std::vector<uint8_t>>> comm_tables(const kv_comm_param& record);
+void add_comm_tables(PathRef path, const kv_comm_param& record);
+// The A/D conversion tables: 24 with the four type-0 channels, 25 with the eight type-2 channels
+// `stride` bytes apart (configuration word 0).
+void add_ad_tables(PathRef path, const std::array<uint16_t, 4>& type0,
+                   const std::array<uint16_t, 8>& type2, uint16_t stride = 2);
 
 struct Machine;
 // The presets' tool management: level 1 with the geometry option on path 1 (and the other main

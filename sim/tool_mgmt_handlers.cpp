@@ -1,6 +1,7 @@
 #include "sim/tool_mgmt_handlers.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/directory.h"
 #include "sim/state_handlers.h"
@@ -174,6 +175,18 @@ std::shared_ptr<ToolStore> install_tool_mgmt_handlers(
     if (e.size == 0 || first + n > e.size || r.data.size() < 2 * n) return Answer::fail(3);
     for (uint32_t i = 0; i < n; ++i)
       mem.poke8(bus_space(e), bus_address(e) + first + i, static_cast<uint8_t>(r.data_word(2 * i)));
+    return Answer::ok();
+  });
+  on(628, [&mem](const ReceivedRequest& r, ToolStore::PathStore&) {
+    if (r.data.size() < sizeof(kv_comm_param)) return Answer::fail(2);
+    kv_comm_param record;
+    std::memcpy(&record, r.data.data(), sizeof record);
+    for (const auto& [n, bytes] : comm_tables(record)) {
+      const core::table_directory_entry e = table_entry_in(mem, r.ring_path, n);
+      if (e.size < bytes.size()) return Answer::fail(5);
+      for (size_t i = 0; i < bytes.size(); ++i)
+        mem.poke8(bus_space(e), bus_address(e) + static_cast<uint32_t>(i), bytes[i]);
+    }
     return Answer::ok();
   });
   return store;

@@ -8,7 +8,8 @@
 //   682-685 magazine entries (a, b) -> c; 3 for an entry that does not exist;
 //   639 group values into table 208; 763 / 764 tool geometry (3 for an unknown tool);
 //   762 pot search: the lowest pot b above argument 3 of magazine argument 2 whose c is 0 (4
-//       when none).
+//       when none);
+//   628 communication settings into tables 210 to 223 (5 when a table is too small).
 #pragma once
 
 #include <cstdint>
