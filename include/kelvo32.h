@@ -1885,6 +1885,117 @@ KV_API int16_t KV_CALL cnc_wrmtapdata(uint16_t handle, int16_t first, int16_t* c
 KV_API int16_t KV_CALL cnc_rdtlctldata(uint16_t handle, kv_tool_life_control* record);
 KV_API int16_t KV_CALL cnc_wrtlctldata(uint16_t handle, const kv_tool_life_control* record);
 
+/* ---- NC data: tool management, interference, cutting conditions and other data ---- */
+
+/* A tool of the tool management option. The CNC gives the fields their meaning; the library
+   moves them by width (bytes 46 to 59 are never moved). The level-1 longs travel on CNCs of
+   option level 1 and 2, the level-2 longs of kv_tool_f2 on level 2 only. */
+typedef struct kv_tool {
+  uint32_t head[4];     /* +0 */
+  uint8_t flags[2];     /* +16 */
+  uint16_t codes[3];    /* +18 */
+  uint32_t counts[2];   /* +24 */
+  uint16_t words[7];    /* +32 */
+  uint8_t reserved[14]; /* +46, left as it is */
+  uint32_t tail[4];     /* +60 */
+  uint32_t level1[16];  /* +76 */
+} kv_tool;              /* 140 bytes */
+typedef struct kv_tool_f2 {
+  uint32_t head[4];
+  uint8_t flags[2];
+  uint16_t codes[3];
+  uint32_t counts[2];
+  uint16_t words[7];
+  uint8_t reserved[14];
+  uint32_t tail[4];
+  uint32_t level1[16];
+  uint32_t level2[20]; /* +140 */
+} kv_tool_f2;          /* 220 bytes */
+/* One item of one tool (cnc_wrtool2): kinds 5 and 6 carry the value's low byte, 7 to 9 its
+   low 16 bits, every other kind all 32 bits. */
+typedef struct kv_tool_item {
+  int16_t kind;
+  int16_t reserved;
+  int32_t value;
+} kv_tool_item;
+
+/* A magazine entry: a and b name it, c is its value. */
+typedef struct kv_magazine {
+  int16_t a;
+  int16_t b;
+  int16_t c;
+} kv_magazine;
+typedef struct kv_magazine_key {
+  int16_t a;
+  int16_t b;
+} kv_magazine_key;
+/* The group value of one data number (cnc_rdmgrpdata). */
+typedef struct kv_tool_group {
+  int32_t group;  /* -1: the data number has no group */
+  uint16_t value;
+  uint8_t reserved[22];
+} kv_tool_group;
+#define KV_TOOL_GROUP_VALUES 500
+/* Values for the data numbers first .. first + count - 1 (cnc_wrmgrpdata). */
+typedef struct kv_tool_group_write {
+  int16_t first;
+  int16_t reserved;
+  int16_t count;
+  uint16_t values[KV_TOOL_GROUP_VALUES];
+} kv_tool_group_write;
+typedef struct kv_tool_geometry {
+  uint8_t data[5];
+} kv_tool_geometry;
+
+KV_API int16_t KV_CALL cnc_regtool(uint16_t handle, int16_t number, int16_t* count,
+                                   kv_tool* tools);
+KV_API int16_t KV_CALL cnc_regtool_f2(uint16_t handle, int16_t number, int16_t* count,
+                                      kv_tool_f2* tools);
+KV_API int16_t KV_CALL cnc_deltool(uint16_t handle, int16_t number, int16_t* count);
+KV_API int16_t KV_CALL cnc_rdtool(uint16_t handle, int16_t number, int16_t* count, kv_tool* tools);
+KV_API int16_t KV_CALL cnc_rdtool_f2(uint16_t handle, int16_t number, int16_t* count,
+                                     kv_tool_f2* tools);
+KV_API int16_t KV_CALL cnc_wrtool(uint16_t handle, int16_t number, const kv_tool* tool);
+KV_API int16_t KV_CALL cnc_wrtool_f2(uint16_t handle, int16_t number, const kv_tool_f2* tool);
+KV_API int16_t KV_CALL cnc_wrtool2(uint16_t handle, int16_t number, const kv_tool_item* item);
+
+KV_API int16_t KV_CALL cnc_regmagazine(uint16_t handle, int16_t* count,
+                                       const kv_magazine* records);
+KV_API int16_t KV_CALL cnc_wrmagazine(uint16_t handle, int16_t a, int16_t b, int16_t c);
+KV_API int16_t KV_CALL cnc_delmagazine(uint16_t handle, int16_t* count,
+                                       const kv_magazine_key* keys);
+KV_API int16_t KV_CALL cnc_rdmagazine(uint16_t handle, int16_t* count, kv_magazine* records);
+KV_API int16_t KV_CALL cnc_rdmgrpdata(uint16_t handle, int16_t first, int16_t* count,
+                                      kv_tool_group* records);
+KV_API int16_t KV_CALL cnc_wrmgrpdata(uint16_t handle, const kv_tool_group_write* data);
+KV_API int16_t KV_CALL cnc_rdtoolgeom_tlm(uint16_t handle, int16_t first, int16_t* count,
+                                          kv_tool_geometry* records);
+KV_API int16_t KV_CALL cnc_wrtoolgeom_tlm(uint16_t handle, int16_t first, int16_t* count,
+                                          const kv_tool_geometry* records);
+KV_API int16_t KV_CALL cnc_btlfpotsrh(uint16_t handle, int16_t first, int16_t second,
+                                      int16_t third, int16_t* value);
+
+/* One A/D conversion value (cnc_adcnv). */
+typedef struct kv_ad_value {
+  int16_t type;
+  int16_t channel;
+  int16_t value;
+} kv_ad_value;
+/* The communication settings (cnc_rdcomparam, cnc_wrcomparam): two texts of at most 64
+   characters, each ended by a NUL within its field, and the numbers of the settings. */
+typedef struct kv_comm_param {
+  char text1[66];     /* +0x00 */
+  char text2[66];     /* +0x42 */
+  uint32_t values[6]; /* +0x84 */
+  uint16_t words[2];  /* +0x9c */
+  uint32_t longs[2];  /* +0xa0 */
+} kv_comm_param;      /* 168 bytes */
+
+KV_API int16_t KV_CALL cnc_adcnv(uint16_t handle, int16_t type, int16_t channel,
+                                 kv_ad_value* record);
+KV_API int16_t KV_CALL cnc_rdcomparam(uint16_t handle, kv_comm_param* record);
+KV_API int16_t KV_CALL cnc_wrcomparam(uint16_t handle, const kv_comm_param* record);
+
 #ifdef __cplusplus
 }
 #endif

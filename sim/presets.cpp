@@ -24,6 +24,7 @@
 #include "sim/state_data.h"
 #include "sim/state_handlers.h"
 #include "sim/tool_life_handlers.h"
+#include "sim/tool_mgmt_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -336,6 +337,7 @@ Machine make_machine(Preset kind) {
   add_history_data(m);
   add_dynamic_data(m);
   add_punch_data(m);
+  add_tool_mgmt_data(m);
   return m;
 }
 
@@ -353,6 +355,11 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_history_handlers(server, mem);
   install_dynamic_handlers(server, mem);
   install_punch_handlers(server, mem);
+  {
+    std::map<uint16_t, ToolMgmtData> tools;
+    for (const auto& [p, data] : machine.paths) tools[p] = data.tool_mgmt;
+    install_tool_mgmt_handlers(server, mem, tools);
+  }
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -30,6 +30,7 @@
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
 #include "sim/tool_life_data.h"
+#include "sim/tool_mgmt_data.h"
 
 namespace kelvo::sim {
 
@@ -88,6 +89,8 @@ struct PathData {
   std::vector<std::function<void(CncImage&, uint16_t path, const PathData&)>> builders;
   // The histories (sim/history_data.h), laid when given.
   std::optional<HistoryData> history;
+  // Tools, magazines and tool geometry the CNC holds (served by the tool management handlers).
+  ToolMgmtData tool_mgmt;
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);
