@@ -166,13 +166,14 @@ Built& built(size_t preset) {
 // ----- the library's surroundings -----
 std::string folder;
 
+// The named objects the library made: the shared block and the locks of node 0, the only node
+// the harness opens.
 void remove_library_objects() {
   platform::remove_mapping_name(core::shared_block_name);
-  for (int node = 0; node < core::node_count; ++node)
-    for (int path = 0; path < core::path_count; ++path)
-      for (int lock = 0; lock < core::lock_count; ++lock)
-        platform::remove_mutex_name("TorvaPxcMutex_" + std::to_string(node) + "_" +
-                                    std::to_string(path) + "_" + std::to_string(lock));
+  for (int path = 0; path < core::path_count; ++path)
+    for (int lock = 0; lock < core::lock_count; ++lock)
+      platform::remove_mutex_name("TorvaPxcMutex_0_" + std::to_string(path) + "_" +
+                                  std::to_string(lock));
 }
 
 void set_up_once() {
