@@ -39,3 +39,9 @@ kelvo_install_windows_deps() {
   kelvo_install_packages --lean g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 \
     mingw-w64-i686-dev googletest wine wine32:i386
 }
+
+# ---- fuzzing: clang with its libFuzzer and sanitizer runtimes ----
+# Installed only when scripts/fuzz runs.
+kelvo_install_fuzz_deps() {
+  kelvo_install_packages clang libclang-rt-14-dev
+}

@@ -1,0 +1,50 @@
+// The fuzzing harness: a machine built from a preset, the fuzzer's bytes laid over the CNC memory
+// the library reads and over the CNC's answers, a handle opened on it, a fixed round of calls,
+// the handle freed. Waits run on a fake clock; a call that sleeps or transfers past its step
+// budget is a hang and aborts the input.
+//
+// Input: byte 0 picks the preset; then records until the end, each starting with a tag byte:
+//   tag % 4 < 3: memory  {region u8, offset u16, count u8, count bytes}  overwrites bytes of a
+//                region (modulo its size) after the image is on the board;
+//   tag % 4 = 3: answer  {request u8, kind u8, status u16, length u16, count u8, count bytes}
+//                the next answer to a request code the round sends (modulo their list); kind
+//                % 8: 0-3 respond, 4 busy, 5 no answer, 6 ring reset, 7 respond with the length
+//                word given (else the data's size).
+// Regions: each path's window header, configuration block, channel table, table directory,
+// auxiliary and PMC directories, every ring's header, slot array, index block, buffers (slot 0
+// of the information channel is the system information record) and doorbell, every table the
+// directory points to (parameter and diagnosis index tables, program memory, system area), and
+// what the PMC directory points to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kelvo::fuzz {
+
+// A fixed round of calls on an open handle of the family a target covers.
+using Round = void (*)(uint16_t handle);
+
+// One call of a round: the step counters start afresh, and the call aborts the process when it
+// runs past the budget. Answers what the call answered.
+int16_t run_call(const char* name, const std::function<int16_t()>& call);
+#define KELVO_FUZZ_CALL(expr) ::kelvo::fuzz::run_call(#expr, [&]() -> int16_t { return (expr); })
+
+// Runs one input: the round's calls after the open (and the core round before them).
+void run_input(const uint8_t* data, size_t size, Round round);
+
+// The inputs a target's seed corpus starts from: each preset undamaged, and each with one
+// region of each kind zeroed.
+std::vector<std::vector<uint8_t>> seed_inputs(Round round);
+
+// The core round every target runs first: paths, detail errors, figures, bus and PMC reads.
+void core_round(uint16_t handle);
+
+// Budget of one call: fake-clock milliseconds slept and board transfers.
+inline constexpr uint64_t sleep_budget_ms = 600000;  // ten minutes of waiting
+inline constexpr uint64_t transfer_budget = 2000000;
+
+}  // namespace kelvo::fuzz
