@@ -333,7 +333,9 @@ std::optional<PcodeCell> locate_pcode_cell(const BusMemory& mem, uint16_t path, 
   if ((f & 0x80) == 0 || n < 1) return std::nullopt;
   core::table_directory_entry e297{};
   if (!t.entry(297, e297)) return std::nullopt;
-  const auto [s297, a297] = t.resolve(e297.space, e297.address);
+  const auto resolved = t.resolve(e297.space, e297.address);
+  const auto s297 = resolved.first;  // plain names: lambdas below capture them
+  const auto a297 = resolved.second;
   auto w16 = [&](uint32_t at) { return mem.peek16(s297, a297 + at); };
   auto w32 = [&](uint32_t at) { return mem.peek32(s297, a297 + at); };
   auto cell = [&](uint16_t space, uint32_t address, uint8_t width) {

@@ -101,8 +101,9 @@ void add_punch_data(Machine& machine) {
     build_control_table(cnc, p, {{2, 1}, {2, 30}, {4, 500}, {4, 1000}, {8, 123456789}});
     cnc.path(p).config_word(0xee, 1).config_word(0xf0, 1).config_word(0xf2, 1);
 
-    auto declare = [&data](ParamSpec spec) {
-      if (data.param(spec.number) == nullptr) data.set_param(spec);
+    PathData& declared = data;  // a plain name: the lambda captures it
+    auto declare = [&declared](ParamSpec spec) {
+      if (declared.param(spec.number) == nullptr) declared.set_param(spec);
     };
     declare({.number = 9957, .type = type_byte, .values = {0x04}});   // the zone option
     declare({.number = 16500, .type = type_byte, .values = {0x01}});  // width and centre

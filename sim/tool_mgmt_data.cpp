@@ -76,9 +76,10 @@ void add_ad_tables(PathRef path, const std::array<uint16_t, 4>& type0,
 void add_tool_mgmt_data(Machine& machine) {
   for (auto& [p, data] : machine.paths) {
     if (p > 4) continue;  // the loader paths have no tool management
-    auto declare = [&data](uint16_t number, int32_t value) {
-      if (data.param(number) == nullptr)
-        data.set_param({.number = number, .type = type_byte, .values = {value}});
+    PathData& declared = data;  // a plain name: the lambda captures it
+    auto declare = [&declared](uint16_t number, int32_t value) {
+      if (declared.param(number) == nullptr)
+        declared.set_param({.number = number, .type = type_byte, .values = {value}});
     };
     declare(9995, 0x80);  // the option
     declare(9906, 0x04);  // level 1 (machining centres)

@@ -50,10 +50,11 @@ TEST_F(PcodeTest, ClassicRangeIsClippedToItsEnd) {
   ASSERT_EQ(cnc_rdpmacror(handle, 150, 250, static_cast<int16_t>(buffer.size()), big), 0);
   EXPECT_EQ(big->first, 150);
   EXPECT_EQ(big->last, 199);
-  EXPECT_EQ(big->values[0].value, 150000000);
-  EXPECT_EQ(big->values[0].places, 8);
-  EXPECT_EQ(big->values[49].value, -200000000);
-  EXPECT_EQ(big->values[1].places, -1) << "an empty variable";
+  const kv_pmacro_value* values = big->values;  // the values run on past the record's 30
+  EXPECT_EQ(values[0].value, 150000000);
+  EXPECT_EQ(values[0].places, 8);
+  EXPECT_EQ(values[49].value, -200000000);
+  EXPECT_EQ(values[1].places, -1) << "an empty variable";
 }
 
 TEST_F(PcodeTest, LocalsAreReadButNotWritten) {
