@@ -75,7 +75,7 @@ void add_ad_tables(PathRef path, const std::array<uint16_t, 4>& type0,
 
 void add_tool_mgmt_data(Machine& machine) {
   for (auto& [p, data] : machine.paths) {
-    if (p > 4) continue;  // the loader paths have no tool management
+    if (p > 4) continue;        // the loader paths have no tool management
     PathData& declared = data;  // a plain name: the lambda captures it
     auto declare = [&declared](uint16_t number, int32_t value) {
       if (declared.param(number) == nullptr)

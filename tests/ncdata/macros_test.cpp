@@ -257,12 +257,13 @@ TEST_F(MacroTest, MarkersAreWrittenAsVacantAndZero) {
 
 TEST_F(MacroTest, ARequestEndsAtATableBoundaryAndBeforeAValueThatDoesNotFit) {
   open_with(1);
-  std::vector<uint8_t> buffer(8 + 8 * 10);
-  kv_macro_range* r = reinterpret_cast<kv_macro_range*>(buffer.data());
+  const int16_t length = 8 + 8 * 10;  // ten values; the record itself has room for more
+  kv_macro_range record{};
+  kv_macro_range* r = &record;
   r->first = 145;
   r->last = 154;
   for (int i = 0; i < 10; ++i) r->values[i] = {i + 1, 0, 0};
-  ASSERT_EQ(cnc_wrmacror(handle, static_cast<int16_t>(buffer.size()), r), 0);
+  ASSERT_EQ(cnc_wrmacror(handle, length, r), 0);
   auto log = server->log_of(70);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].arguments[2], 149);
@@ -273,7 +274,7 @@ TEST_F(MacroTest, ARequestEndsAtATableBoundaryAndBeforeAValueThatDoesNotFit) {
 
   server->clear_log();
   r->values[3].places = 300;  // #148
-  EXPECT_EQ(cnc_wrmacror(handle, static_cast<int16_t>(buffer.size()), r), 5);
+  EXPECT_EQ(cnc_wrmacror(handle, length, r), 5);
   log = server->log_of(70);
   ASSERT_EQ(log.size(), 1u) << "#145 to #147 are written, then #148 is refused";
   EXPECT_EQ(log[0].arguments[2], 147);

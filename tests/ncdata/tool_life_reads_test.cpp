@@ -168,7 +168,7 @@ TEST_F(ToolLifeTest, AnEntryWithoutStatusBitsEndsTheGroupsList) {
 struct ToolCase {
   std::string name;
   bool lathe;
-  int16_t (*call)(uint16_t, int16_t, int16_t, kv_tlife_value*);
+  int16_t(KV_CALL* call)(uint16_t, int16_t, int16_t, kv_tlife_value*);
   int16_t group;
   int16_t tool;  // number or index
   int16_t result;
