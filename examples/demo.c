@@ -732,6 +732,31 @@ static int dynamic_section(uint16_t h) {
   return failed;
 }
 
+static int punch_section(uint16_t h) {
+  /* The punch-press tool data: how many tools, multi-tools and magazine entries the CNC keeps,
+   * and the first tools (tool number, shape code, sizes and angle). Machines other than punch
+   * presses have none: the calls answer 1 or 6 there. */
+  kv_punch_tool_info info;
+  kv_punch_tool tools[3];
+  int16_t count = 3, i;
+  int16_t rc = cnc_rdtoolinfo(h, &info);
+  if (rc == 1 || rc == KV_NO_OPTION) {
+    printf("  not a punch press (cnc_rdtoolinfo answers %d)\n", rc);
+    return 0;
+  }
+  if (check("cnc_rdtoolinfo", rc)) return 1;
+  printf("  %d tools, %d multi-tools, %d magazine entries\n", info.tools, info.multi_tools,
+         info.magazines);
+  memset(tools, 0, sizeof tools);
+  rc = cnc_rdtooldata(h, 1, &count, tools);
+  if (check("cnc_rdtooldata", rc)) return 1;
+  for (i = 0; i < count; ++i)
+    printf("  entry %d: tool %ld, shape %ld, size %ld x %ld, angle %ld\n", i + 1,
+           (long)tools[i].item0, (long)tools[i].item1, (long)tools[i].item2, (long)tools[i].item3,
+           (long)tools[i].item4);
+  return 0;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -758,6 +783,7 @@ static const struct {
     {"Histories (cnc_rdalmhistry3, cnc_rdophistry, cnc_rdomhistry, ...)", histories_section},
     {"Feed, spindle speed and loads (cnc_rddynamic2, cnc_rdspeed, cnc_rdspmeter, ...)",
      dynamic_section},
+    {"Punch-press tool data (cnc_rdtoolinfo, cnc_rdtooldata)", punch_section},
 };
 
 int main(int argc, char** argv) {
