@@ -126,6 +126,23 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(t[4].table, 120);
        EXPECT_EQ(t[5].table, 248);
      }},
+    {"PunchToolEntry",
+     "[[node]]\nnumber = 0\npreset = \"punch\"\n[[node.punch_tool]]\nentry = 2\ntool = 150\n"
+     "size_x = 12345\nangle = -9000\n",
+     [](SimulatorSetup& s) {
+       CncImage image = s.machines[0].build();
+       const uint32_t head = image.path(1).table_address(241);
+       const uint32_t base = image.peek32(CncImage::table_space, head);
+       auto at = [&](int item, uint32_t entry) {
+         const uint32_t h = head + 4 + 6 * static_cast<uint32_t>(item);
+         return base + image.peek16(CncImage::table_space, h + 2) +
+                entry * image.peek16(CncImage::table_space, h + 4);
+       };
+       EXPECT_EQ(image.peek16(CncImage::table_space, at(0, 1)), 150);
+       EXPECT_EQ(image.peek16(CncImage::table_space, at(0, 0)), 101);  // entry 1 as it was
+       EXPECT_EQ(image.peek32(CncImage::table_space, at(2, 1)), 12345u);
+       EXPECT_EQ(image.peek32(CncImage::table_space, at(4, 1)), static_cast<uint32_t>(-9000));
+     }},
     {"BoardStateAnswersAndANewNode",
      "board_type = 1\n[[node]]\nnumber = 0\n[node.board]\nlink = \"down\"\ncnc_ready = false\n"
      "status_word = 0x0101\nboard_error = true\n[[node.answer]]\ncode = 1234\nstatus = 5\n"
@@ -225,6 +242,12 @@ struct BadCase {
 };
 
 const BadCase bad_cases[] = {
+    {"[[node]]\nnumber = 0\n[[node.punch_tool]]\nentry = 1\ntool = 5\n", 3,
+     "this CNC keeps no punch-press tool data"},
+    {"[[node]]\nnumber = 0\npreset = \"punch\"\n[[node.punch_tool]]\nentry = 11\n", 5,
+     "entry 11 outside 1 to 10"},
+    {"[[node]]\nnumber = 0\npreset = \"punch\"\n[[node.punch_tool]]\nentry = 1\ntool = 70000\n", 6,
+     "tool 70000 outside 0 to 65535"},
     {"[[node]]\nnumber = 0\n[[node.position]]\nkind = \"polar\"\nvalues = [1]\n", 3,
      "kind must be absolute"},
     {"[[node]]\nnumber = 0\n[[node.position]]\nkind = \"machine\"\nvalues = [1, 2, 3, 4]\n", 5,
