@@ -1996,6 +1996,33 @@ KV_API int16_t KV_CALL cnc_adcnv(uint16_t handle, int16_t type, int16_t channel,
 KV_API int16_t KV_CALL cnc_rdcomparam(uint16_t handle, kv_comm_param* record);
 KV_API int16_t KV_CALL cnc_wrcomparam(uint16_t handle, const kv_comm_param* record);
 
+/* ---- PM items ---- */
+
+/* A PM item name as Shift-JIS text ended by a NUL (cnc_rdpm_mcnitem, cnc_wrpm_mcnitem,
+   cnc_rdpm_cncitem). */
+typedef struct kv_pm_name {
+  char name[62];
+} kv_pm_name; /* 62 bytes */
+/* One PM item (cnc_rdpm_item, cnc_wrpm_item). */
+typedef struct kv_pm_item {
+  char name[64];    /* +0  Shift-JIS text ended by a NUL */
+  int32_t kind;     /* +64 */
+  int32_t value1;   /* +68 */
+  int32_t value2;   /* +72 */
+  int32_t reserved; /* +76 0 when read */
+} kv_pm_item;       /* 80 bytes */
+
+KV_API int16_t KV_CALL cnc_rdpm_mcnitem(uint16_t handle, int16_t first, int16_t* count,
+                                        kv_pm_name* names);
+KV_API int16_t KV_CALL cnc_wrpm_mcnitem(uint16_t handle, int16_t first, int16_t count,
+                                        const kv_pm_name* names);
+KV_API int16_t KV_CALL cnc_rdpm_cncitem(uint16_t handle, int16_t first, int16_t* count,
+                                        kv_pm_name* names);
+KV_API int16_t KV_CALL cnc_rdpm_item(uint16_t handle, int16_t first, int16_t* count,
+                                     kv_pm_item* items);
+KV_API int16_t KV_CALL cnc_wrpm_item(uint16_t handle, int16_t first, int16_t selector,
+                                     int16_t count, const kv_pm_item* items);
+
 #ifdef __cplusplus
 }
 #endif
