@@ -2023,6 +2023,29 @@ KV_API int16_t KV_CALL cnc_rdpm_item(uint16_t handle, int16_t first, int16_t* co
 KV_API int16_t KV_CALL cnc_wrpm_item(uint16_t handle, int16_t first, int16_t selector,
                                      int16_t count, const kv_pm_item* items);
 
+/* ---- Interference check data ---- */
+
+/* Interference check sets (cnc_rdintchk, cnc_wrintchk): type -1 holds every value of each set
+   (6 on "MM", 8 on "TT"), another type one value per set; the values run on past the record
+   for as many sets as the length covers. */
+typedef struct kv_interference {
+  int16_t first;      /* +0 */
+  int16_t type;       /* +2 */
+  int16_t last;       /* +4 */
+  int16_t unused;     /* +6 */
+  int32_t values[8];  /* +8 */
+} kv_interference;    /* 40 bytes */
+/* The two words of cnc_rdinterference. */
+typedef struct kv_interference_answer {
+  uint16_t words[2];
+} kv_interference_answer;
+
+KV_API int16_t KV_CALL cnc_rdintchk(uint16_t handle, int16_t first, int16_t type, int16_t last,
+                                    int16_t length, kv_interference* record);
+KV_API int16_t KV_CALL cnc_wrintchk(uint16_t handle, int16_t length, kv_interference* record);
+KV_API int16_t KV_CALL cnc_rdintinfo(uint16_t handle, uint16_t* sets);
+KV_API int16_t KV_CALL cnc_rdinterference(uint16_t handle, kv_interference_answer* answer);
+
 #ifdef __cplusplus
 }
 #endif

@@ -19,6 +19,7 @@
 #include "sim/pmc_builder.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
+#include "sim/interference_handlers.h"
 #include "sim/pm_data.h"
 #include "sim/pm_handlers.h"
 #include "sim/punch_data.h"
@@ -364,6 +365,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
     install_tool_mgmt_handlers(server, mem, tools);
   }
   install_pm_handlers(server, mem);
+  install_interference_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 
