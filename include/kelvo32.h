@@ -1996,6 +1996,56 @@ KV_API int16_t KV_CALL cnc_adcnv(uint16_t handle, int16_t type, int16_t channel,
 KV_API int16_t KV_CALL cnc_rdcomparam(uint16_t handle, kv_comm_param* record);
 KV_API int16_t KV_CALL cnc_wrcomparam(uint16_t handle, const kv_comm_param* record);
 
+/* ---- PM items ---- */
+
+/* A PM item name as Shift-JIS text ended by a NUL (cnc_rdpm_mcnitem, cnc_wrpm_mcnitem,
+   cnc_rdpm_cncitem). */
+typedef struct kv_pm_name {
+  char name[62];
+} kv_pm_name; /* 62 bytes */
+/* One PM item (cnc_rdpm_item, cnc_wrpm_item). */
+typedef struct kv_pm_item {
+  char name[64];    /* +0  Shift-JIS text ended by a NUL */
+  int32_t kind;     /* +64 */
+  int32_t value1;   /* +68 */
+  int32_t value2;   /* +72 */
+  int32_t reserved; /* +76 0 when read */
+} kv_pm_item;       /* 80 bytes */
+
+KV_API int16_t KV_CALL cnc_rdpm_mcnitem(uint16_t handle, int16_t first, int16_t* count,
+                                        kv_pm_name* names);
+KV_API int16_t KV_CALL cnc_wrpm_mcnitem(uint16_t handle, int16_t first, int16_t count,
+                                        const kv_pm_name* names);
+KV_API int16_t KV_CALL cnc_rdpm_cncitem(uint16_t handle, int16_t first, int16_t* count,
+                                        kv_pm_name* names);
+KV_API int16_t KV_CALL cnc_rdpm_item(uint16_t handle, int16_t first, int16_t* count,
+                                     kv_pm_item* items);
+KV_API int16_t KV_CALL cnc_wrpm_item(uint16_t handle, int16_t first, int16_t selector,
+                                     int16_t count, const kv_pm_item* items);
+
+/* ---- Interference check data ---- */
+
+/* Interference check sets (cnc_rdintchk, cnc_wrintchk): type -1 holds every value of each set
+   (6 on "MM", 8 on "TT"), another type one value per set; the values run on past the record
+   for as many sets as the length covers. */
+typedef struct kv_interference {
+  int16_t first;      /* +0 */
+  int16_t type;       /* +2 */
+  int16_t last;       /* +4 */
+  int16_t unused;     /* +6 */
+  int32_t values[8];  /* +8 */
+} kv_interference;    /* 40 bytes */
+/* The two words of cnc_rdinterference. */
+typedef struct kv_interference_answer {
+  uint16_t words[2];
+} kv_interference_answer;
+
+KV_API int16_t KV_CALL cnc_rdintchk(uint16_t handle, int16_t first, int16_t type, int16_t last,
+                                    int16_t length, kv_interference* record);
+KV_API int16_t KV_CALL cnc_wrintchk(uint16_t handle, int16_t length, kv_interference* record);
+KV_API int16_t KV_CALL cnc_rdintinfo(uint16_t handle, uint16_t* sets);
+KV_API int16_t KV_CALL cnc_rdinterference(uint16_t handle, kv_interference_answer* answer);
+
 #ifdef __cplusplus
 }
 #endif

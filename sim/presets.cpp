@@ -19,6 +19,9 @@
 #include "sim/pmc_builder.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
+#include "sim/interference_handlers.h"
+#include "sim/pm_data.h"
+#include "sim/pm_handlers.h"
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
 #include "sim/state_data.h"
@@ -338,6 +341,7 @@ Machine make_machine(Preset kind) {
   add_dynamic_data(m);
   add_punch_data(m);
   add_tool_mgmt_data(m);
+  add_pm_data(m);
   return m;
 }
 
@@ -360,6 +364,8 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
     for (const auto& [p, data] : machine.paths) tools[p] = data.tool_mgmt;
     install_tool_mgmt_handlers(server, mem, tools);
   }
+  install_pm_handlers(server, mem);
+  install_interference_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -1,0 +1,39 @@
+// The PM items of a simulated CNC: tables 481 (items), 482 (machine item names) and 483 (CNC
+// item names), ten records each, written by sim/pm_handlers.h.
+//
+//   sim::add_pm_tables(cnc.path(1), {{.number = 1, .kind = 2, .codes = {15, 16}, .length = 2}});
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/cnc_image.h"
+
+namespace kelvo::sim {
+
+struct PmItemSpec {
+  uint16_t number = 1;         // 1 to 10
+  uint8_t kind = 0;            // the kind byte (bit 7: the sign flag)
+  std::vector<uint8_t> codes;  // one-byte character codes, at most 50
+  uint8_t length = 0;          // the text bytes the codes yield
+  uint16_t value1 = 0, value2 = 0;
+};
+struct PmNameSpec {
+  uint16_t number = 1;
+  std::vector<uint8_t> bytes;  // the codes (machine names) or the record's bytes (CNC names)
+  uint8_t length = 0;          // machine names: the text bytes the codes yield
+};
+
+// The text bytes a run of one-byte codes yields: one per character, two per four digits after
+// the switch code 57.
+uint8_t pm_text_length(const uint8_t* codes, uint32_t n);
+
+void add_pm_tables(PathRef path, const std::vector<PmItemSpec>& items = {},
+                   const std::vector<PmNameSpec>& machine_names = {},
+                   const std::vector<PmNameSpec>& cnc_names = {});
+
+struct Machine;
+// The presets' PM items on path 1.
+void add_pm_data(Machine& machine);
+
+}  // namespace kelvo::sim
