@@ -130,8 +130,9 @@ TEST_F(InterferenceTest, WritesAreChunkedAndTheClippedLastIsLeftInTheRecord) {
   std::vector<int32_t> back(2 + 30, 0);
   auto* r = reinterpret_cast<kv_interference*>(back.data());
   ASSERT_EQ(cnc_rdintchk(handle, 1, -1, 5, static_cast<int16_t>(8 + 30 * 4), r), 0);
-  EXPECT_EQ(r->values[29], 1029);
-  EXPECT_EQ(r->values[0], 1000);
+  const int32_t* values = r->values;  // the values run on past the record's 8
+  EXPECT_EQ(values[29], 1029);
+  EXPECT_EQ(values[0], 1000);
 }
 
 TEST_F(InterferenceTest, SetCountAndToolManagementWords) {
