@@ -2046,6 +2046,50 @@ KV_API int16_t KV_CALL cnc_wrintchk(uint16_t handle, int16_t length, kv_interfer
 KV_API int16_t KV_CALL cnc_rdintinfo(uint16_t handle, uint16_t* sets);
 KV_API int16_t KV_CALL cnc_rdinterference(uint16_t handle, kv_interference_answer* answer);
 
+/* ---- Cutting-condition selection ---- */
+
+/* A parameter record of a condition set (number, axis 0xff for all, data type 3, values). */
+typedef struct kv_cd_param {
+  uint16_t number;
+  uint8_t axis;
+  uint8_t type;
+  int32_t values[8];
+} kv_cd_param; /* 36 bytes */
+/* The values of a condition set; a field is written only when its mask bit is set. */
+typedef struct kv_cutting_values {
+  int32_t values1[8]; /* +0x00 mask 0x001 */
+  int32_t value2;     /* +0x20 mask 0x002 */
+  int32_t values3[8]; /* +0x24 mask 0x004 */
+  int32_t values4[8]; /* +0x44 mask 0x008 */
+  uint8_t value5;     /* +0x64 mask 0x010 */
+  uint8_t pad[3];
+  int32_t values6[8]; /* +0x68 mask 0x020 */
+  int16_t values7[8]; /* +0x88 mask 0x040 */
+  int32_t values8[8]; /* +0x98 mask 0x080 */
+  int32_t values9[8]; /* +0xb8 mask 0x100 */
+} kv_cutting_values;  /* 216 bytes */
+/* cnc_rdcdslctprm */
+typedef struct kv_cutting_conditions {
+  kv_cutting_values values;
+  kv_cd_param record_a; /* +0xd8 mask 0x200 */
+  kv_cd_param record_b; /* +0xfc mask 0x400 */
+} kv_cutting_conditions; /* 288 bytes */
+/* cnc_rdcdslctprmm: the parameter records in 260-byte slots. */
+typedef struct kv_cutting_conditions_m {
+  kv_cutting_values values;
+  uint8_t reserved[0x64c - 0xd8];
+  kv_cd_param record_a; /* +0x64c */
+  uint8_t slot_a[224];
+  kv_cd_param record_b; /* +0x750 */
+  uint8_t slot_b[224];
+} kv_cutting_conditions_m; /* 0x854 bytes */
+
+KV_API int16_t KV_CALL cnc_rdcdslctprm(uint16_t handle, int16_t type, int16_t* mask,
+                                       kv_cutting_conditions* record);
+KV_API int16_t KV_CALL cnc_rdcdslctprmm(uint16_t handle, int16_t type, int16_t* mask,
+                                        kv_cutting_conditions_m* record);
+KV_API int16_t KV_CALL cnc_cdautoset(uint16_t handle, int16_t function, int16_t set);
+
 #ifdef __cplusplus
 }
 #endif

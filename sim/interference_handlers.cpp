@@ -29,6 +29,9 @@ void install_interference_handlers(CncServer& server, BusMemory& mem,
       }
     return Answer::ok();
   });
+  server.on(698, [](const ReceivedRequest& r) {
+    return r.arguments[0] <= 1 ? Answer::ok() : Answer::fail(5);
+  });
   server.on(765, [words](const ReceivedRequest&) {
     return Answer::ok({0, 0, static_cast<uint8_t>(words[0]), static_cast<uint8_t>(words[0] >> 8),
                        static_cast<uint8_t>(words[1]), static_cast<uint8_t>(words[1] >> 8)});

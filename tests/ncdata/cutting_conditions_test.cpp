@@ -1,0 +1,133 @@
+// Cutting-condition selection: the parameters each type reads, the mask and the fields it
+// leaves, zero divisors of the derived sets, and the selection's checks and its stop on a failed
+// parameter write.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "kelvo32.h"
+#include "sim/interference_handlers.h"
+#include "tests/ncdata/ncdata_fixture.h"
+
+namespace kelvo::ncdata::test {
+namespace {
+
+ParamSpec byte_p(uint16_t n, int32_t v) { return {.number = n, .type = 1, .values = {v}}; }
+ParamSpec word_p(uint16_t n, int32_t v) { return {.number = n, .type = 2, .values = {v}}; }
+ParamSpec long_p(uint16_t n, int32_t v) { return {.number = n, .type = 3, .values = {v}}; }
+
+class CuttingTest : public NcdataTest {
+ protected:
+  void arrange(std::vector<ParamSpec> extra = {}, uint8_t t476 = 0x08, uint8_t t477 = 0x01) {
+    cnc.path(1).table(476, {t476}).table(477, {t477}).table(478, {0}).table(28, {run, 0, 0, 0, 0});
+    params[1] = {option_on, byte_p(9909, 0x08), byte_p(1001, 0), byte_p(13634, 0),
+                 byte_p(13680, 0)};
+    for (uint16_t n = 13610; n <= 13612; ++n) params[1].push_back(long_p(n, n));
+    params[1].push_back(byte_p(13613, 13));
+    params[1].push_back(byte_p(13612 + 100, 0));  // 13712: unused neighbour
+    for (ParamSpec& p : extra) params[1].push_back(p);
+    open();
+    sim::install_interference_handlers(*server, board_->node(0));
+  }
+  uint8_t run = 0;  // table 28 byte 0
+};
+
+struct TypeCase {
+  int16_t type;
+  int16_t result, mask;
+  int32_t first_value;
+};
+class CuttingTypes : public CuttingTest, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(CuttingTypes, TypesReadTheirParameters) {
+  arrange();
+  const TypeCase& c = GetParam();
+  kv_cutting_conditions r;
+  std::memset(&r, 0xee, sizeof r);
+  int16_t mask = -1;
+  EXPECT_EQ(cnc_rdcdslctprm(handle, c.type, &mask, &r), c.result);
+  if (c.result != 0) return;
+  EXPECT_EQ(mask, c.mask);
+  EXPECT_EQ(r.values.values1[0], c.first_value);
+  EXPECT_EQ(static_cast<uint8_t>(r.values.value5), 0xee);  // not in the mask: untouched
+  EXPECT_EQ(r.record_a.number, 0xeeee);                    // 13628 is 0
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, CuttingTypes,
+                         ::testing::Values(TypeCase{2, 0, 0x1e1, 13611},
+                                           TypeCase{1, 0, 0x1e1, 13610}, TypeCase{4, 4, 0, 0},
+                                           TypeCase{0, 4, 0, 0}, TypeCase{3, 0, 0x1e1, 0}));
+
+TEST_F(CuttingTest, DerivedSetWithZeroDivisorGivesZero) {
+  arrange({long_p(1770, 5000), word_p(1771, 0)});
+  kv_cutting_conditions r{};
+  int16_t mask = 0;
+  ASSERT_EQ(cnc_rdcdslctprm(handle, 3, &mask, &r), 0);
+  EXPECT_EQ(r.values.values1[0], 0);
+}
+
+TEST_F(CuttingTest, DerivedSetFormula) {
+  arrange({long_p(1770, 6000), word_p(1771, 10)});
+  kv_cutting_conditions r{};
+  int16_t mask = 0;
+  ASSERT_EQ(cnc_rdcdslctprm(handle, 3, &mask, &r), 0);
+  EXPECT_EQ(r.values.values1[0], 10000000);  // 6000 x 100 / 60 x 1000
+}
+
+TEST_F(CuttingTest, SecondFunctionNeedsItsTableBits) {
+  arrange({}, 0x08, 0x00);
+  kv_cutting_conditions r{};
+  int16_t mask = 0;
+  EXPECT_EQ(cnc_rdcdslctprm(handle, 12, &mask, &r), 6);
+}
+
+TEST_F(CuttingTest, LargeRecordZeroesFieldsOutsideTheMask) {
+  arrange();
+  std::vector<uint8_t> buffer(sizeof(kv_cutting_conditions_m), 0xee);
+  auto* r = reinterpret_cast<kv_cutting_conditions_m*>(buffer.data());
+  int16_t mask = 0;
+  ASSERT_EQ(cnc_rdcdslctprmm(handle, 2, &mask, r), 0);
+  EXPECT_EQ(r->values.values1[0], 13611);
+  EXPECT_EQ(r->values.value5, 0);
+  EXPECT_EQ(r->record_a.number, 0);
+  EXPECT_EQ(r->reserved[0], 0xee);
+}
+
+struct SelectCase {
+  int16_t function, set;
+  int16_t result;
+  bool sent;
+};
+class CuttingSelect : public CuttingTest, public ::testing::WithParamInterface<SelectCase> {};
+
+TEST_P(CuttingSelect, SetIsWrittenThenApplied) {
+  arrange();
+  const SelectCase& c = GetParam();
+  EXPECT_EQ(cnc_cdautoset(handle, c.function, c.set), c.result);
+  EXPECT_EQ(server->log_of(698).size(), c.sent ? 1u : 0u);
+  if (c.sent) {
+    EXPECT_EQ(server->log_of(698)[0].arguments[0], c.function);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, CuttingSelect,
+                         ::testing::Values(SelectCase{0, 3, 0, true}, SelectCase{1, 10, 0, true},
+                                           SelectCase{0, 0, 4, false}, SelectCase{0, 11, 4, false},
+                                           SelectCase{2, 1, 5, false}));
+
+TEST_F(CuttingTest, FailedParameterWriteStopsTheSelection) {
+  arrange();
+  server->answer(18, sim::Answer::fail(7));
+  EXPECT_EQ(cnc_cdautoset(handle, 0, 3), 7);
+  EXPECT_TRUE(server->log_of(698).empty());
+}
+
+TEST_F(CuttingTest, RunningCncRefusesTheSelection) {
+  run = 1;
+  arrange();
+  EXPECT_EQ(cnc_cdautoset(handle, 0, 3), 12);
+}
+
+}  // namespace
+}  // namespace kelvo::ncdata::test
