@@ -119,7 +119,8 @@ TEST_F(InterferenceTest, WritesAreChunkedAndTheClippedLastIsLeftInTheRecord) {
   w->first = 1;
   w->type = -1;
   w->last = 9;
-  for (int i = 0; i < 30; ++i) w->values[i] = 1000 + i;
+  int32_t* written = w->values;  // thirty values, past the record's 8
+  for (int i = 0; i < 30; ++i) written[i] = 1000 + i;
   ASSERT_EQ(cnc_wrintchk(handle, static_cast<int16_t>(8 + 30 * 4), w), 0);
   EXPECT_EQ(w->last, 5);
   const auto sent = server->log_of(642);
