@@ -113,8 +113,8 @@ std::vector<ParamSpec> dynamic_params() {
 void add_dynamic_data(Machine& machine) {
   for (auto& [p, data] : machine.paths) {
     add_dynamic_tables(machine.image, p, dynamic_values(machine.kind, p));
-    for (const ParamSpec& spec : dynamic_params())
-      if (data.param(spec.number) == nullptr) data.set_param(spec);
+    for (const ParamSpec& decl : dynamic_params())
+      if (data.param(decl.number) == nullptr) data.set_param(decl);
     if (!data.pmc_areas.empty()) {
       data.pmc_bytes.push_back({'F', 34, {0x01}});  // gear 1 selected
       data.pmc_bytes.push_back({'G', 28, {0x00}});

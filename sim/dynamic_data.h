@@ -5,7 +5,7 @@
 //   sim::DynamicValues v = sim::dynamic_values(sim::Preset::mill);
 //   v.feed = 350;
 //   sim::add_dynamic_tables(cnc, 1, v);                      // tables of path 1
-//   for (const auto& spec : sim::dynamic_params(false)) ...  // the weights and gear maxima
+//   for (const auto& decl : sim::dynamic_params(false)) ...  // the weights and gear maxima
 #pragma once
 
 #include <cstdint>

@@ -10,18 +10,18 @@
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/history_handlers.h"
+#include "sim/interference_handlers.h"
 #include "sim/macro_data.h"
 #include "sim/macro_handlers.h"
 #include "sim/ncdata_data.h"
 #include "sim/ncdata_handlers.h"
 #include "sim/offset_data.h"
 #include "sim/offset_handlers.h"
+#include "sim/pm_data.h"
+#include "sim/pm_handlers.h"
 #include "sim/pmc_builder.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
-#include "sim/interference_handlers.h"
-#include "sim/pm_data.h"
-#include "sim/pm_handlers.h"
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
 #include "sim/state_data.h"
@@ -215,19 +215,19 @@ DiagSpec* PathData::diag(uint16_t number) {
   return nullptr;
 }
 
-ParamSpec& PathData::set_param(ParamSpec spec) {
-  if (ParamSpec* p = param(spec.number)) return *p = std::move(spec);
-  return params.emplace_back(std::move(spec));
+ParamSpec& PathData::set_param(ParamSpec decl) {
+  if (ParamSpec* p = param(decl.number)) return *p = std::move(decl);
+  return params.emplace_back(std::move(decl));
 }
 
-DiagSpec& PathData::set_diag(DiagSpec spec) {
-  if (DiagSpec* d = diag(spec.number)) return *d = std::move(spec);
-  return diagnosis.emplace_back(std::move(spec));
+DiagSpec& PathData::set_diag(DiagSpec decl) {
+  if (DiagSpec* d = diag(decl.number)) return *d = std::move(decl);
+  return diagnosis.emplace_back(std::move(decl));
 }
 
-void PathData::set_program(ProgramSpec spec) {
-  std::erase_if(programs, [&](const ProgramSpec& p) { return p.number == spec.number; });
-  programs.push_back(std::move(spec));
+void PathData::set_program(ProgramSpec decl) {
+  std::erase_if(programs, [&](const ProgramSpec& p) { return p.number == decl.number; });
+  programs.push_back(std::move(decl));
 }
 
 const PmcArea* PathData::pmc_area(char letter, uint16_t number, uint32_t n) const {

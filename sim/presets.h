@@ -94,9 +94,9 @@ struct PathData {
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);
-  ParamSpec& set_param(ParamSpec spec);  // replaces a declaration of the same number
-  DiagSpec& set_diag(DiagSpec spec);
-  void set_program(ProgramSpec spec);
+  ParamSpec& set_param(ParamSpec decl);  // replaces a declaration of the same number
+  DiagSpec& set_diag(DiagSpec decl);
+  void set_program(ProgramSpec decl);
   // The PMC area of `letter` that holds numbers [number, number + n), or null.
   const PmcArea* pmc_area(char letter, uint16_t number, uint32_t n) const;
 };

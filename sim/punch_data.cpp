@@ -102,8 +102,8 @@ void add_punch_data(Machine& machine) {
     cnc.path(p).config_word(0xee, 1).config_word(0xf0, 1).config_word(0xf2, 1);
 
     PathData& declared = data;  // a plain name: the lambda captures it
-    auto declare = [&declared](ParamSpec spec) {
-      if (declared.param(spec.number) == nullptr) declared.set_param(spec);
+    auto declare = [&declared](ParamSpec decl) {
+      if (declared.param(decl.number) == nullptr) declared.set_param(decl);
     };
     declare({.number = 9957, .type = type_byte, .values = {0x04}});   // the zone option
     declare({.number = 16500, .type = type_byte, .values = {0x01}});  // width and centre

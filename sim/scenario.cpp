@@ -444,47 +444,47 @@ class Reader {
                 {"path", "number", "type", "kind", "axis", "bit", "value", "values", "decimals"});
     ValueEntry e = read_values(m, t, true);
     PathData& d = m.path(e.path);
-    ParamSpec spec;
+    ParamSpec decl;
     if (const ParamSpec* old = d.param(e.number)) {
-      spec = *old;
+      decl = *old;
     } else {
       if (!e.type)
         check_.fail(t, "parameter " + std::to_string(e.number) + " is new: give its type");
-      spec.number = e.number;
-      spec.kind = e.kind.value_or(e.axis != 0 ? ValueKind::per_axis : ValueKind::one);
+      decl.number = e.number;
+      decl.kind = e.kind.value_or(e.axis != 0 ? ValueKind::per_axis : ValueKind::one);
       if (!ParamBuilder(m.image, e.path).has_area(e.number))
         check_.fail(t, "parameter " + std::to_string(e.number) + " has no area on this CNC");
     }
-    if (e.type) spec.type = *e.type;
-    if (e.kind) spec.kind = *e.kind;
-    if (e.bit >= 0 && spec.type != type_bit) check_.fail(t, "bit belongs to a bit-type parameter");
+    if (e.type) decl.type = *e.type;
+    if (e.kind) decl.kind = *e.kind;
+    if (e.bit >= 0 && decl.type != type_bit) check_.fail(t, "bit belongs to a bit-type parameter");
     const std::optional<std::string> name = check_.optional_string(t, "type");
-    read_numbers(t, spec.type, name == "real", e);
-    lay_values(m, t, e, spec.kind, spec.values);
-    d.set_param(std::move(spec));
+    read_numbers(t, decl.type, name == "real", e);
+    lay_values(m, t, e, decl.kind, decl.values);
+    d.set_param(std::move(decl));
   }
 
   void read_diag(Machine& m, const toml::table& t) {
     check_.only(t, {"path", "number", "type", "kind", "axis", "bit", "value", "values"});
     ValueEntry e = read_values(m, t, false);
     PathData& d = m.path(e.path);
-    DiagSpec spec;
+    DiagSpec decl;
     if (const DiagSpec* old = d.diag(e.number)) {
-      spec = *old;
+      decl = *old;
     } else {
       if (!e.type)
         check_.fail(t, "diagnosis " + std::to_string(e.number) + " is new: give its type");
-      spec.number = e.number;
-      spec.per_axis = e.kind == ValueKind::per_axis || (!e.kind && e.axis != 0);
+      decl.number = e.number;
+      decl.per_axis = e.kind == ValueKind::per_axis || (!e.kind && e.axis != 0);
       if (!DiagBuilder(m.image, e.path).has_area(e.number))
         check_.fail(t, "diagnosis " + std::to_string(e.number) + " has no area on this CNC");
     }
-    if (e.type) spec.type = *e.type;
-    if (e.kind) spec.per_axis = *e.kind == ValueKind::per_axis;
-    if (e.bit >= 0 && spec.type != type_bit) check_.fail(t, "bit belongs to a bit-type datum");
-    read_numbers(t, spec.type, false, e);
-    lay_values(m, t, e, spec.per_axis ? ValueKind::per_axis : ValueKind::one, spec.values);
-    d.set_diag(std::move(spec));
+    if (e.type) decl.type = *e.type;
+    if (e.kind) decl.per_axis = *e.kind == ValueKind::per_axis;
+    if (e.bit >= 0 && decl.type != type_bit) check_.fail(t, "bit belongs to a bit-type datum");
+    read_numbers(t, decl.type, false, e);
+    lay_values(m, t, e, decl.per_axis ? ValueKind::per_axis : ValueKind::one, decl.values);
+    d.set_diag(std::move(decl));
   }
 
   void read_pmc(Machine& m, const toml::table& t) {
@@ -546,8 +546,8 @@ class Reader {
   void read_program(Machine& m, const toml::table& t) {
     check_.only(t, {"path", "number", "text"});
     const uint16_t path = path_of(m, t);
-    ProgramSpec spec;
-    spec.number = static_cast<uint32_t>(check_.integer(t, "number", 1, 99999999));
+    ProgramSpec decl;
+    decl.number = static_cast<uint32_t>(check_.integer(t, "number", 1, 99999999));
     std::optional<std::string> text = check_.optional_string(t, "text");
     if (!text || text->empty()) check_.fail(t, "text missing");
     // A text that starts with a line break after """ keeps it out of the program.
@@ -557,8 +557,8 @@ class Reader {
       for (char k : default_code_table) known = known || k == c;
       if (!known) check_.fail(t, std::string("the text holds '") + c + "', which has no code");
     }
-    spec.text = *text;
-    m.path(path).set_program(std::move(spec));
+    decl.text = *text;
+    m.path(path).set_program(std::move(decl));
   }
 
   // ----- the families' data kinds -----

@@ -186,7 +186,7 @@ void add_state_data(CncImage& image, StatePreset preset) {
   for (uint16_t p = 1; p <= CncImage::max_paths; ++p) {
     if (!image.has_path(p)) continue;
     ParamBuilder params(image, p);
-    for (const ParamSpec& spec : state_params(preset, p)) params.add(spec);
+    for (const ParamSpec& decl : state_params(preset, p)) params.add(decl);
     params.build();
   }
 }
@@ -210,8 +210,8 @@ void add_state_data(Machine& machine) {
   const StatePreset preset = state_preset_of(machine);
   add_state_tables(machine.image, preset);
   for (auto& [p, data] : machine.paths)
-    for (const ParamSpec& spec : state_params(preset, p))
-      if (data.param(spec.number) == nullptr) data.set_param(spec);
+    for (const ParamSpec& decl : state_params(preset, p))
+      if (data.param(decl.number) == nullptr) data.set_param(decl);
 }
 
 }  // namespace kelvo::sim

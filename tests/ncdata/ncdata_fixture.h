@@ -34,16 +34,16 @@ class NcdataTest : public core::test::OpenTest {
  protected:
   // Builds the listed data into the image, writes it to node 0, serves it and opens a handle.
   void open() {
-    for (auto& [path, specs] : params) {
+    for (auto& [path, decls] : params) {
       sim::ParamBuilder builder(cnc, path);
-      for (const ParamSpec& s : specs) builder.add(s);
+      for (const ParamSpec& s : decls) builder.add(s);
       if (max_gap[path] != 0) builder.max_gap(max_gap[path]);
       for (const Route& r : routes[path]) builder.route(r.first, r.last, r.table, r.base_offset);
       builder.build();
     }
-    for (auto& [path, specs] : diags) {
+    for (auto& [path, decls] : diags) {
       sim::DiagBuilder builder(cnc, path);
-      for (const DiagSpec& s : specs) builder.add(s);
+      for (const DiagSpec& s : decls) builder.add(s);
       builder.build();
     }
     install(cnc);

@@ -17,7 +17,7 @@ class DynamicTest : public StateTest {
  public:
   DynamicTest() {
     values = sim::dynamic_values(sim::Preset::mill, 1);
-    for (const ParamSpec& spec : sim::dynamic_params()) param(spec);
+    for (const ParamSpec& decl : sim::dynamic_params()) param(decl);
     param({.number = 4014, .type = 0, .kind = ValueKind::per_spindle, .values = {0}});
   }
   // Tables, then open; the feedback handshake answered as `answer` says.

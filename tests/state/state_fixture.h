@@ -40,7 +40,7 @@ class StateTest : public core::test::OpenTest {
 
   // A parameter of `path`, built at open. The option byte (9968) opening the gate is there
   // unless a test replaces it.
-  void param(ParamSpec spec, uint16_t path = 1) { params[path][spec.number] = std::move(spec); }
+  void param(ParamSpec decl, uint16_t path = 1) { params[path][decl.number] = std::move(decl); }
   void byte_param(uint16_t number, int32_t value, uint16_t path = 1) {
     param({.number = number, .type = 1, .values = {value}}, path);
   }
@@ -59,10 +59,10 @@ class StateTest : public core::test::OpenTest {
   void open(uint16_t path = 1) {
     for (uint16_t p = 1; p <= CncImage::max_paths; ++p) {
       if (!cnc.has_path(p)) continue;
-      auto& specs = params[p];
-      if (specs.count(9968) == 0) specs[9968] = {.number = 9968, .type = 0, .values = {1}};
+      auto& decls = params[p];
+      if (decls.count(9968) == 0) decls[9968] = {.number = 9968, .type = 0, .values = {1}};
       sim::ParamBuilder builder(cnc, p);
-      for (const auto& [number, spec] : specs) builder.add(spec);
+      for (const auto& [number, decl] : decls) builder.add(decl);
       builder.build();
     }
     install(cnc);
