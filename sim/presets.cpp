@@ -7,6 +7,7 @@
 
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
+#include "sim/cutting_data.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/history_handlers.h"
@@ -280,6 +281,7 @@ CncImage Machine::build() const {
     if (d.history) build_history(cnc, p, *d.history);
     d.offsets.build(cnc, p);
     build_tool_life(cnc, p, d.tool_life);
+    build_interference(cnc, p, d.interference);
     for (const auto& f : d.builders) f(cnc, p, d);
     PathRef path = cnc.path(p);  // table bytes last: a scenario's bytes win
     for (const TableBytes& t : d.tables) {
@@ -312,6 +314,7 @@ Machine make_machine(Preset kind) {
       m.image = CncImage::two_path();
       fill_path(m, 1, lathe_shape, true);
       fill_path(m, 2, sub_lathe_shape, false);  // path 2 uses path 1's PMC
+      for (uint16_t p = 1; p <= 2; ++p) m.image.path(p).info().machine_type = two_chars("TT");
       m.path(1).programs = {{.number = 2, .text = lathe_program}};
       m.path(2).programs = {{.number = 3, .text = sub_program}};
       break;
@@ -342,6 +345,8 @@ Machine make_machine(Preset kind) {
   add_punch_data(m);
   add_tool_mgmt_data(m);
   add_pm_data(m);
+  add_interference_data(m);
+  add_cutting_condition_data(m);
   return m;
 }
 

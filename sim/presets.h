@@ -26,6 +26,7 @@
 #include "sim/cnc_image.h"
 #include "sim/cnc_server.h"
 #include "sim/history_data.h"
+#include "sim/interference_data.h"
 #include "sim/offset_data.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
@@ -91,6 +92,8 @@ struct PathData {
   std::optional<HistoryData> history;
   // Tools, magazines and tool geometry the CNC holds (served by the tool management handlers).
   ToolMgmtData tool_mgmt;
+  // The interference check sets of a two-path machine (tables 257 and 258).
+  InterferenceData interference;
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);
