@@ -757,6 +757,269 @@ static int punch_section(uint16_t h) {
   return 0;
 }
 
+/* ---- Tool management ---- */
+
+static int tool_mgmt_section(uint16_t h) {
+  /* The tools the CNC's tool management holds, magazine 1 pot by pot, the first free pot, the
+   * group values of the first data numbers and the tools' geometry; then a tool registered,
+   * put into the free pot, read back, and taken out and deleted again. The CNC gives the fields
+   * of a tool their meaning; here the first long is the tool's number. */
+  kv_tool_f2 tools[4];
+  kv_magazine pots[5];
+  kv_tool_group groups[4];
+  kv_tool_geometry geometry[3];
+  int16_t count = 3, rc, free_pot = 0, i;
+  int failed = 0;
+
+  memset(tools, 0, sizeof tools);
+  rc = cnc_rdtool_f2(h, 1, &count, tools);
+  if (rc == KV_NO_OPTION) {
+    printf("  no tool management on this CNC (cnc_rdtool_f2 answers 6)\n");
+    return 0;
+  }
+  failed += check("cnc_rdtool_f2", rc);
+  for (i = 0; i < count; ++i)
+    printf("  tool %d: number %u, fields %u %u | %u %u | %u %u %u | %u\n", i + 1,
+           (unsigned)tools[i].head[0], (unsigned)tools[i].head[1], (unsigned)tools[i].head[2],
+           tools[i].flags[0], tools[i].flags[1], tools[i].codes[0], tools[i].codes[1],
+           tools[i].codes[2], (unsigned)tools[i].tail[0]);
+
+  for (i = 0; i < 5; ++i) {
+    pots[i].a = 1;
+    pots[i].b = (int16_t)(i + 1);
+    pots[i].c = 0;
+  }
+  count = 5;
+  rc = cnc_rdmagazine(h, &count, pots);
+  failed += check("cnc_rdmagazine", rc);
+  printf("  magazine 1:");
+  for (i = 0; i < count; ++i) {
+    if (pots[i].c != 0)
+      printf(" pot %d tool %d,", pots[i].b, pots[i].c);
+    else
+      printf(" pot %d empty,", pots[i].b);
+  }
+  printf("\n");
+  rc = cnc_btlfpotsrh(h, 1, 0, 0, &free_pot);
+  failed += check("cnc_btlfpotsrh", rc);
+  if (rc == KV_OK) printf("  first empty pot of magazine 1: %d\n", free_pot);
+
+  count = 4;
+  memset(groups, 0, sizeof groups);
+  rc = cnc_rdmgrpdata(h, 0, &count, groups);
+  failed += check("cnc_rdmgrpdata", rc);
+  if (rc == KV_OK) {
+    printf("  group values:");
+    for (i = 0; i < count; ++i)
+      printf(" data %d (group %d) %u;", i, (int)groups[i].group, groups[i].value);
+    printf("\n");
+  }
+
+  count = 3;
+  memset(geometry, 0, sizeof geometry);
+  rc = cnc_rdtoolgeom_tlm(h, 1, &count, geometry);
+  if (rc == KV_NO_OPTION) {
+    printf("  no tool geometry option\n");
+  } else if (check("cnc_rdtoolgeom_tlm", rc) == 0) {
+    for (i = 0; i < count; ++i) {
+      char label[16];
+      snprintf(label, sizeof label, "geometry %d", i + 1);
+      hex_line(label, geometry[i].data, 5);
+    }
+  } else {
+    ++failed;
+  }
+
+  if (free_pot > 0) {
+    /* Tool 9 into the free pot and out again: the CNC keeps what the calls write. */
+    kv_magazine entry;
+    memset(&tools[3], 0, sizeof tools[3]);
+    tools[3].head[0] = 9009;
+    tools[3].head[1] = 40;
+    tools[3].flags[0] = 1;
+    tools[3].codes[0] = 1;
+    tools[3].tail[0] = 8000;
+    count = 1;
+    rc = cnc_regtool_f2(h, 9, &count, &tools[3]);
+    failed += check("cnc_regtool_f2", rc);
+    if (rc == KV_OK) {
+      failed += check("cnc_wrmagazine", cnc_wrmagazine(h, 1, free_pot, 9));
+      entry.a = 1;
+      entry.b = free_pot;
+      entry.c = 0;
+      count = 1;
+      memset(&tools[3], 0, sizeof tools[3]);
+      if (check("cnc_rdmagazine", cnc_rdmagazine(h, &count, &entry)) +
+              check("cnc_rdtool_f2", cnc_rdtool_f2(h, 9, &count, &tools[3])) ==
+          0)
+        printf("  registered tool 9 (number %u) in pot %d: the pot now holds tool %d\n",
+               (unsigned)tools[3].head[0], free_pot, entry.c);
+      else
+        ++failed;
+      failed += check("cnc_wrmagazine", cnc_wrmagazine(h, 1, free_pot, 0));
+      count = 1;
+      failed += check("cnc_deltool", cnc_deltool(h, 9, &count));
+    }
+  }
+  return failed;
+}
+
+/* ---- Interference check and cutting conditions ---- */
+
+static void print_values(const char* label, const int32_t* values, int n) {
+  int i;
+  printf("  %-10s", label);
+  for (i = 0; i < n; ++i) printf(" %ld", (long)values[i]);
+  printf("\n");
+}
+
+static int interference_section(uint16_t h) {
+  /* A two-path machine's interference check sets (eight values a set on a two-path lathe, six
+   * on a two-path machining centre), the tool management's interference words, the cutting
+   * conditions of both selection functions, and a set selected. */
+  int32_t buffer[2 + 8 * 8];
+  kv_interference* sets = (kv_interference*)buffer;
+  kv_interference_answer words;
+  kv_cutting_conditions cond;
+  uint16_t count = 0;
+  int16_t rc, mask = 0, i, type, per_set;
+  int failed = 0;
+  static const int16_t types[] = {1, 2, 3, 11, 12, 13};
+
+  rc = cnc_rdintinfo(h, &count);
+  if (rc == 1 || rc == KV_NO_OPTION) {
+    printf("  no interference check data (cnc_rdintinfo answers %d: not a two-path machine)\n", rc);
+  } else if (check("cnc_rdintinfo", rc) == 0) {
+    char system[2] = {0, 0};
+    kv_sysinfo info;
+    if (cnc_sysinfo(h, &info) == KV_OK) memcpy(system, info.machine_type, 2);
+    per_set = system[0] == 'M' ? 6 : 8;
+    if (count > 8) count = 8;
+    rc = cnc_rdintchk(h, 1, -1, (int16_t)count, (int16_t)(8 + 4 * per_set * count), sets);
+    failed += check("cnc_rdintchk", rc);
+    printf("  %u sets of %d values (%.2s)\n", count, per_set, system);
+    for (i = 0; rc == KV_OK && i < (int16_t)count; ++i) {
+      char label[16];
+      snprintf(label, sizeof label, "set %d", i + 1);
+      print_values(label, buffer + 2 + i * per_set, per_set);
+    }
+  } else {
+    ++failed;
+  }
+  rc = cnc_rdinterference(h, &words);
+  if (rc == KV_NO_OPTION)
+    printf("  no tool management interference words\n");
+  else if (check("cnc_rdinterference", rc) == 0)
+    printf("  tool management interference words: %u %u\n", words.words[0], words.words[1]);
+  else
+    ++failed;
+
+  for (i = 0; i < (int16_t)(sizeof types / sizeof types[0]); ++i) {
+    type = types[i];
+    memset(&cond, 0, sizeof cond);
+    rc = cnc_rdcdslctprm(h, type, &mask, &cond);
+    if (rc == KV_NO_OPTION) {
+      printf("  cutting conditions of type %d: not enabled on this CNC\n", type);
+      continue;
+    }
+    if (check("cnc_rdcdslctprm", rc)) {
+      ++failed;
+      continue;
+    }
+    printf("  cutting conditions type %2d (mask 0x%03X): value 1 %ld, value 2 %ld, value 5 %u\n",
+           type, (unsigned)mask, (long)cond.values.values1[0], (long)cond.values.value2,
+           cond.values.value5);
+    print_values("  values 3", cond.values.values3, 4);
+    print_values("  values 9", cond.values.values9, 4);
+  }
+  /* The CNC takes a selection only when it is not running a program from memory. */
+  rc = cnc_cdautoset(h, 0, 2);
+  if (rc == KV_MODE || rc == KV_NO_OPTION)
+    printf("  cnc_cdautoset(function 0, set 2) answers %d (%s)\n", rc, result_text(rc));
+  else if (check("cnc_cdautoset", rc) == 0)
+    printf("  condition set 2 of function 0 selected\n");
+  else
+    ++failed;
+  return failed;
+}
+
+/* ---- A/D conversion, communication settings and PM items ---- */
+
+static int settings_section(uint16_t h) {
+  /* The A/D conversion values of the type-0 and type-2 channels, the CNC's communication
+   * settings, and its PM items with their machine and CNC item names. */
+  kv_ad_value ad;
+  kv_comm_param comm;
+  kv_pm_item items[10];
+  kv_pm_name names[10];
+  int16_t count, rc, ch, i;
+  int failed = 0;
+
+  printf("  A/D type 0:");
+  for (ch = 0; ch <= 3; ++ch) {
+    rc = cnc_adcnv(h, 0, ch, &ad);
+    if (rc == KV_NO_OPTION) {
+      printf(" none");
+      break;
+    }
+    if (check("cnc_adcnv", rc)) {
+      ++failed;
+      break;
+    }
+    printf(" ch%d=%d", ch, ad.value);
+  }
+  printf("\n  A/D type 2:");
+  for (ch = 1; ch <= 8; ++ch) {
+    rc = cnc_adcnv(h, 2, ch, &ad);
+    if (check("cnc_adcnv", rc)) {
+      ++failed;
+      break;
+    }
+    printf(" ch%d=%d", ch, ad.value);
+  }
+  printf("\n");
+
+  memset(&comm, 0, sizeof comm);
+  rc = cnc_rdcomparam(h, &comm);
+  if (rc == KV_NO_OPTION) {
+    printf("  no communication settings\n");
+  } else if (check("cnc_rdcomparam", rc) == 0) {
+    printf("  communication: \"%s\", \"%s\"\n", comm.text1, comm.text2);
+    printf("  values");
+    for (i = 0; i < 6; ++i) printf(" %lu", (unsigned long)comm.values[i]);
+    printf("; words %u %u; longs %lu %lu\n", comm.words[0], comm.words[1],
+           (unsigned long)comm.longs[0], (unsigned long)comm.longs[1]);
+  } else {
+    ++failed;
+  }
+
+  count = 10;
+  memset(items, 0, sizeof items);
+  rc = cnc_rdpm_item(h, 1, &count, items);
+  if (rc == KV_NO_OPTION) {
+    printf("  no PM items\n");
+    return failed;
+  }
+  failed += check("cnc_rdpm_item", rc);
+  for (i = 0; rc == KV_OK && i < count; ++i)
+    if (items[i].name[0] != 0 || items[i].value1 != 0)
+      printf("  PM item %d \"%s\": kind %ld, %ld of %ld\n", i + 1, items[i].name,
+             (long)items[i].kind, (long)items[i].value2, (long)items[i].value1);
+  count = 10;
+  memset(names, 0, sizeof names);
+  rc = cnc_rdpm_mcnitem(h, 1, &count, names);
+  failed += check("cnc_rdpm_mcnitem", rc);
+  for (i = 0; rc == KV_OK && i < count; ++i)
+    if (names[i].name[0] != 0) printf("  machine item name %d: \"%s\"\n", i + 1, names[i].name);
+  count = 10;
+  memset(names, 0, sizeof names);
+  rc = cnc_rdpm_cncitem(h, 1, &count, names);
+  failed += check("cnc_rdpm_cncitem", rc);
+  for (i = 0; rc == KV_OK && i < count; ++i)
+    if (names[i].name[0] != 0) printf("  CNC item name %d: \"%s\"\n", i + 1, names[i].name);
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -784,6 +1047,14 @@ static const struct {
     {"Feed, spindle speed and loads (cnc_rddynamic2, cnc_rdspeed, cnc_rdspmeter, ...)",
      dynamic_section},
     {"Punch-press tool data (cnc_rdtoolinfo, cnc_rdtooldata)", punch_section},
+    {"Tool management (cnc_rdtool_f2, cnc_rdmagazine, cnc_btlfpotsrh, cnc_rdmgrpdata, ...)",
+     tool_mgmt_section},
+    {"Interference check and cutting conditions (cnc_rdintchk, cnc_rdcdslctprm, cnc_cdautoset, "
+     "...)",
+     interference_section},
+    {"A/D conversion, communication settings and PM items (cnc_adcnv, cnc_rdcomparam, "
+     "cnc_rdpm_item, ...)",
+     settings_section},
 };
 
 int main(int argc, char** argv) {
