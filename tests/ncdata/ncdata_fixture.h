@@ -18,6 +18,7 @@
 #include "sim/macro_handlers.h"
 #include "sim/ncdata_handlers.h"
 #include "sim/param_builder.h"
+#include "sim/presets.h"
 #include "tests/core/open_fixture.h"
 #include "tests/core/param_fixture.h"
 
@@ -50,6 +51,16 @@ class NcdataTest : public core::test::OpenTest {
     server = std::make_unique<sim::CncServer>(*board_, cnc);
     sim::install_ncdata_handlers(*server, board_->node(0));
     sim::install_macro_handlers(*server, board_->node(0));
+    handle = open_handle();
+  }
+  // Serves a kelvo-sim preset as kelvo-sim does (its data and every family's handlers) and opens
+  // a handle on it.
+  void open_preset(sim::Preset preset) {
+    const sim::Machine machine = sim::make_machine(preset);
+    cnc = machine.build();
+    install(cnc);
+    server = std::make_unique<sim::CncServer>(*board_, cnc);
+    sim::install_handlers(machine, *server, board_->node(0));
     handle = open_handle();
   }
   void TearDown() override {

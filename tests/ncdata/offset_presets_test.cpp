@@ -23,12 +23,7 @@ class OffsetPresets : public NcdataTest, public ::testing::WithParamInterface<Pr
 
 TEST_P(OffsetPresets, ReadAndWriteBack) {
   const PresetCase& c = GetParam();
-  const sim::Machine machine = sim::make_machine(c.preset);
-  cnc = machine.build();
-  install(cnc);
-  server = std::make_unique<sim::CncServer>(*board_, cnc);
-  sim::install_handlers(machine, *server, board_->node(0));
-  handle = open_handle();
+  open_preset(c.preset);
   ASSERT_NE(handle, 0);
 
   kv_tool_offset_info info{};

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "kelvo32.h"
-#include "sim/presets.h"
-#include "sim/punch_handlers.h"
 #include "tests/ncdata/ncdata_fixture.h"
 
 namespace kelvo::ncdata::test {
@@ -14,9 +12,7 @@ class PunchPreset : public NcdataTest {
  protected:
   void SetUp() override {
     NcdataTest::SetUp();
-    cnc = sim::make_machine(sim::Preset::punch).build();
-    open();
-    sim::install_punch_handlers(*server, board_->node(0));
+    open_preset(sim::Preset::punch);
   }
 };
 

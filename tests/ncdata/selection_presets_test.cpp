@@ -13,19 +13,14 @@ namespace {
 
 class SelectionPresets : public NcdataTest {
  protected:
-  void open_preset(sim::Preset preset) {
-    const sim::Machine machine = sim::make_machine(preset);
-    cnc = machine.build();
-    install(cnc);
-    server = std::make_unique<sim::CncServer>(*board_, cnc);
-    sim::install_handlers(machine, *server, board_->node(0));
-    handle = open_handle();
+  void open_on(sim::Preset preset) {
+    open_preset(preset);
     ASSERT_NE(handle, 0);
   }
 };
 
 TEST_F(SelectionPresets, TwoPathLatheKeepsEightValuesASetPerPath) {
-  open_preset(sim::Preset::two_path);
+  open_on(sim::Preset::two_path);
   for (int16_t path : {1, 2}) {
     SCOPED_TRACE(path);
     ASSERT_EQ(cnc_setpath(handle, path), 0);
@@ -53,7 +48,7 @@ TEST_F(SelectionPresets, TwoPathLatheKeepsEightValuesASetPerPath) {
 }
 
 TEST_F(SelectionPresets, MillHasNoInterferenceData) {
-  open_preset(sim::Preset::mill);
+  open_on(sim::Preset::mill);
   uint16_t sets = 0;
   EXPECT_EQ(cnc_rdintinfo(handle, &sets), 1);
 }
@@ -64,7 +59,7 @@ struct ConditionCase {
 };
 
 TEST_F(SelectionPresets, EachTypeReadsItsSet) {
-  open_preset(sim::Preset::mill);
+  open_on(sim::Preset::mill);
   const ConditionCase cases[] = {
       {1, 6000, 3, 12000},    {2, 3000, 1, 6000},    {3, 10000000, 2, 10000},
       {11, 5000, 250, 12000}, {12, 2500, 120, 6000}, {13, 10000000, 200, 10000},

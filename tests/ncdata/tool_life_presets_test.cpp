@@ -2,12 +2,10 @@
 // presets' own request handlers.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "kelvo32.h"
-#include "sim/presets.h"
-#include "tests/ncdata/tool_life_fixture.h"
+#include "tests/ncdata/ncdata_fixture.h"
 
 namespace kelvo::ncdata::test {
 namespace {
@@ -19,24 +17,12 @@ struct PresetCase {
   int16_t current;  // the group in use
 };
 
-class PresetToolLife : public core::test::OpenTest,
-                       public ::testing::WithParamInterface<PresetCase> {
- protected:
-  void TearDown() override {
-    server.reset();
-    core::test::OpenTest::TearDown();
-  }
-  std::unique_ptr<sim::CncServer> server;
-};
+class PresetToolLife : public NcdataTest, public ::testing::WithParamInterface<PresetCase> {};
 
 TEST_P(PresetToolLife, GroupsReadAndWritesApply) {
   const PresetCase& c = GetParam();
-  const sim::Machine m = sim::make_machine(c.preset);
-  const sim::CncImage image = m.build();
-  install(image);
-  server = std::make_unique<sim::CncServer>(*board_, image);
-  sim::install_handlers(m, *server, board_->node(0));
-  const uint16_t h = open_handle();
+  open_preset(c.preset);
+  const uint16_t h = handle;
   ASSERT_NE(h, 0);
   kv_tlife_ngrp n{};
   ASSERT_EQ(cnc_rdngrp(h, &n), 0);
