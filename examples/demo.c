@@ -945,13 +945,25 @@ static int interference_section(uint16_t h) {
 
 /* ---- A/D conversion, communication settings and PM items ---- */
 
+/* Prints the named ones of the ten PM item names a reader gives; answers 1 when it failed. */
+static int print_pm_names(uint16_t h, const char* call,
+                          int16_t(KV_CALL* read)(uint16_t, int16_t, int16_t*, kv_pm_name*),
+                          const char* label) {
+  kv_pm_name names[10];
+  int16_t count = 10, i;
+  memset(names, 0, sizeof names);
+  if (check(call, read(h, 1, &count, names))) return 1;
+  for (i = 0; i < count; ++i)
+    if (names[i].name[0] != 0) printf("  %s %d: \"%s\"\n", label, i + 1, names[i].name);
+  return 0;
+}
+
 static int settings_section(uint16_t h) {
   /* The A/D conversion values of the type-0 and type-2 channels, the CNC's communication
    * settings, and its PM items with their machine and CNC item names. */
   kv_ad_value ad;
   kv_comm_param comm;
   kv_pm_item items[10];
-  kv_pm_name names[10];
   int16_t count, rc, ch, i;
   int failed = 0;
 
@@ -1005,18 +1017,8 @@ static int settings_section(uint16_t h) {
     if (items[i].name[0] != 0 || items[i].value1 != 0)
       printf("  PM item %d \"%s\": kind %ld, %ld of %ld\n", i + 1, items[i].name,
              (long)items[i].kind, (long)items[i].value2, (long)items[i].value1);
-  count = 10;
-  memset(names, 0, sizeof names);
-  rc = cnc_rdpm_mcnitem(h, 1, &count, names);
-  failed += check("cnc_rdpm_mcnitem", rc);
-  for (i = 0; rc == KV_OK && i < count; ++i)
-    if (names[i].name[0] != 0) printf("  machine item name %d: \"%s\"\n", i + 1, names[i].name);
-  count = 10;
-  memset(names, 0, sizeof names);
-  rc = cnc_rdpm_cncitem(h, 1, &count, names);
-  failed += check("cnc_rdpm_cncitem", rc);
-  for (i = 0; rc == KV_OK && i < count; ++i)
-    if (names[i].name[0] != 0) printf("  CNC item name %d: \"%s\"\n", i + 1, names[i].name);
+  failed += print_pm_names(h, "cnc_rdpm_mcnitem", cnc_rdpm_mcnitem, "machine item name");
+  failed += print_pm_names(h, "cnc_rdpm_cncitem", cnc_rdpm_cncitem, "CNC item name");
   return failed;
 }
 

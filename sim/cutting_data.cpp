@@ -16,6 +16,34 @@ std::vector<int32_t> eight(int32_t first, int32_t step) {
   return out;
 }
 
+// A parameter of both stored sets of a selection function: one value (step -1) or eight.
+struct StoredValue {
+  uint16_t number;  // set 1's; set 2's is one above
+  uint8_t type;
+  int32_t first[2];  // set 1, set 2
+  int32_t step;
+};
+constexpr StoredValue stored_values[] = {
+    // The first function (table 476).
+    {13610, type_long, {6000, 3000}, -1},
+    {13612, type_byte, {3, 1}, -1},
+    {13614, type_long, {1200, 600}, 100},
+    {13616, type_long, {800, 400}, 50},
+    {13618, type_byte, {2, 5}, -1},
+    {13620, type_long, {64, 32}, 8},
+    {13622, type_word, {40, 80}, 4},
+    {13624, type_word, {16, 32}, 2},
+    {13626, type_long, {12000, 6000}, 1000},
+    // The second function (table 477).
+    {13660, type_long, {5000, 2500}, 250},
+    {13662, type_long, {250, 120}, -1},
+    {13664, type_long, {1000, 500}, 100},
+    {13666, type_long, {600, 300}, 50},
+    {13668, type_byte, {2, 4}, -1},
+    {13670, type_long, {48, 24}, 6},
+    {13672, type_long, {20, 40}, 2},
+};
+
 }  // namespace
 
 void add_cutting_condition_data(Machine& machine) {
@@ -30,28 +58,14 @@ void add_cutting_condition_data(Machine& machine) {
     };
     declare(9909, type_byte, {0x18});  // the selection functions, with the 0x1c fields
     declare(9978, type_byte, {0x04});  // value 2 of the first function
-    // The first function: set 1 in the even parameters, set 2 in the odd ones (one above).
-    for (int32_t set = 0; set < 2; ++set) {
-      const auto n = [set](int base) { return static_cast<uint16_t>(base + set); };
-      const int32_t f = set == 0 ? 1 : 2;  // set 2 is the finishing set: slower, gentler
-      declare(n(13610), type_long, {6000 / f});
-      declare(n(13612), type_byte, {set == 0 ? 3 : 1});
-      declare(n(13614), type_long, eight(1200 / f, 100));
-      declare(n(13616), type_long, eight(800 / f, 50));
-      declare(n(13618), type_byte, {set == 0 ? 2 : 5});
-      declare(n(13620), type_long, eight(64 / f, 8));
-      declare(n(13622), type_word, eight(40 * f, 4));
-      declare(n(13624), type_word, eight(16 * f, 2));
-      declare(n(13626), type_long, eight(12000 / f, 1000));
-      // The second function's sets.
-      declare(n(13660), type_long, eight(5000 / f, 250));
-      declare(n(13662), type_long, {set == 0 ? 250 : 120});
-      declare(n(13664), type_long, eight(1000 / f, 100));
-      declare(n(13666), type_long, eight(600 / f, 50));
-      declare(n(13668), type_byte, {set == 0 ? 2 : 4});
-      declare(n(13670), type_long, eight(48 / f, 6));
-      declare(n(13672), type_long, eight(20 * f, 2));
-    }
+    // The stored sets: set 1 in the even parameters, set 2 (the finishing set: slower,
+    // gentler) in the odd ones one above.
+    for (const StoredValue& v : stored_values)
+      for (int32_t set = 0; set < 2; ++set) {
+        const auto number = static_cast<uint16_t>(v.number + set);
+        const int32_t first = v.first[set];
+        declare(number, v.type, v.step < 0 ? std::vector<int32_t>{first} : eight(first, v.step));
+      }
     // No parameter records in the sets; the selected set of each function.
     for (uint16_t n : {13628, 13629, 13674, 13675}) declare(n, type_word, {0});
     declare(13634, type_byte, {1});
