@@ -34,10 +34,9 @@ std::optional<std::vector<uint8_t>> pm_codes(std::string_view text) {
   constexpr uint8_t hex_switch = 57;
   std::vector<uint8_t> out;
   for (char c : text) {
-    const char* at = c == '\0' ? nullptr : std::find(characters, characters + 64, c);
-    if (at == nullptr || at == characters + 64 || at - characters == hex_switch)
-      return std::nullopt;
-    out.push_back(static_cast<uint8_t>(at - characters));
+    const auto code = std::find(characters, characters + 64, c) - characters;
+    if (c == '\0' || code == 64 || code == hex_switch) return std::nullopt;
+    out.push_back(static_cast<uint8_t>(code));
   }
   return out;
 }
