@@ -1,10 +1,13 @@
 // The PM items of a simulated CNC: tables 481 (items), 482 (machine item names) and 483 (CNC
 // item names), ten records each, written by sim/pm_handlers.h.
 //
-//   sim::add_pm_tables(cnc.path(1), {{.number = 1, .kind = 2, .codes = {15, 16}, .length = 2}});
+//   sim::add_pm_tables(cnc.path(1), {{.number = 1, .kind = 2, .codes = *sim::pm_codes("XY"),
+//                                     .length = 2}});
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "sim/cnc_image.h"
@@ -27,6 +30,16 @@ struct PmNameSpec {
 // The text bytes a run of one-byte codes yields: one per character, two per four digits after
 // the switch code 57.
 uint8_t pm_text_length(const uint8_t* codes, uint32_t n);
+
+// The one-byte codes of an ASCII text, one per character; nullopt when a character has none.
+// '*' has none either: its code is the switch to double-byte characters.
+std::optional<std::vector<uint8_t>> pm_codes(std::string_view text);
+
+// One record of each table: 62 bytes of 481, 53 of 482, 25 of 483 (the name, then '!').
+inline constexpr uint32_t pm_item_size = 62, pm_machine_name_size = 53, pm_cnc_name_size = 25;
+std::vector<uint8_t> pm_item_record(const PmItemSpec& item);
+std::vector<uint8_t> pm_machine_name_record(const PmNameSpec& name);
+std::vector<uint8_t> pm_cnc_name_record(const PmNameSpec& name);
 
 void add_pm_tables(PathRef path, const std::vector<PmItemSpec>& items = {},
                    const std::vector<PmNameSpec>& machine_names = {},

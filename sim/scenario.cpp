@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <set>
 #include <sstream>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "sim/macro_data.h"
+#include "sim/pm_data.h"
 #include "sim/program_state_data.h"
 
 namespace kelvo::sim {
@@ -186,7 +189,17 @@ class Reader {
                     "message_history",
                     "operation_history",
                     "dynamic",
-                    "punch_tool"});
+                    "punch_tool",
+                    "tool",
+                    "magazine",
+                    "tool_geometry",
+                    "tool_group",
+                    "interference",
+                    "pm_item",
+                    "pm_machine_name",
+                    "pm_cnc_name",
+                    "ad_channel",
+                    "communication"});
     if (auto name = check_.optional_string(t, "preset")) {
       const std::optional<Preset> p = preset_named(*name);
       if (!p) check_.fail(*t.get("preset"), "unknown preset '" + *name + "'");
@@ -218,6 +231,276 @@ class Reader {
       read_operation_history(m, *e);
     for (const toml::table* e : check_.tables(t, "dynamic")) read_dynamic(m, *e);
     for (const toml::table* e : check_.tables(t, "punch_tool")) read_punch_tool(m, *e);
+    for (const toml::table* e : check_.tables(t, "tool")) read_tool(m, *e);
+    for (const toml::table* e : check_.tables(t, "magazine")) read_magazine(m, *e);
+    for (const toml::table* e : check_.tables(t, "tool_geometry")) read_tool_geometry(m, *e);
+    for (const toml::table* e : check_.tables(t, "tool_group")) read_tool_group(m, *e);
+    for (const toml::table* e : check_.tables(t, "interference")) read_interference(m, *e);
+    for (const toml::table* e : check_.tables(t, "pm_item")) read_pm_item(m, *e);
+    for (const toml::table* e : check_.tables(t, "pm_machine_name")) read_pm_machine_name(m, *e);
+    for (const toml::table* e : check_.tables(t, "pm_cnc_name")) read_pm_cnc_name(m, *e);
+    for (const toml::table* e : check_.tables(t, "ad_channel")) read_ad_channel(m, *e);
+    for (const toml::table* e : check_.tables(t, "communication")) read_communication(m, *e);
+  }
+
+  // Whether the path has table n of at least `size` bytes.
+  static bool has_table(Machine& m, uint16_t path, uint16_t n, uint32_t size = 1) {
+    PathRef p = m.image.path(path);
+    return n < p.directory_count() && p.entry_of(n).size >= size;
+  }
+
+  // The bytes of table n as the build lays them: the image's, then the path's table bytes.
+  static std::vector<uint8_t> declared_table(Machine& m, uint16_t path, uint16_t n) {
+    std::vector<uint8_t> bytes;
+    if (!has_table(m, path, n)) return bytes;
+    const core::table_directory_entry e = m.image.path(path).entry_of(n);
+    const bool window = e.space == m.image.window_space_code;
+    for (uint32_t i = 0; i < e.size; ++i)
+      bytes.push_back(window ? m.image.peek8(window_space, window_base + e.address + i)
+                             : m.image.peek8(static_cast<uint8_t>(e.space), e.address + i));
+    for (const TableBytes& b : m.path(path).tables)
+      if (b.table == n && b.offset + b.bytes.size() <= bytes.size())
+        std::copy(b.bytes.begin(), b.bytes.end(), bytes.begin() + b.offset);
+    return bytes;
+  }
+
+  // `key`: at most `n` integers in [low, high]; none when the key is left out.
+  std::vector<int64_t> up_to(const toml::table& t, const char* key, size_t n, int64_t low,
+                             int64_t high) {
+    const toml::node* node = t.get(key);
+    if (node == nullptr) return {};
+    std::vector<int64_t> v = check_.integers(*node, key, low, high);
+    if (v.size() > n)
+      check_.fail(*node, std::string(key) + " holds at most " + std::to_string(n) + " values");
+    return v;
+  }
+
+  // `key`, printable ASCII of at most `limit` characters; nullopt when left out.
+  std::optional<std::string> ascii(const toml::table& t, const char* key, size_t limit) {
+    std::optional<std::string> text = check_.optional_string(t, key);
+    if (!text) return text;
+    if (text->size() > limit)
+      check_.fail(*t.get(key),
+                  std::string(key) + " holds at most " + std::to_string(limit) + " characters");
+    for (char c : *text)
+      if (c < ' ' || c > '~')
+        check_.fail(*t.get(key), std::string(key) + " holds a character other than ASCII");
+    return text;
+  }
+
+  // ----- tool management: tools, magazines, tool geometry and the group values -----
+
+  // A path with tool management: one with the tool data area and the group table (208).
+  uint16_t tool_mgmt_path(Machine& m, const toml::table& t) {
+    const uint16_t path = path_of(m, t);
+    if (!has_table(m, path, 208, 500))
+      check_.fail(t, "path " + std::to_string(path) + " has no tool management");
+    return path;
+  }
+
+  // A tool record from the fields given (the others zero); it replaces the tool of its number.
+  void read_tool(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "head", "flags", "codes", "tail"});
+    std::vector<ToolSpec>& tools = m.path(tool_mgmt_path(m, t)).tool_mgmt.tools;
+    const auto number = static_cast<uint16_t>(check_.integer(t, "number", 1, 9999));
+    ToolFields f;
+    auto lay = [](const std::vector<int64_t>& v, auto& field) {
+      for (size_t i = 0; i < v.size(); ++i)
+        field[i] = static_cast<std::remove_reference_t<decltype(field[i])>>(v[i]);
+    };
+    lay(up_to(t, "head", f.head.size(), 0, UINT32_MAX), f.head);
+    lay(up_to(t, "flags", f.flags.size(), 0, 0xff), f.flags);
+    lay(up_to(t, "codes", f.codes.size(), 0, 0xffff), f.codes);
+    lay(up_to(t, "tail", f.tail.size(), 0, UINT32_MAX), f.tail);
+    ToolSpec tool{.number = number, .record = tool_bytes(f)};
+    auto it = std::find_if(tools.begin(), tools.end(),
+                           [number](const ToolSpec& s) { return s.number == number; });
+    if (it != tools.end())
+      *it = std::move(tool);
+    else
+      tools.push_back(std::move(tool));
+  }
+
+  // A magazine entry: the tool in a pot (0: empty); it replaces the entry of that pot.
+  void read_magazine(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "magazine", "pot", "tool"});
+    std::vector<MagazineSpec>& entries = m.path(tool_mgmt_path(m, t)).tool_mgmt.magazines;
+    MagazineSpec e;
+    e.a = static_cast<int16_t>(check_.integer(t, "magazine", 1, INT16_MAX));
+    e.b = static_cast<int16_t>(check_.integer(t, "pot", 1, INT16_MAX));
+    e.c = static_cast<int16_t>(check_.optional_integer(t, "tool", 0, 9999).value_or(0));
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [&e](const MagazineSpec& s) { return s.a == e.a && s.b == e.b; });
+    if (it != entries.end())
+      *it = e;
+    else
+      entries.push_back(e);
+  }
+
+  // The five geometry bytes of a tool; they replace the tool's.
+  void read_tool_geometry(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "tool", "bytes"});
+    std::vector<GeometrySpec>& geometry = m.path(tool_mgmt_path(m, t)).tool_mgmt.geometry;
+    GeometrySpec g;
+    g.tool = static_cast<uint16_t>(check_.integer(t, "tool", 1, 9999));
+    const toml::node* n = t.get("bytes");
+    if (n == nullptr) check_.fail(t, "bytes missing");
+    const std::vector<int64_t> bytes = check_.integers(*n, "bytes", 0, 0xff);
+    if (bytes.size() != g.bytes.size()) check_.fail(*n, "bytes must hold 5 bytes");
+    std::copy(bytes.begin(), bytes.end(), g.bytes.begin());
+    auto it = std::find_if(geometry.begin(), geometry.end(),
+                           [&g](const GeometrySpec& s) { return s.tool == g.tool; });
+    if (it != geometry.end())
+      *it = g;
+    else
+      geometry.push_back(g);
+  }
+
+  // The group value of a data number, a byte of table 208.
+  void read_tool_group(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "data_number", "value"});
+    const uint16_t path = tool_mgmt_path(m, t);
+    const auto number = static_cast<uint32_t>(check_.integer(t, "data_number", 0, 499));
+    const auto value = static_cast<uint8_t>(check_.integer(t, "value", 0, 0xff));
+    m.path(path).tables.push_back({208, number, {value}});
+  }
+
+  // ----- interference check sets of a two-path machine -----
+
+  // Set n replaces set n; the sets between the last and a new one are zeros.
+  void read_interference(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "set", "values"});
+    const uint16_t path = path_of(m, t);
+    const uint32_t per_set = interference_values_per_set(m.image.path(path).info());
+    if (per_set == 0)
+      check_.fail(t, "this CNC keeps no interference data (a TT or MM machine does)");
+    const auto set = static_cast<size_t>(check_.integer(t, "set", 1, 0xffff / (4 * per_set)));
+    const toml::node* v = t.get("values");
+    if (v == nullptr) check_.fail(t, "values missing");
+    const std::vector<int64_t> values = check_.integers(*v, "values", INT32_MIN, INT32_MAX);
+    if (values.empty() || values.size() > per_set)
+      check_.fail(*v, "give 1 to " + std::to_string(per_set) + " values, those of one set");
+    std::vector<std::vector<int32_t>>& sets = m.path(path).interference.sets;
+    if (sets.size() < set) sets.resize(set);
+    sets[set - 1].assign(values.begin(), values.end());
+  }
+
+  // ----- PM items: records of tables 481 to 483, as table bytes -----
+
+  // A path with the PM tables (ten records of `size` bytes in `table`).
+  uint16_t pm_path(Machine& m, const toml::table& t, uint16_t table, uint32_t size) {
+    const uint16_t path = path_of(m, t);
+    if (!has_table(m, path, table, 10 * size))
+      check_.fail(t, "path " + std::to_string(path) + " keeps no PM items");
+    return path;
+  }
+
+  // The CNC's one-byte codes of `name` (required): at most 50, a code for each character.
+  std::vector<uint8_t> pm_name_codes(const toml::table& t) {
+    const std::optional<std::string> name = check_.optional_string(t, "name");
+    if (!name) check_.fail(t, "name missing");
+    for (char c : *name)
+      if (!pm_codes(std::string_view(&c, 1)))
+        check_.fail(*t.get("name"), std::string("the name holds '") + c + "', which has no code");
+    std::vector<uint8_t> codes = *pm_codes(*name);
+    if (codes.size() > 50) check_.fail(*t.get("name"), "a name holds at most 50 characters");
+    return codes;
+  }
+
+  void read_pm_item(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "name", "kind", "signed", "value1", "value2"});
+    const uint16_t path = pm_path(m, t, 481, pm_item_size);
+    PmItemSpec item;
+    item.number = static_cast<uint16_t>(check_.integer(t, "number", 1, 10));
+    item.codes = pm_name_codes(t);
+    item.length = pm_text_length(item.codes.data(), static_cast<uint32_t>(item.codes.size()));
+    item.kind = static_cast<uint8_t>(check_.optional_integer(t, "kind", 0, 4).value_or(0));
+    if (check_.optional_bool(t, "signed").value_or(false)) item.kind |= 0x80;
+    item.value1 =
+        static_cast<uint16_t>(check_.optional_integer(t, "value1", 0, 0xffff).value_or(0));
+    item.value2 =
+        static_cast<uint16_t>(check_.optional_integer(t, "value2", 0, 0xffff).value_or(0));
+    m.path(path).tables.push_back({481, pm_item_size * (item.number - 1u), pm_item_record(item)});
+  }
+
+  void read_pm_machine_name(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "name"});
+    const uint16_t path = pm_path(m, t, 482, pm_machine_name_size);
+    PmNameSpec name;
+    name.number = static_cast<uint16_t>(check_.integer(t, "number", 1, 10));
+    name.bytes = pm_name_codes(t);
+    name.length = pm_text_length(name.bytes.data(), static_cast<uint32_t>(name.bytes.size()));
+    m.path(path).tables.push_back(
+        {482, pm_machine_name_size * (name.number - 1u), pm_machine_name_record(name)});
+  }
+
+  // A CNC item name: its characters as they are, '!' after them ('!' ends the name).
+  void read_pm_cnc_name(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "name"});
+    const uint16_t path = pm_path(m, t, 483, pm_cnc_name_size);
+    PmNameSpec name;
+    name.number = static_cast<uint16_t>(check_.integer(t, "number", 1, 10));
+    const std::optional<std::string> text = ascii(t, "name", pm_cnc_name_size);
+    if (!text) check_.fail(t, "name missing");
+    if (text->find('!') != std::string::npos)
+      check_.fail(*t.get("name"), "the name holds '!', which ends it");
+    name.bytes.assign(text->begin(), text->end());
+    m.path(path).tables.push_back(
+        {483, pm_cnc_name_size * (name.number - 1u), pm_cnc_name_record(name)});
+  }
+
+  // ----- A/D conversion: a channel's word in table 24 (type 0) or 25 (type 2) -----
+  void read_ad_channel(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "type", "channel", "value"});
+    const uint16_t path = path_of(m, t);
+    const toml::node* type_node = t.get("type");
+    if (type_node == nullptr) check_.fail(t, "'type' missing");
+    const std::optional<int64_t> type = type_node->value_exact<int64_t>();
+    if (type != 0 && type != 2) check_.fail(*type_node, "type must be 0 or 2");
+    const bool first = type == 0;
+    const auto channel =
+        static_cast<uint32_t>(check_.integer(t, "channel", first ? 0 : 1, first ? 3 : 8));
+    const auto value = static_cast<uint16_t>(check_.integer(t, "value", 0, 0xffff));
+    PathRef p = m.image.path(path);
+    // Type 2 channels lie the stride of configuration word 0 apart.
+    const uint32_t stride = first ? 2
+                                  : m.image.peek16(window_space, window_base + p.window_offset() +
+                                                                     CncImage::config_offset);
+    const uint16_t table = first ? 24 : 25;
+    const uint32_t offset = first ? 2 * channel : (channel - 1) * stride;
+    if (!has_table(m, path, table, offset + 2))
+      check_.fail(t, "path " + std::to_string(path) + " keeps no A/D channel " +
+                         std::to_string(channel) + " of type " + std::to_string(*type));
+    m.path(path).tables.push_back(
+        {table, offset, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)}});
+  }
+
+  // ----- communication settings: the record of tables 210 to 223, the keys given replaced -----
+  void read_communication(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "text1", "text2", "values", "words", "longs"});
+    const uint16_t path = path_of(m, t);
+    std::vector<std::pair<uint16_t, std::vector<uint8_t>>> tables;
+    for (const auto& [n, bytes] : comm_tables(kv_comm_param{}))
+      tables.emplace_back(n, declared_table(m, path, n));
+    std::optional<kv_comm_param> record = comm_record(tables);
+    if (!record)
+      check_.fail(t, "path " + std::to_string(path) + " keeps no communication settings");
+    kv_comm_param& r = *record;
+    auto text = [&](const char* key, char(&field)[66]) {
+      if (const std::optional<std::string> s = ascii(t, key, 64)) {
+        std::memset(field, 0, sizeof field);
+        std::memcpy(field, s->data(), s->size());
+      }
+    };
+    text("text1", r.text1);
+    text("text2", r.text2);
+    const std::vector<int64_t> values = up_to(t, "values", 6, 0, UINT32_MAX);
+    for (size_t i = 0; i < values.size(); ++i) r.values[i] = static_cast<uint32_t>(values[i]);
+    const std::vector<int64_t> words = up_to(t, "words", 2, 0, 0xffff);
+    for (size_t i = 0; i < words.size(); ++i) r.words[i] = static_cast<uint16_t>(words[i]);
+    const std::vector<int64_t> longs = up_to(t, "longs", 2, 0, UINT32_MAX);
+    for (size_t i = 0; i < longs.size(); ++i) r.longs[i] = static_cast<uint32_t>(longs[i]);
+    for (auto& [n, bytes] : comm_tables(r)) m.path(path).tables.push_back({n, 0, std::move(bytes)});
   }
 
   // ----- punch-press tool data: fields of an entry of the tool data (table 241) -----

@@ -61,6 +61,34 @@ std::vector<std::pair<uint16_t, std::vector<uint8_t>>> comm_tables(const kv_comm
   return out;
 }
 
+std::optional<kv_comm_param> comm_record(
+    const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& tables) {
+  const auto layout = comm_tables(kv_comm_param{});
+  if (tables.size() != layout.size()) return std::nullopt;
+  for (size_t i = 0; i < layout.size(); ++i)
+    if (tables[i].first != layout[i].first || tables[i].second.size() < layout[i].second.size())
+      return std::nullopt;
+  auto get = [&tables](uint16_t n, void* out, size_t size) {
+    std::memcpy(out, tables[n - 210u].second.data(), size);
+  };
+  kv_comm_param r{};
+  get(210, r.text1, 65);
+  get(211, r.text2, 65);
+  for (uint16_t k = 0; k < 3; ++k) {
+    uint16_t high = 0, low = 0;
+    get(static_cast<uint16_t>(212 + 2 * k), &high, 2);
+    get(static_cast<uint16_t>(213 + 2 * k), &low, 2);
+    r.values[k] = uint32_t{high} << 16 | low;
+  }
+  get(218, &r.values[3], 4);
+  get(219, &r.values[4], 8);
+  get(220, &r.words[0], 2);
+  get(221, &r.words[1], 2);
+  get(222, &r.longs[0], 4);
+  get(223, &r.longs[1], 4);
+  return r;
+}
+
 void add_comm_tables(PathRef path, const kv_comm_param& record) {
   for (const auto& [n, bytes] : comm_tables(record)) path.table(n, bytes);
 }

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "kelvo32.h"
@@ -51,6 +53,10 @@ std::vector<uint8_t> tool_bytes(const ToolFields& fields);
 // 65 bytes, 212 to 217, 220 and 221 as words, 219 as two longs, the others as one long).
 std::vector<std::pair<uint16_t, std::vector<uint8_t>>> comm_tables(const kv_comm_param& record);
 void add_comm_tables(PathRef path, const kv_comm_param& record);
+// The record such tables hold, back from the bytes of each table (in comm_tables' order);
+// nullopt when a table is missing or shorter than comm_tables lays it.
+std::optional<kv_comm_param> comm_record(
+    const std::vector<std::pair<uint16_t, std::vector<uint8_t>>>& tables);
 // The A/D conversion tables: 24 with the four type-0 channels, 25 with the eight type-2 channels
 // `stride` bytes apart (configuration word 0).
 void add_ad_tables(PathRef path, const std::array<uint16_t, 4>& type0,

@@ -11,9 +11,19 @@
 #include <string>
 
 #include "sim/macro_data.h"
+#include "sim/pm_data.h"
 
 namespace kelvo::sim {
 namespace {
+
+// The bytes of table n of path 1 in the built image.
+std::vector<uint8_t> built_table(CncImage& image, uint16_t n, uint16_t path = 1) {
+  const core::table_directory_entry e = image.path(path).entry_of(n);
+  std::vector<uint8_t> bytes;
+  for (uint32_t i = 0; i < e.size; ++i)
+    bytes.push_back(image.peek8(static_cast<uint8_t>(e.space), e.address + i));
+  return bytes;
+}
 
 SimulatorSetup mill_on_node0() {
   SimulatorSetup s;
@@ -143,6 +153,101 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(image.peek32(CncImage::table_space, at(2, 1)), 12345u);
        EXPECT_EQ(image.peek32(CncImage::table_space, at(4, 1)), static_cast<uint32_t>(-9000));
      }},
+    {"ToolsMagazinesGeometryAndGroups",
+     "[[node]]\nnumber = 0\n[[node.tool]]\nnumber = 2\nhead = [7002, 95]\nflags = [3]\n"
+     "codes = [1, 40]\ntail = [0, 0, 9]\n[[node.tool]]\nnumber = 9999\nhead = [1]\n"
+     "[[node.magazine]]\nmagazine = 1\npot = 4\ntool = 2\n[[node.magazine]]\nmagazine = 2\n"
+     "pot = 1\n[[node.tool_geometry]]\ntool = 1\nbytes = [9, 8, 7, 6, 5]\n"
+     "[[node.tool_geometry]]\ntool = 9999\nbytes = [1, 1, 1, 1, 1]\n[[node.tool_group]]\n"
+     "data_number = 499\nvalue = 255\n",
+     [](SimulatorSetup& s) {
+       const ToolMgmtData& d = s.machines[0].path(1).tool_mgmt;
+       ASSERT_EQ(d.tools.size(), 4u);  // tool 2 replaced in its place, 9999 added
+       EXPECT_EQ(d.tools[1].number, 2);
+       EXPECT_EQ(d.tools[1].record, tool_bytes({.head = {7002, 95, 0, 0},
+                                                .flags = {3, 0},
+                                                .codes = {1, 40, 0},
+                                                .tail = {0, 0, 9, 0}}));
+       EXPECT_EQ(d.tools[3].number, 9999);
+       ASSERT_EQ(d.magazines.size(), 6u);
+       EXPECT_EQ(d.magazines[3].c, 2);  // (1, 4) was empty
+       EXPECT_EQ(d.magazines[5].a, 2);
+       EXPECT_EQ(d.magazines[5].c, 0);
+       ASSERT_EQ(d.geometry.size(), 4u);
+       EXPECT_EQ(d.geometry[0].bytes, (std::array<uint8_t, 5>{9, 8, 7, 6, 5}));
+       EXPECT_EQ(d.geometry[3].tool, 9999);
+       CncImage image = s.machines[0].build();
+       const std::vector<uint8_t> groups = built_table(image, 208);
+       ASSERT_EQ(groups.size(), 500u);
+       EXPECT_EQ(groups[499], 255);
+       EXPECT_EQ(groups[3], 2);  // the preset's
+     }},
+    {"InterferenceSetsOfTheTwoPathLathe",
+     "[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.interference]]\nset = 2\n"
+     "values = [1, -2, 3]\n[[node.interference]]\npath = 2\nset = 6\n"
+     "values = [1, 2, 3, 4, 5, 6, 7, 8]\n",
+     [](SimulatorSetup& s) {
+       const auto& one = s.machines[0].path(1).interference.sets;
+       ASSERT_EQ(one.size(), 4u);
+       EXPECT_EQ(one[1], (std::vector<int32_t>{1, -2, 3}));
+       EXPECT_EQ(one[2][0], 95000);  // the preset's
+       const auto& two = s.machines[0].path(2).interference.sets;
+       ASSERT_EQ(two.size(), 6u);  // set 5 between: zeros
+       EXPECT_TRUE(two[4].empty());
+       CncImage image = s.machines[0].build();
+       EXPECT_EQ(built_table(image, 258, 2)[0], 6);
+       const std::vector<uint8_t> values = built_table(image, 257, 2);
+       ASSERT_EQ(values.size(), 6u * 32);
+       EXPECT_EQ(values[4 * 32], 0);
+       EXPECT_EQ(values[5 * 32 + 28], 8);
+     }},
+    {"PmItemsAndItemNames",
+     "[[node]]\nnumber = 0\n[[node.pm_item]]\nnumber = 10\nname = \"OIL;CHANGE-2\"\nkind = 4\n"
+     "signed = true\nvalue1 = 0xfffe\nvalue2 = 7\n[[node.pm_machine_name]]\nnumber = 2\n"
+     "name = \"\"\n[[node.pm_cnc_name]]\nnumber = 1\nname = \"Pump (main)\"\n",
+     [](SimulatorSetup& s) {
+       const std::vector<TableBytes>& t = s.machines[0].path(1).tables;
+       ASSERT_EQ(t.size(), 3u);
+       EXPECT_EQ(t[0].table, 481);
+       EXPECT_EQ(t[0].offset, 9u * 62);
+       const std::vector<uint8_t>& item = t[0].bytes;
+       ASSERT_EQ(item.size(), 62u);
+       EXPECT_EQ(item[0], 0x84);
+       const std::vector<uint8_t> codes = {12, 26, 30, 39, 37, 32, 35, 13, 14, 21, 10, 2};
+       EXPECT_EQ(std::vector<uint8_t>(item.begin() + 1, item.begin() + 13), codes);
+       EXPECT_EQ(item[13], 0);
+       EXPECT_EQ(item[52], 12);
+       EXPECT_EQ((std::vector<uint8_t>(item.begin() + 53, item.begin() + 57)),
+                 (std::vector<uint8_t>{0xfe, 0xff, 7, 0}));
+       EXPECT_EQ(t[1].offset, 53u);
+       EXPECT_EQ(t[1].bytes, std::vector<uint8_t>(53, 0));
+       EXPECT_EQ(t[2].table, 483);
+       EXPECT_EQ(std::string(t[2].bytes.begin(), t[2].bytes.end()), "Pump (main)!!!!!!!!!!!!!!");
+     }},
+    {"AdChannelsAndCommunicationSettings",
+     "[[node]]\nnumber = 0\n[[node.ad_channel]]\ntype = 0\nchannel = 3\nvalue = 0xffff\n"
+     "[[node.ad_channel]]\ntype = 2\nchannel = 8\nvalue = 4321\n[[node.communication]]\n"
+     "text1 = \"CELL-2\"\nvalues = [0x000a1f91, 7]\n[[node.communication]]\n"
+     "longs = [0, 4000000000]\nwords = [3]\n",
+     [](SimulatorSetup& s) {
+       CncImage image = s.machines[0].build();
+       const std::vector<uint8_t> t24 = built_table(image, 24), t25 = built_table(image, 25);
+       EXPECT_EQ(t24[6], 0xff);
+       EXPECT_EQ(t24[0], 0x00);  // channel 0 as the preset has it: 512
+       EXPECT_EQ(t24[1], 0x02);
+       EXPECT_EQ(t25[14] | t25[15] << 8, 4321);
+       std::vector<std::pair<uint16_t, std::vector<uint8_t>>> tables;
+       for (uint16_t n = 210; n <= 223; ++n) tables.emplace_back(n, built_table(image, n));
+       const std::optional<kv_comm_param> r = comm_record(tables);
+       ASSERT_TRUE(r.has_value());
+       EXPECT_STREQ(r->text1, "CELL-2");  // the first entry's, kept by the second
+       EXPECT_STREQ(r->text2, "192.168.1.10");
+       EXPECT_EQ(r->values[0], 0x000a1f91u);
+       EXPECT_EQ(r->values[1], 7u);
+       EXPECT_EQ(r->values[3], 30u);
+       EXPECT_EQ(r->words[0], 3);
+       EXPECT_EQ(r->longs[1], 4000000000u);
+     }},
     {"BoardStateAnswersAndANewNode",
      "board_type = 1\n[[node]]\nnumber = 0\n[node.board]\nlink = \"down\"\ncnc_ready = false\n"
      "status_word = 0x0101\nboard_error = true\n[[node.answer]]\ncode = 1234\nstatus = 5\n"
@@ -248,6 +353,87 @@ const BadCase bad_cases[] = {
      "entry 11 outside 1 to 10"},
     {"[[node]]\nnumber = 0\npreset = \"punch\"\n[[node.punch_tool]]\nentry = 1\ntool = 70000\n", 6,
      "tool 70000 outside 0 to 65535"},
+    {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.tool]]\npath = 5\nnumber = 1\n", 4,
+     "path 5 has no tool management"},
+    {"[[node]]\nnumber = 0\n[[node.tool]]\nnumber = 10000\n", 4, "number 10000 outside 1 to 9999"},
+    {"[[node]]\nnumber = 0\n[[node.tool]]\nnumber = 1\nhead = [1, 2, 3, 4, 5]\n", 5,
+     "head holds at most 4 values"},
+    {"[[node]]\nnumber = 0\n[[node.tool]]\nnumber = 1\nflags = [256]\n", 5,
+     "flags 256 outside 0 to 255"},
+    {"[[node]]\nnumber = 0\n[[node.tool]]\nnumber = 1\ntail = [-1]\n", 5,
+     "tail -1 outside 0 to 4294967295"},
+    {"[[node]]\nnumber = 0\n[[node.magazine]]\nmagazine = 1\npot = 0\n", 5,
+     "pot 0 outside 1 to 32767"},
+    {"[[node]]\nnumber = 0\n[[node.magazine]]\nmagazine = 1\npot = 1\ntool = 10000\n", 6,
+     "tool 10000 outside 0 to 9999"},
+    {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.magazine]]\npath = 6\nmagazine = 1\n"
+     "pot = 1\n",
+     4, "path 6 has no tool management"},
+    {"[[node]]\nnumber = 0\n[[node.tool_geometry]]\ntool = 1\nbytes = [1, 2, 3]\n", 5,
+     "bytes must hold 5 bytes"},
+    {"[[node]]\nnumber = 0\n[[node.tool_geometry]]\ntool = 1\n", 3, "bytes missing"},
+    {"[[node]]\nnumber = 0\n[[node.tool_group]]\ndata_number = 500\nvalue = 1\n", 4,
+     "data_number 500 outside 0 to 499"},
+    {"[[node]]\nnumber = 0\n[[node.tool_group]]\ndata_number = 0\nvalue = 256\n", 5,
+     "value 256 outside 0 to 255"},
+    {"[[node]]\nnumber = 0\n[[node.interference]]\nset = 1\nvalues = [1]\n", 3,
+     "this CNC keeps no interference data"},
+    {"[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.interference]]\nset = 1\n"
+     "values = [1, 2, 3, 4, 5, 6, 7, 8, 9]\n",
+     6, "give 1 to 8 values"},
+    {"[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.interference]]\nset = 0\n"
+     "values = [1]\n",
+     5, "set 0 outside 1 to 2047"},
+    {"[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.interference]]\nset = 1\n", 4,
+     "values missing"},
+    {"[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.pm_item]]\npath = 2\nnumber = 1\n"
+     "name = \"A\"\n",
+     4, "path 2 keeps no PM items"},
+    {"[[node]]\nnumber = 0\n[[node.pm_item]]\nnumber = 11\nname = \"A\"\n", 4,
+     "number 11 outside 1 to 10"},
+    {"[[node]]\nnumber = 0\n[[node.pm_item]]\nnumber = 1\nname = \"Tool\"\n", 5,
+     "the name holds 'o', which has no code"},
+    {"[[node]]\nnumber = 0\n[[node.pm_item]]\nnumber = 1\nname = \"A*B\"\n", 5,
+     "the name holds '*', which has no code"},
+    {"[[node]]\nnumber = 0\n[[node.pm_item]]\nnumber = 1\n"
+     "name = \"123456789012345678901234567890123456789012345678901\"\n",
+     5, "a name holds at most 50 characters"},
+    {"[[node]]\nnumber = 0\n[[node.pm_item]]\nnumber = 1\nname = \"A\"\nkind = 5\n", 6,
+     "kind 5 outside 0 to 4"},
+    {"[[node]]\nnumber = 0\n[[node.pm_item]]\nnumber = 1\nname = \"A\"\nvalue2 = 65536\n", 6,
+     "value2 65536 outside 0 to 65535"},
+    {"[[node]]\nnumber = 0\n[[node.pm_item]]\nnumber = 1\nname = \"A\"\nsigned = 1\n", 6,
+     "'signed' must be true or false"},
+    {"[[node]]\nnumber = 0\n[[node.pm_machine_name]]\nnumber = 1\n", 3, "name missing"},
+    {"[[node]]\nnumber = 0\n[[node.pm_cnc_name]]\nnumber = 1\n"
+     "name = \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n",
+     5, "name holds at most 25 characters"},
+    {"[[node]]\nnumber = 0\n[[node.pm_cnc_name]]\nnumber = 1\nname = \"HOT!\"\n", 5,
+     "the name holds '!', which ends it"},
+    {"[[node]]\nnumber = 0\n[[node.ad_channel]]\ntype = 1\nchannel = 1\nvalue = 0\n", 4,
+     "type must be 0 or 2"},
+    {"[[node]]\nnumber = 0\n[[node.ad_channel]]\nchannel = 1\nvalue = 0\n", 3, "'type' missing"},
+    {"[[node]]\nnumber = 0\n[[node.ad_channel]]\ntype = 0\nchannel = 4\nvalue = 0\n", 5,
+     "channel 4 outside 0 to 3"},
+    {"[[node]]\nnumber = 0\n[[node.ad_channel]]\ntype = 2\nchannel = 0\nvalue = 0\n", 5,
+     "channel 0 outside 1 to 8"},
+    {"[[node]]\nnumber = 0\n[[node.ad_channel]]\ntype = 0\nchannel = 0\nvalue = 65536\n", 6,
+     "value 65536 outside 0 to 65535"},
+    {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.ad_channel]]\npath = 5\ntype = 0\n"
+     "channel = 1\nvalue = 0\n",
+     4, "path 5 keeps no A/D channel 1 of type 0"},
+    {"[[node]]\nnumber = 0\n[[node.communication]]\n"
+     "text1 = \"12345678901234567890123456789012345678901234567890123456789012345\"\n",
+     4, "text1 holds at most 64 characters"},
+    {"[[node]]\nnumber = 0\n[[node.communication]]\ntext2 = \"caf\u00e9\"\n", 4,
+     "text2 holds a character other than ASCII"},
+    {"[[node]]\nnumber = 0\n[[node.communication]]\nvalues = [1, 2, 3, 4, 5, 6, 7]\n", 4,
+     "values holds at most 6 values"},
+    {"[[node]]\nnumber = 0\n[[node.communication]]\nwords = [70000]\n", 4,
+     "words 70000 outside 0 to 65535"},
+    {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.communication]]\npath = 5\n"
+     "longs = [1]\n",
+     4, "path 5 keeps no communication settings"},
     {"[[node]]\nnumber = 0\n[[node.position]]\nkind = \"polar\"\nvalues = [1]\n", 3,
      "kind must be absolute"},
     {"[[node]]\nnumber = 0\n[[node.position]]\nkind = \"machine\"\nvalues = [1, 2, 3, 4]\n", 5,

@@ -1,0 +1,143 @@
+// Scenario values of the tool management, interference, PM item, A/D and communication kinds,
+// read back through the library on the machine kelvo-sim serves with the presets' handlers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "kelvo32.h"
+#include "sim/presets.h"
+#include "sim/scenario.h"
+#include "tests/ncdata/ncdata_fixture.h"
+
+namespace kelvo::ncdata::test {
+namespace {
+
+struct ScenarioCase {
+  const char* name;
+  sim::Preset preset;
+  const char* text;  // laid over node 0
+  std::function<void(uint16_t handle)> check;
+};
+
+const ScenarioCase scenario_cases[] = {
+    {"ToolRecord", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.tool]]\nnumber = 42\nhead = [7042, 125]\nflags = [2, 1]\n"
+     "codes = [3, 60, 9]\ntail = [90000, 0, 0, 5]\n",
+     [](uint16_t h) {
+       kv_tool_f2 tool{};
+       int16_t count = 1;
+       ASSERT_EQ(cnc_rdtool_f2(h, 42, &count, &tool), 0);
+       EXPECT_EQ(count, 1);
+       EXPECT_EQ(tool.head[0], 7042u);
+       EXPECT_EQ(tool.head[1], 125u);
+       EXPECT_EQ(tool.flags[1], 1);
+       EXPECT_EQ(tool.codes[2], 9);
+       EXPECT_EQ(tool.tail[0], 90000u);
+       EXPECT_EQ(tool.tail[3], 5u);
+     }},
+    {"MagazineGeometryAndGroupValue", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.magazine]]\nmagazine = 1\npot = 5\ntool = 3\n"
+     "[[node.tool_geometry]]\ntool = 3\nbytes = [4, 0, 3, 2, 1]\n[[node.tool_group]]\n"
+     "data_number = 120\nvalue = 17\n",
+     [](uint16_t h) {
+       kv_magazine pots[2] = {{1, 5, -1}, {1, 4, -1}};
+       int16_t count = 2;
+       ASSERT_EQ(cnc_rdmagazine(h, &count, pots), 0);
+       EXPECT_EQ(pots[0].c, 3);
+       EXPECT_EQ(pots[1].c, 0);  // the preset's empty pot
+       kv_tool_geometry geometry{};
+       count = 1;
+       ASSERT_EQ(cnc_rdtoolgeom_tlm(h, 3, &count, &geometry), 0);
+       EXPECT_EQ(geometry.data[0], 4);
+       EXPECT_EQ(geometry.data[4], 1);
+       kv_tool_group group{};
+       count = 1;
+       ASSERT_EQ(cnc_rdmgrpdata(h, 120, &count, &group), 0);
+       EXPECT_EQ(group.value, 17);
+     }},
+    {"InterferenceSetsOnTheTwoPathLathe", sim::Preset::two_path,
+     "[[node]]\nnumber = 0\n[[node.interference]]\nset = 5\n"
+     "values = [130000, -30000, 85000, -15000, 6000, 6000, 2500, 2500]\n",
+     [](uint16_t h) {
+       uint16_t sets = 0;
+       ASSERT_EQ(cnc_rdintinfo(h, &sets), 0);
+       EXPECT_EQ(sets, 5);
+       kv_interference r{};
+       ASSERT_EQ(cnc_rdintchk(h, 5, -1, 5, sizeof r, &r), 0);
+       EXPECT_EQ(r.values[0], 130000);
+       EXPECT_EQ(r.values[3], -15000);
+       EXPECT_EQ(r.values[7], 2500);
+     }},
+    {"PmItemAndItemNames", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.pm_item]]\nnumber = 3\n"
+     "name = \"O;-.,+[]\\\"$&'<@>?= (X)#%/\"\nkind = 2\nsigned = true\nvalue1 = 800\nvalue2 = 20\n"
+     "[[node.pm_machine_name]]\nnumber = 3\nname = \"COOLANT PUMP\"\n"
+     "[[node.pm_cnc_name]]\nnumber = 3\nname = \"Filter 2\"\n",
+     [](uint16_t h) {
+       kv_pm_item item{};
+       int16_t count = 1;
+       ASSERT_EQ(cnc_rdpm_item(h, 3, &count, &item), 0);
+       EXPECT_STREQ(item.name, "O;-.,+[]\"$&'<@>?= (X)#%/");
+       EXPECT_EQ(item.kind, 2);
+       EXPECT_EQ(item.value1, -800);
+       EXPECT_EQ(item.value2, -20);
+       kv_pm_name name{};
+       count = 1;
+       ASSERT_EQ(cnc_rdpm_mcnitem(h, 3, &count, &name), 0);
+       EXPECT_STREQ(name.name, "COOLANT PUMP");
+       count = 1;
+       ASSERT_EQ(cnc_rdpm_cncitem(h, 3, &count, &name), 0);
+       EXPECT_STREQ(name.name, "Filter 2");
+     }},
+    {"AdChannelsOfBothTypes", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.ad_channel]]\ntype = 0\nchannel = 2\nvalue = 1500\n"
+     "[[node.ad_channel]]\ntype = 2\nchannel = 5\nvalue = 32767\n",
+     [](uint16_t h) {
+       kv_ad_value v{};
+       ASSERT_EQ(cnc_adcnv(h, 0, 2, &v), 0);
+       EXPECT_EQ(v.value, 1500);
+       ASSERT_EQ(cnc_adcnv(h, 2, 5, &v), 0);
+       EXPECT_EQ(v.value, 32767);
+       ASSERT_EQ(cnc_adcnv(h, 2, 4, &v), 0);
+       EXPECT_EQ(v.value, 400);  // the preset's
+     }},
+    {"CommunicationSettings", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.communication]]\ntext2 = \"10.0.0.7\"\n"
+     "values = [0x000b2001, 2, 3, 60, 5, 6]\nlongs = [123456]\n",
+     [](uint16_t h) {
+       kv_comm_param r{};
+       ASSERT_EQ(cnc_rdcomparam(h, &r), 0);
+       EXPECT_STREQ(r.text1, "HOST-CELL-1");  // the preset's
+       EXPECT_STREQ(r.text2, "10.0.0.7");
+       EXPECT_EQ(r.values[0], 0x000b2001u);
+       EXPECT_EQ(r.values[3], 60u);
+       EXPECT_EQ(r.values[5], 6u);
+       EXPECT_EQ(r.words[0], 1);  // the preset's
+       EXPECT_EQ(r.longs[0], 123456u);
+     }},
+};
+
+class ScenarioData : public NcdataTest, public ::testing::WithParamInterface<ScenarioCase> {};
+
+TEST_P(ScenarioData, ReachesTheCaller) {
+  const ScenarioCase& c = GetParam();
+  sim::SimulatorSetup setup;
+  setup.machines[0] = sim::make_machine(c.preset);
+  sim::apply_scenario(c.text, "lab.toml", setup, c.preset);
+  const sim::Machine& machine = setup.machines[0];
+  cnc = machine.build();
+  install(cnc);
+  server = std::make_unique<sim::CncServer>(*board_, cnc);
+  sim::install_handlers(machine, *server, board_->node(0));
+  handle = open_handle();
+  ASSERT_NE(handle, 0);
+  c.check(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioData, ::testing::ValuesIn(scenario_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvo::ncdata::test
