@@ -28,6 +28,10 @@ static_assert(offsetof(kv_pm_item, reserved) == 76);
 
 constexpr uint16_t item_table = 481, machine_name_table = 482, cnc_name_table = 483;
 constexpr uint32_t item_size = 62, machine_name_size = 53, cnc_name_size = 25;
+// Byte offsets in the records of tables 481 and 482 (byte 0 of each is not read).
+constexpr uint32_t item_kind = 1, item_codes = 2, item_length = 53, item_value1 = 54,
+                   item_value2 = 56;
+constexpr uint32_t name_codes = 1, name_length = 52;
 constexpr uint16_t write_item_request = 769, write_machine_name_request = 770;
 constexpr int16_t item_count = 10;
 constexpr uint32_t max_codes = 50;
@@ -180,8 +184,9 @@ int16_t read_machine_names(uint16_t handle, int16_t first, int16_t* count, kv_pm
                         core::sjis_tables& tables) {
                       uint8_t r[machine_name_size];
                       read_bytes(e, index * machine_name_size, r, machine_name_size);
-                      if (r[51] != 0)
-                        decode_name(r, r[51], names[i].name, sizeof names[i].name, tables);
+                      if (r[name_length] != 0)
+                        decode_name(r + name_codes, r[name_length], names[i].name,
+                                    sizeof names[i].name, tables);
                     });
 }
 
@@ -193,12 +198,13 @@ int16_t read_items(uint16_t handle, int16_t first, int16_t* count, kv_pm_item* i
                       read_bytes(e, index * item_size, r, item_size);
                       kv_pm_item& out = items[i];
                       std::memset(&out, 0, sizeof out);
-                      if (r[52] == 0) return;
-                      decode_name(r + 1, r[52], out.name, sizeof out.name, tables);
-                      out.kind = r[0] & 0x3f;
-                      int32_t v1 = static_cast<int16_t>(r[53] | r[54] << 8);
-                      int32_t v2 = static_cast<int16_t>(r[55] | r[56] << 8);
-                      if ((r[0] & 0x80) != 0) {
+                      if (r[item_length] == 0) return;
+                      decode_name(r + item_codes, r[item_length], out.name, sizeof out.name,
+                                  tables);
+                      out.kind = r[item_kind] & 0x3f;
+                      int32_t v1 = static_cast<int16_t>(r[item_value1] | r[item_value1 + 1] << 8);
+                      int32_t v2 = static_cast<int16_t>(r[item_value2] | r[item_value2 + 1] << 8);
+                      if ((r[item_kind] & 0x80) != 0) {
                         if (v1 > 0) v1 = -v1;
                         if (v2 > 0) v2 = -v2;
                       }

@@ -31,18 +31,18 @@ void add_pm_tables(PathRef path, const std::vector<PmItemSpec>& items,
   std::vector<uint8_t> t481(620, 0), t482(530, 0), t483(250, '!');
   for (const PmItemSpec& s : items) {
     uint8_t* r = &t481[62u * (s.number - 1)];
-    r[0] = s.kind;
-    std::copy_n(s.codes.begin(), std::min<size_t>(s.codes.size(), 50), r + 1);
-    r[52] = s.length;
-    r[53] = static_cast<uint8_t>(s.value1);
-    r[54] = static_cast<uint8_t>(s.value1 >> 8);
-    r[55] = static_cast<uint8_t>(s.value2);
-    r[56] = static_cast<uint8_t>(s.value2 >> 8);
+    r[1] = s.kind;
+    std::copy_n(s.codes.begin(), std::min<size_t>(s.codes.size(), 50), r + 2);
+    r[53] = s.length;
+    r[54] = static_cast<uint8_t>(s.value1);
+    r[55] = static_cast<uint8_t>(s.value1 >> 8);
+    r[56] = static_cast<uint8_t>(s.value2);
+    r[57] = static_cast<uint8_t>(s.value2 >> 8);
   }
   for (const PmNameSpec& s : machine_names) {
     uint8_t* r = &t482[53u * (s.number - 1)];
-    std::copy_n(s.bytes.begin(), std::min<size_t>(s.bytes.size(), 50), r);
-    r[51] = s.length;
+    std::copy_n(s.bytes.begin(), std::min<size_t>(s.bytes.size(), 50), r + 1);
+    r[52] = s.length;
   }
   for (const PmNameSpec& s : cnc_names) {
     uint8_t* r = &t483[25u * (s.number - 1)];

@@ -85,6 +85,30 @@ TEST_F(PmItemsTest, ItemsDecodeNamesKindsAndSignedValues) {
   for (const kv_pm_item& i : items) EXPECT_EQ(i.reserved, 0);
 }
 
+// Byte 0 of an item record and of a machine name record is not read: an item has its kind at
+// byte 1, its codes from byte 2, its length at 53 and its values at 54 and 56; a machine name
+// its codes from byte 1 and its length at 52.
+TEST_F(PmItemsTest, RecordsAreReadAtTheirOffsets) {
+  sim::add_pm_tables(cnc.path(1));
+  cnc.path(1)
+      .table_bytes(481, 62, {0x3f, 0x83, 24, 12, 12, 30})
+      .table_bytes(481, 62 + 52, {0x3f, 4, 0xe8, 0x03, 0xf4, 0x01})
+      .table_bytes(482, 53, {0x3f, 23, 33, 31, 30})
+      .table_bytes(482, 53 + 51, {0x3f, 4});
+  params[1] = {option_on};
+  open();
+  kv_pm_item item{};
+  int16_t count = 1;
+  ASSERT_EQ(cnc_rdpm_item(handle, 2, &count, &item), 0);
+  EXPECT_STREQ(item.name, "TOOL");
+  EXPECT_EQ(item.kind, 3);
+  EXPECT_EQ(item.value1, -1000);
+  EXPECT_EQ(item.value2, -500);
+  kv_pm_name name{};
+  ASSERT_EQ(cnc_rdpm_mcnitem(handle, 2, &count, &name), 0);
+  EXPECT_STREQ(name.name, "SPDL");
+}
+
 TEST_F(PmItemsTest, MachineNameOfLengthZeroLeavesTheElement) {
   arrange({},
           {{.number = 1, .bytes = tool_codes, .length = 4}, {.number = 2, .bytes = tool_codes}});
