@@ -251,15 +251,17 @@ int16_t read_cnc_names(uint16_t handle, int16_t first, int16_t* count, kv_pm_nam
       });
 }
 
-// Posts one filled request under the request lock; the status, or -6 when the lock is held.
-int16_t post_one(uint16_t code, uint16_t number, uint16_t flags, const uint8_t* data, uint32_t n) {
+// One request under the request lock, its path word 0: the CNC's status as it came (with its
+// detail words), or -6 when the lock is held.
+int16_t send_one(uint16_t code, uint16_t number, uint16_t flags, const uint8_t* data, uint32_t n) {
   core::channel_lock lock(core::request_channel);
   if (!lock.held()) return -6;
-  uint32_t slot = 0;
-  int16_t result = core::current_request_slot(slot);
-  if (result != 0) return result;
-  core::fill_request_12(slot, code, number, flags, 0, data, n);
-  return core::post_and_wait(code, true);
+  return core::send_requests(code, 0, 0, [&](uint16_t c, uint32_t slot, int32_t& item) -> int16_t {
+    core::fill_request_12(slot, c, number, flags, 0, data, n);
+    core::write_window_word(core::slot_buffer(slot) + 2, 0);
+    ++item;
+    return 0;
+  });
 }
 
 int16_t fail_detail(uint16_t field, int32_t k) {
@@ -280,7 +282,7 @@ int16_t write_machine_names(uint16_t handle, int16_t first, int16_t count,
       return core::check_link_after(fail_detail(1, k));
     std::memcpy(data + 1, codes, max_codes);
     const int16_t rc =
-        post_one(write_machine_name_request, static_cast<uint16_t>(k), 1, data, sizeof data);
+        send_one(write_machine_name_request, static_cast<uint16_t>(k), 1, data, sizeof data);
     if (rc == 2) return core::check_link_after(fail_detail(1, k));
     if (rc != 0) return core::check_link_after(rc);
   }
@@ -339,7 +341,7 @@ int16_t write_items(uint16_t handle, int16_t first, int16_t selector, int16_t co
     data[54] = static_cast<uint8_t>(item.value2 >> 8);
     data[55] = static_cast<uint8_t>(item.kind);
     const int16_t rc =
-        post_one(write_item_request, static_cast<uint16_t>(k), flags, data, sizeof data);
+        send_one(write_item_request, static_cast<uint16_t>(k), flags, data, sizeof data);
     if (rc == 2) return core::check_link_after(fail_detail(1, k));
     if (rc == 5) {
       const uint16_t cnc = core::current_connection()->detail_words[0];

@@ -174,7 +174,9 @@ TEST_P(PmNameWrites, NamesAreEncodedOrRefused) {
     return;
   }
   ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].path, 0);  // these requests carry no path number
   EXPECT_EQ(sent[1].arguments[0], 4);
+  EXPECT_EQ(sent[1].arguments[1], 1);
   ASSERT_EQ(sent[1].data.size(), 51u);
   EXPECT_EQ(sent[1].data[0], c.codes.size());
   EXPECT_EQ(std::vector<uint8_t>(sent[1].data.begin() + 1,
@@ -227,6 +229,7 @@ TEST_P(PmItemWrites, FieldsAreCheckedAndSent) {
   }
   if (c.result != 0) return;
   ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].path, 0);
   EXPECT_EQ(sent[0].arguments[0], 2);
   EXPECT_EQ(sent[0].arguments[1], c.flags);
   EXPECT_EQ(sent[0].data.size(), 56u);
@@ -269,6 +272,20 @@ TEST_F(PmItemsTest, CncDetailNumbersAreRenumbered) {
   server->answer(769, sim::Answer::fail(2));
   EXPECT_EQ(cnc_wrpm_item(handle, 6, 3, 1, &w), 5);
   EXPECT_EQ(detail().number, 1);
+}
+
+// Statuses other than 2 and 5 are the writes' results as the CNC gave them, busy (25) too.
+TEST_F(PmItemsTest, OtherCncStatusesPassThrough) {
+  arrange();
+  const kv_pm_item w = item("", 0, 1, 0);
+  kv_pm_name name{};
+  std::strcpy(name.name, "M");
+  for (int16_t status : {25, 13}) {
+    server->answer(769, sim::Answer::fail(status));
+    server->answer(770, sim::Answer::fail(status));
+    EXPECT_EQ(cnc_wrpm_item(handle, 1, 3, 1, &w), status);
+    EXPECT_EQ(cnc_wrpm_mcnitem(handle, 1, 1, &name), status);
+  }
 }
 
 }  // namespace
