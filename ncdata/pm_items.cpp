@@ -197,8 +197,12 @@ int16_t read_items(uint16_t handle, int16_t first, int16_t* count, kv_pm_item* i
                       uint8_t r[item_size];
                       read_bytes(e, index * item_size, r, item_size);
                       kv_pm_item& out = items[i];
+                      if (r[item_length] == 0) {  // no name: the rest of the name field is left
+                        out.name[0] = '\0';
+                        out.kind = out.value1 = out.value2 = out.reserved = 0;
+                        return;
+                      }
                       std::memset(&out, 0, sizeof out);
-                      if (r[item_length] == 0) return;
                       decode_name(r + item_codes, r[item_length], out.name, sizeof out.name,
                                   tables);
                       out.kind = r[item_kind] & 0x3f;

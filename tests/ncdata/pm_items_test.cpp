@@ -77,9 +77,12 @@ TEST_F(PmItemsTest, ItemsDecodeNamesKindsAndSignedValues) {
   EXPECT_EQ(items[1].kind, 2);
   EXPECT_EQ(items[1].value1, -5);  // the sign flag
   EXPECT_EQ(items[1].value2, 0);
-  EXPECT_STREQ(items[2].name, "");  // no name: all zero
+  EXPECT_EQ(static_cast<uint8_t>(items[0].name[63]), 0);  // a named item is cleared first
+  EXPECT_STREQ(items[2].name, "");  // no name: an empty name, kind and values 0
+  EXPECT_EQ(static_cast<uint8_t>(items[2].name[1]), 0xee);  // the rest of the name is left
   EXPECT_EQ(items[2].kind, 0);
   EXPECT_EQ(items[2].value1, 0);
+  EXPECT_EQ(items[2].value2, 0);
   EXPECT_STREQ(items[3].name, "X");  // a code of 64 or above ends the name
   EXPECT_STREQ(items[4].name, hiragana);
   for (const kv_pm_item& i : items) EXPECT_EQ(i.reserved, 0);
