@@ -103,14 +103,22 @@ void decode_name(const uint8_t* codes, uint8_t length, char* out, size_t room,
   out[w] = '\0';
 }
 
-// The CNC code of a Shift-JIS character: the two-byte code whose conversion (by a fixed range
-// or by tables 74 and 75) gives it; 0 when none does. Codes no range converts are skipped.
+// The codes whose JIS codes are the words of tables 74 and 75.
+bool table_code(uint32_t code) {
+  return (code >= 670 && code <= 3954) || (code >= 4736 && code <= 5628);
+}
+
+// The CNC code of a Shift-JIS character: the two-byte code whose conversion gives it, the fixed
+// ranges searched before the words of tables 74 and 75; 0 when none does. Codes no range
+// converts are skipped.
 uint16_t nc_code_of_sjis(uint16_t sjis, core::sjis_tables& tables) {
-  for (uint32_t code = 0x0100; code <= 0x1ffe; code += 2) {
-    const auto c = static_cast<uint16_t>(code);
-    const uint16_t converted = core::nc_code_to_sjis(c, tables);
-    if (converted == sjis && converted != core::jis_to_sjis(c)) return c;
-  }
+  for (const bool from_tables : {false, true})
+    for (uint32_t code = 0x0100; code <= 0x1ffe; code += 2) {
+      if (table_code(code) != from_tables) continue;
+      const auto c = static_cast<uint16_t>(code);
+      const uint16_t converted = core::nc_code_to_sjis(c, tables);
+      if (converted == sjis && converted != core::jis_to_sjis(c)) return c;
+    }
   return 0;
 }
 

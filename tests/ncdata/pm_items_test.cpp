@@ -26,6 +26,7 @@ class PmItemsTest : public NcdataTest {
                const std::vector<sim::PmNameSpec>& cnc_names = {}) {
     params[1] = {option_on};
     sim::add_pm_tables(cnc.path(1), items, machine, cnc_names);
+    cnc.path(1).table(74, {0x41, 0x23});  // CNC code 670: JIS 0x2341, as fixed code 4096 gives
     open();
     sim::install_pm_handlers(*server, board_->node(0));
   }
@@ -199,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                                0,
                                {35, 57, 0, 2, 0, 0, 57, 36},
                                std::string("A") + hiragana + "B"},
+                      // the fixed ranges are searched before the words of tables 74 and 75
+                      NameCase{"\x82\x60", 0, {57, 1, 0, 0, 0, 57}, "\x82\x60"},
                       NameCase{"A*B", 0, {35, 57, 36}, "A"},  // "*" reads back as the switch
                       NameCase{"A!B", 5, {}, ""}, NameCase{"A:B", 5, {}, ""},
                       NameCase{"a", 5, {}, ""}, NameCase{std::string(51, 'X'), 5, {}, ""}));
