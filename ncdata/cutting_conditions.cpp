@@ -72,10 +72,12 @@ void by_hand(kv_cd_param& r, uint16_t number) {
   longs(number, r.values);
 }
 
+// The parameter numbered by a word parameter, all axes, as the range read of that one number
+// writes it into the record (the data type in its byte; value slots it does not fill left).
 void from_param(uint16_t handle, kv_cd_param& r, uint16_t number_param) {
-  kv_cd_param got{};
-  if (read_param_record(handle, static_cast<int16_t>(word_param(number_param)), -1, 36, &got) == 0)
-    r = got;
+  int16_t first = static_cast<int16_t>(word_param(number_param)), last = first;
+  int16_t length = sizeof r;
+  read_param_range_records(handle, &first, -1, &last, &length, &r);
 }
 
 int16_t read_conditions(uint16_t handle, int16_t type, int16_t* mask_out,

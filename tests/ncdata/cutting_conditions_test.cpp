@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kelvo32.h"
@@ -74,6 +75,42 @@ TEST_F(CuttingTest, DerivedSetFormula) {
   ASSERT_EQ(cnc_rdcdslctprm(handle, 3, &mask, &r), 0);
   EXPECT_EQ(r.values.values1[0], 10000000);  // 6000 x 100 / 60 x 1000
 }
+
+struct RecordCase {
+  const char* name;
+  int16_t type;
+  ParamSpec named;              // the parameter that 13628 (type 3) or 13674 (type 13) names
+  std::vector<uint8_t> record;  // record A as read; the caller's bytes after it stay
+};
+class CuttingRecords : public CuttingTest, public ::testing::WithParamInterface<RecordCase> {};
+
+// The records of the derived sets are range-read records of their one parameter: the data type
+// in its byte, a parameter with one value as a record of axis 0.
+TEST_P(CuttingRecords, RecordIsReadAsARangeRecord) {
+  const RecordCase& c = GetParam();
+  arrange({c.named, word_p(13628, c.named.number), word_p(13674, c.named.number)});
+  kv_cutting_conditions r;
+  std::memset(&r, 0xee, sizeof r);
+  int16_t mask = 0;
+  ASSERT_EQ(cnc_rdcdslctprm(handle, c.type, &mask, &r), 0);
+  EXPECT_NE(mask & 0x200, 0);
+  std::vector<uint8_t> want = c.record;
+  want.resize(sizeof r.record_a, 0xee);
+  const auto* got = reinterpret_cast<const uint8_t*>(&r.record_a);
+  EXPECT_EQ(std::vector<uint8_t>(got, got + sizeof r.record_a), want);
+}
+
+const ParamSpec axis_longs{
+    .number = 1420, .type = 3, .kind = ValueKind::per_axis, .values = {11, 22, 33}};
+
+INSTANTIATE_TEST_SUITE_P(Records, CuttingRecords,
+                         ::testing::Values(RecordCase{"axes3", 3, axis_longs,
+                                                      record_bytes(1420, 0xff, 3, {11, 22, 33}, 4)},
+                                           RecordCase{"axes13", 13, axis_longs,
+                                                      record_bytes(1420, 0xff, 3, {11, 22, 33}, 4)},
+                                           RecordCase{"one_word", 3, word_p(1421, 5),
+                                                      record_bytes(1421, 0, 2, {5}, 2)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CuttingTest, SecondFunctionNeedsItsTableBits) {
   arrange({}, 0x08, 0x00);
