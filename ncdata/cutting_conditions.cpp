@@ -209,8 +209,18 @@ int16_t read_cutting_conditions_m(uint16_t handle, int16_t type, int16_t* mask,
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   kv_cutting_conditions own{};  // fields outside the mask copy as zeros
   const int16_t result = read_conditions(handle, type, mask, &own);
-  if (result == 0) {
-    rec->values = own.values;
+  if (result == 0) {  // field by field: the three bytes after value 5 stay the caller's
+    kv_cutting_values& to = rec->values;
+    const kv_cutting_values& from = own.values;
+    std::memcpy(to.values1, from.values1, sizeof to.values1);
+    to.value2 = from.value2;
+    std::memcpy(to.values3, from.values3, sizeof to.values3);
+    std::memcpy(to.values4, from.values4, sizeof to.values4);
+    to.value5 = from.value5;
+    std::memcpy(to.values6, from.values6, sizeof to.values6);
+    std::memcpy(to.values7, from.values7, sizeof to.values7);
+    std::memcpy(to.values8, from.values8, sizeof to.values8);
+    std::memcpy(to.values9, from.values9, sizeof to.values9);
     rec->record_a = own.record_a;
     rec->record_b = own.record_b;
   }

@@ -129,6 +129,8 @@ TEST_F(CuttingTest, LargeRecordZeroesFieldsOutsideTheMask) {
   EXPECT_EQ(r->values.value5, 0);
   EXPECT_EQ(r->record_a.number, 0);
   EXPECT_EQ(r->reserved[0], 0xee);
+  EXPECT_EQ(r->slot_a[0], 0xee);
+  for (uint8_t b : r->values.pad) EXPECT_EQ(b, 0xee);  // only the byte of value 5 is copied
 }
 
 struct SelectCase {
