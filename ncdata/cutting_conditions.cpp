@@ -43,10 +43,22 @@ uint32_t long_param(uint16_t n) {
   core::read_param_long(n, v);
   return v;
 }
+// Readers into the fields of the record: a parameter the CNC does not have leaves its field as
+// the caller had it.
+void long_into(uint16_t n, int32_t& field) {
+  uint32_t v = 0;
+  if (core::read_param_long(n, v) == 0) field = static_cast<int32_t>(v);
+}
+void byte_into(uint16_t n, uint8_t& field) { core::read_param_byte(n, field); }
 void longs(uint16_t n, int32_t* out) {
   uint32_t v[8] = {};
   if (core::read_param_longs(n, v, 8) == 0) std::memcpy(out, v, sizeof v);
 }
+void words_into(uint16_t n, int16_t* out) {
+  uint16_t v[8] = {};
+  if (core::read_param_words(n, v, 8) == 0) std::memcpy(out, v, sizeof v);
+}
+// Eight words that a formula uses or widens: zeros for a parameter the CNC does not have.
 void words(uint16_t n, uint16_t* out) {
   if (core::read_param_words(n, out, 8) != 0) std::memset(out, 0, 16);
 }
@@ -115,15 +127,19 @@ int16_t read_conditions(uint16_t handle, int16_t type, int16_t* mask_out,
       if (second)
         longs(13661 - k, v.values1);
       else
-        v.values1[0] = static_cast<int32_t>(long_param(13611 - k));
+        long_into(static_cast<uint16_t>(13611 - k), v.values1[0]);
     }
-    if (on(0x002))
-      v.value2 = second ? static_cast<int32_t>(long_param(13663 - k)) : byte_param(13613 - k);
+    if (on(0x002)) {
+      if (second)
+        long_into(static_cast<uint16_t>(13663 - k), v.value2);
+      else
+        v.value2 = byte_param(static_cast<uint16_t>(13613 - k));  // the field cleared first
+    }
     if (on(0x004)) longs(static_cast<uint16_t>((second ? 13665 : 13615) - k), v.values3);
     if (on(0x008)) longs(static_cast<uint16_t>((second ? 13667 : 13617) - k), v.values4);
-    if (on(0x010)) v.value5 = byte_param(static_cast<uint16_t>((second ? 13669 : 13619) - k));
+    if (on(0x010)) byte_into(static_cast<uint16_t>((second ? 13669 : 13619) - k), v.value5);
     if (on(0x020)) longs(static_cast<uint16_t>((second ? 13671 : 13621) - k), v.values6);
-    if (on(0x040)) words(static_cast<uint16_t>(13623 - k), reinterpret_cast<uint16_t*>(v.values7));
+    if (on(0x040)) words_into(static_cast<uint16_t>(13623 - k), v.values7);
     if (on(0x080)) {
       if (second) {
         longs(static_cast<uint16_t>(13673 - k), v.values8);
@@ -144,7 +160,7 @@ int16_t read_conditions(uint16_t handle, int16_t type, int16_t* mask_out,
     if (on(0x002)) v.value2 = byte_param(1772);
     if (on(0x004)) longs(1788, v.values3);
     if (on(0x008)) longs(1789, v.values4);
-    if (on(0x010)) v.value5 = byte_param(1790);
+    if (on(0x010)) byte_into(1790, v.value5);
     if (on(0x020)) {
       const uint16_t mt = core::get_machine_type_word();
       if ((mt == core::two_chars(" T") || mt == core::two_chars("TT")) && (t478 & 0x80) == 0) {
@@ -161,7 +177,7 @@ int16_t read_conditions(uint16_t handle, int16_t type, int16_t* mask_out,
           v.values6[i] = ratio(static_cast<uint32_t>(a[i]), 100, w[i] * 6.0L);
       }
     }
-    if (on(0x040)) words(1769, reinterpret_cast<uint16_t*>(v.values7));
+    if (on(0x040)) words_into(1769, v.values7);
     if (on(0x080)) {
       words(1783, w);
       for (int i = 0; i < 8; ++i) v.values8[i] = w[i];
@@ -181,16 +197,16 @@ int16_t read_conditions(uint16_t handle, int16_t type, int16_t* mask_out,
       v.values1[0] = ratio(l, 100, long_param(8401) * 6.0L);
     }
   }
-  if (on(0x002)) v.value2 = static_cast<int32_t>(long_param(8416));
+  if (on(0x002)) long_into(8416, v.value2);
   if (on(0x004)) longs(19522, v.values3);
   if (on(0x008)) longs(19523, v.values4);
-  if (on(0x010)) v.value5 = byte_param(19524);
+  if (on(0x010)) byte_into(19524, v.value5);
   if (on(0x020)) {
     longs(1432, a);
     words(8470, w);
     for (int i = 0; i < 8; ++i) v.values6[i] = ratio(static_cast<uint32_t>(a[i]), 100, w[i] * 6.0L);
   }
-  if (on(0x040)) words(1769, reinterpret_cast<uint16_t*>(v.values7));
+  if (on(0x040)) words_into(1769, v.values7);
   if (on(0x080)) longs(8410, v.values8);
   if (on(0x100)) longs(1432, v.values9);
   if (on(0x200)) from_param(handle, rec->record_a, 13674);

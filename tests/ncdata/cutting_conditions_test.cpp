@@ -22,7 +22,7 @@ class CuttingTest : public NcdataTest {
  protected:
   void arrange(std::vector<ParamSpec> extra = {}, uint8_t t476 = 0x08, uint8_t t477 = 0x01) {
     cnc.path(1).table(476, {t476}).table(477, {t477}).table(478, {0}).table(28, {run, 0, 0, 0, 0});
-    params[1] = {option_on, byte_p(9909, 0x08), byte_p(1001, 0), byte_p(13634, 0),
+    params[1] = {option_on, byte_p(9909, p9909), byte_p(1001, 0), byte_p(13634, 0),
                  byte_p(13680, 0)};
     for (uint16_t n = 13610; n <= 13612; ++n) params[1].push_back(long_p(n, n));
     params[1].push_back(byte_p(13613, 13));
@@ -31,7 +31,8 @@ class CuttingTest : public NcdataTest {
     open();
     sim::install_interference_handlers(*server, board_->node(0));
   }
-  uint8_t run = 0;  // table 28 byte 0
+  uint8_t run = 0;       // table 28 byte 0
+  uint8_t p9909 = 0x08;  // bit 4 adds the fields of 0x01c to the mask
 };
 
 struct TypeCase {
@@ -59,6 +60,31 @@ INSTANTIATE_TEST_SUITE_P(Types, CuttingTypes,
                          ::testing::Values(TypeCase{2, 0, 0x1e1, 13611},
                                            TypeCase{1, 0, 0x1e1, 13610}, TypeCase{4, 4, 0, 0},
                                            TypeCase{0, 4, 0, 0}, TypeCase{3, 0, 0x1e1, 0}));
+
+struct MissingCase {
+  int16_t type;
+  uint32_t value2;  // value 2 after the call: a byte parameter's field is cleared first
+};
+class CuttingMissing : public CuttingTest, public ::testing::WithParamInterface<MissingCase> {};
+
+// A parameter the CNC does not have leaves the field it would fill as the caller had it.
+TEST_P(CuttingMissing, MissingParametersLeaveTheirFields) {
+  p9909 = 0x18;
+  arrange({byte_p(9978, 0x04)});  // value 2 in the mask of types 1 to 3
+  kv_cutting_conditions r;
+  std::memset(&r, 0xee, sizeof r);
+  int16_t mask = 0;
+  ASSERT_EQ(cnc_rdcdslctprm(handle, GetParam().type, &mask, &r), 0);
+  ASSERT_EQ(mask & 0x05e, 0x05e);
+  EXPECT_EQ(static_cast<uint32_t>(r.values.value2), GetParam().value2);
+  EXPECT_EQ(static_cast<uint32_t>(r.values.values3[7]), 0xeeeeeeeeu);
+  EXPECT_EQ(r.values.value5, 0xee);
+  EXPECT_EQ(static_cast<uint16_t>(r.values.values7[0]), 0xeeee);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, CuttingMissing,
+                         ::testing::Values(MissingCase{2, 13}, MissingCase{12, 0xeeeeeeee},
+                                           MissingCase{3, 0}, MissingCase{13, 0xeeeeeeee}));
 
 TEST_F(CuttingTest, DerivedSetWithZeroDivisorGivesZero) {
   arrange({long_p(1770, 5000), word_p(1771, 0)});
