@@ -43,10 +43,22 @@ uint32_t long_param(uint16_t n) {
   core::read_param_long(n, v);
   return v;
 }
+// Readers into the fields of the record: a parameter the CNC does not have leaves its field as
+// the caller had it.
+void long_into(uint16_t n, int32_t& field) {
+  uint32_t v = 0;
+  if (core::read_param_long(n, v) == 0) field = static_cast<int32_t>(v);
+}
+void byte_into(uint16_t n, uint8_t& field) { core::read_param_byte(n, field); }
 void longs(uint16_t n, int32_t* out) {
   uint32_t v[8] = {};
   if (core::read_param_longs(n, v, 8) == 0) std::memcpy(out, v, sizeof v);
 }
+void words_into(uint16_t n, int16_t* out) {
+  uint16_t v[8] = {};
+  if (core::read_param_words(n, v, 8) == 0) std::memcpy(out, v, sizeof v);
+}
+// Eight words that a formula uses or widens: zeros for a parameter the CNC does not have.
 void words(uint16_t n, uint16_t* out) {
   if (core::read_param_words(n, out, 8) != 0) std::memset(out, 0, 16);
 }
@@ -72,10 +84,12 @@ void by_hand(kv_cd_param& r, uint16_t number) {
   longs(number, r.values);
 }
 
+// The parameter numbered by a word parameter, all axes, as the range read of that one number
+// writes it into the record (the data type in its byte; value slots it does not fill left).
 void from_param(uint16_t handle, kv_cd_param& r, uint16_t number_param) {
-  kv_cd_param got{};
-  if (read_param_record(handle, static_cast<int16_t>(word_param(number_param)), -1, 36, &got) == 0)
-    r = got;
+  int16_t first = static_cast<int16_t>(word_param(number_param)), last = first;
+  int16_t length = sizeof r;
+  read_param_range_records(handle, &first, -1, &last, &length, &r);
 }
 
 int16_t read_conditions(uint16_t handle, int16_t type, int16_t* mask_out,
@@ -113,15 +127,19 @@ int16_t read_conditions(uint16_t handle, int16_t type, int16_t* mask_out,
       if (second)
         longs(13661 - k, v.values1);
       else
-        v.values1[0] = static_cast<int32_t>(long_param(13611 - k));
+        long_into(static_cast<uint16_t>(13611 - k), v.values1[0]);
     }
-    if (on(0x002))
-      v.value2 = second ? static_cast<int32_t>(long_param(13663 - k)) : byte_param(13613 - k);
+    if (on(0x002)) {
+      if (second)
+        long_into(static_cast<uint16_t>(13663 - k), v.value2);
+      else
+        v.value2 = byte_param(static_cast<uint16_t>(13613 - k));  // the field cleared first
+    }
     if (on(0x004)) longs(static_cast<uint16_t>((second ? 13665 : 13615) - k), v.values3);
     if (on(0x008)) longs(static_cast<uint16_t>((second ? 13667 : 13617) - k), v.values4);
-    if (on(0x010)) v.value5 = byte_param(static_cast<uint16_t>((second ? 13669 : 13619) - k));
+    if (on(0x010)) byte_into(static_cast<uint16_t>((second ? 13669 : 13619) - k), v.value5);
     if (on(0x020)) longs(static_cast<uint16_t>((second ? 13671 : 13621) - k), v.values6);
-    if (on(0x040)) words(static_cast<uint16_t>(13623 - k), reinterpret_cast<uint16_t*>(v.values7));
+    if (on(0x040)) words_into(static_cast<uint16_t>(13623 - k), v.values7);
     if (on(0x080)) {
       if (second) {
         longs(static_cast<uint16_t>(13673 - k), v.values8);
@@ -142,7 +160,7 @@ int16_t read_conditions(uint16_t handle, int16_t type, int16_t* mask_out,
     if (on(0x002)) v.value2 = byte_param(1772);
     if (on(0x004)) longs(1788, v.values3);
     if (on(0x008)) longs(1789, v.values4);
-    if (on(0x010)) v.value5 = byte_param(1790);
+    if (on(0x010)) byte_into(1790, v.value5);
     if (on(0x020)) {
       const uint16_t mt = core::get_machine_type_word();
       if ((mt == core::two_chars(" T") || mt == core::two_chars("TT")) && (t478 & 0x80) == 0) {
@@ -159,7 +177,7 @@ int16_t read_conditions(uint16_t handle, int16_t type, int16_t* mask_out,
           v.values6[i] = ratio(static_cast<uint32_t>(a[i]), 100, w[i] * 6.0L);
       }
     }
-    if (on(0x040)) words(1769, reinterpret_cast<uint16_t*>(v.values7));
+    if (on(0x040)) words_into(1769, v.values7);
     if (on(0x080)) {
       words(1783, w);
       for (int i = 0; i < 8; ++i) v.values8[i] = w[i];
@@ -179,16 +197,16 @@ int16_t read_conditions(uint16_t handle, int16_t type, int16_t* mask_out,
       v.values1[0] = ratio(l, 100, long_param(8401) * 6.0L);
     }
   }
-  if (on(0x002)) v.value2 = static_cast<int32_t>(long_param(8416));
+  if (on(0x002)) long_into(8416, v.value2);
   if (on(0x004)) longs(19522, v.values3);
   if (on(0x008)) longs(19523, v.values4);
-  if (on(0x010)) v.value5 = byte_param(19524);
+  if (on(0x010)) byte_into(19524, v.value5);
   if (on(0x020)) {
     longs(1432, a);
     words(8470, w);
     for (int i = 0; i < 8; ++i) v.values6[i] = ratio(static_cast<uint32_t>(a[i]), 100, w[i] * 6.0L);
   }
-  if (on(0x040)) words(1769, reinterpret_cast<uint16_t*>(v.values7));
+  if (on(0x040)) words_into(1769, v.values7);
   if (on(0x080)) longs(8410, v.values8);
   if (on(0x100)) longs(1432, v.values9);
   if (on(0x200)) from_param(handle, rec->record_a, 13674);
@@ -207,8 +225,18 @@ int16_t read_cutting_conditions_m(uint16_t handle, int16_t type, int16_t* mask,
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   kv_cutting_conditions own{};  // fields outside the mask copy as zeros
   const int16_t result = read_conditions(handle, type, mask, &own);
-  if (result == 0) {
-    rec->values = own.values;
+  if (result == 0) {  // field by field: the three bytes after value 5 stay the caller's
+    kv_cutting_values& to = rec->values;
+    const kv_cutting_values& from = own.values;
+    std::memcpy(to.values1, from.values1, sizeof to.values1);
+    to.value2 = from.value2;
+    std::memcpy(to.values3, from.values3, sizeof to.values3);
+    std::memcpy(to.values4, from.values4, sizeof to.values4);
+    to.value5 = from.value5;
+    std::memcpy(to.values6, from.values6, sizeof to.values6);
+    std::memcpy(to.values7, from.values7, sizeof to.values7);
+    std::memcpy(to.values8, from.values8, sizeof to.values8);
+    std::memcpy(to.values9, from.values9, sizeof to.values9);
     rec->record_a = own.record_a;
     rec->record_b = own.record_b;
   }

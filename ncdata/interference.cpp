@@ -75,14 +75,17 @@ struct converter {
   int32_t write(int32_t v) const { return active ? apply(v, to_inch_on_write) : v; }
 };
 
-// The shared checks: availability, the set range (last clipped), the type and the length.
-int16_t check_request(int16_t first, int16_t type, int16_t& last, int16_t length, int32_t& v) {
+// The shared checks: availability, the set range (last clipped, and put into *clipped when
+// given, before the type and length are checked), the type and the length.
+int16_t check_request(int16_t first, int16_t type, int16_t& last, int16_t length, int32_t& v,
+                      int16_t* clipped = nullptr) {
   if (const int16_t rc = check_available(true); rc != 0) return rc;
   v = values_per_set();
   if (first < 1 || first > last) return 3;
   const uint16_t sets = set_count();
   if (sets < first) return 3;
   if (last > sets) last = static_cast<int16_t>(sets);
+  if (clipped != nullptr) *clipped = last;
   const int32_t count = last - first + 1;
   if (type < -1 || type > v - 1) return 4;
   const int32_t per_set = type == -1 ? v : 1;
@@ -116,9 +119,8 @@ int16_t write_interference_chk(uint16_t handle, int16_t length, kv_interference*
   int32_t v = 0;
   const int16_t first = record->first, type = record->type;
   int16_t last = record->last;
-  if (const int16_t rc = check_request(first, type, last, length, v); rc != 0)
+  if (const int16_t rc = check_request(first, type, last, length, v, &record->last); rc != 0)
     return core::check_link_after(rc);
-  record->last = last;
   const int32_t per_set = type == -1 ? v : 1;
   const uint32_t room = core::descriptor(core::ring_id::request).buffer_size;
   const int32_t sets_per_request = room < 12 ? 0 : static_cast<int32_t>((room - 12) / 4) / per_set;

@@ -28,6 +28,10 @@ static_assert(offsetof(kv_pm_item, reserved) == 76);
 
 constexpr uint16_t item_table = 481, machine_name_table = 482, cnc_name_table = 483;
 constexpr uint32_t item_size = 62, machine_name_size = 53, cnc_name_size = 25;
+// Byte offsets in the records of tables 481 and 482 (byte 0 of each is not read).
+constexpr uint32_t item_kind = 1, item_codes = 2, item_length = 53, item_value1 = 54,
+                   item_value2 = 56;
+constexpr uint32_t name_codes = 1, name_length = 52;
 constexpr uint16_t write_item_request = 769, write_machine_name_request = 770;
 constexpr int16_t item_count = 10;
 constexpr uint32_t max_codes = 50;
@@ -99,14 +103,22 @@ void decode_name(const uint8_t* codes, uint8_t length, char* out, size_t room,
   out[w] = '\0';
 }
 
-// The CNC code of a Shift-JIS character: the two-byte code whose conversion (by a fixed range
-// or by tables 74 and 75) gives it; 0 when none does. Codes no range converts are skipped.
+// The codes whose JIS codes are the words of tables 74 and 75.
+bool table_code(uint32_t code) {
+  return (code >= 670 && code <= 3954) || (code >= 4736 && code <= 5628);
+}
+
+// The CNC code of a Shift-JIS character: the two-byte code whose conversion gives it, the fixed
+// ranges searched before the words of tables 74 and 75; 0 when none does. Codes no range
+// converts are skipped.
 uint16_t nc_code_of_sjis(uint16_t sjis, core::sjis_tables& tables) {
-  for (uint32_t code = 0x0100; code <= 0x1ffe; code += 2) {
-    const auto c = static_cast<uint16_t>(code);
-    const uint16_t converted = core::nc_code_to_sjis(c, tables);
-    if (converted == sjis && converted != core::jis_to_sjis(c)) return c;
-  }
+  for (const bool from_tables : {false, true})
+    for (uint32_t code = 0x0100; code <= 0x1ffe; code += 2) {
+      if (table_code(code) != from_tables) continue;
+      const auto c = static_cast<uint16_t>(code);
+      const uint16_t converted = core::nc_code_to_sjis(c, tables);
+      if (converted == sjis && converted != core::jis_to_sjis(c)) return c;
+    }
   return 0;
 }
 
@@ -180,8 +192,9 @@ int16_t read_machine_names(uint16_t handle, int16_t first, int16_t* count, kv_pm
                         core::sjis_tables& tables) {
                       uint8_t r[machine_name_size];
                       read_bytes(e, index * machine_name_size, r, machine_name_size);
-                      if (r[51] != 0)
-                        decode_name(r, r[51], names[i].name, sizeof names[i].name, tables);
+                      if (r[name_length] != 0)
+                        decode_name(r + name_codes, r[name_length], names[i].name,
+                                    sizeof names[i].name, tables);
                     });
 }
 
@@ -192,13 +205,18 @@ int16_t read_items(uint16_t handle, int16_t first, int16_t* count, kv_pm_item* i
                       uint8_t r[item_size];
                       read_bytes(e, index * item_size, r, item_size);
                       kv_pm_item& out = items[i];
+                      if (r[item_length] == 0) {  // no name: the rest of the name field is left
+                        out.name[0] = '\0';
+                        out.kind = out.value1 = out.value2 = out.reserved = 0;
+                        return;
+                      }
                       std::memset(&out, 0, sizeof out);
-                      if (r[52] == 0) return;
-                      decode_name(r + 1, r[52], out.name, sizeof out.name, tables);
-                      out.kind = r[0] & 0x3f;
-                      int32_t v1 = static_cast<int16_t>(r[53] | r[54] << 8);
-                      int32_t v2 = static_cast<int16_t>(r[55] | r[56] << 8);
-                      if ((r[0] & 0x80) != 0) {
+                      decode_name(r + item_codes, r[item_length], out.name, sizeof out.name,
+                                  tables);
+                      out.kind = r[item_kind] & 0x3f;
+                      int32_t v1 = static_cast<int16_t>(r[item_value1] | r[item_value1 + 1] << 8);
+                      int32_t v2 = static_cast<int16_t>(r[item_value2] | r[item_value2 + 1] << 8);
+                      if ((r[item_kind] & 0x80) != 0) {
                         if (v1 > 0) v1 = -v1;
                         if (v2 > 0) v2 = -v2;
                       }
@@ -245,15 +263,17 @@ int16_t read_cnc_names(uint16_t handle, int16_t first, int16_t* count, kv_pm_nam
       });
 }
 
-// Posts one filled request under the request lock; the status, or -6 when the lock is held.
-int16_t post_one(uint16_t code, uint16_t number, uint16_t flags, const uint8_t* data, uint32_t n) {
+// One request under the request lock, its path word 0: the CNC's status as it came (with its
+// detail words), or -6 when the lock is held.
+int16_t send_one(uint16_t code, uint16_t number, uint16_t flags, const uint8_t* data, uint32_t n) {
   core::channel_lock lock(core::request_channel);
   if (!lock.held()) return -6;
-  uint32_t slot = 0;
-  int16_t result = core::current_request_slot(slot);
-  if (result != 0) return result;
-  core::fill_request_12(slot, code, number, flags, 0, data, n);
-  return core::post_and_wait(code, true);
+  return core::send_requests(code, 0, 0, [&](uint16_t c, uint32_t slot, int32_t& item) -> int16_t {
+    core::fill_request_12(slot, c, number, flags, 0, data, n);
+    core::write_window_word(core::slot_buffer(slot) + 2, 0);
+    ++item;
+    return 0;
+  });
 }
 
 int16_t fail_detail(uint16_t field, int32_t k) {
@@ -274,7 +294,7 @@ int16_t write_machine_names(uint16_t handle, int16_t first, int16_t count,
       return core::check_link_after(fail_detail(1, k));
     std::memcpy(data + 1, codes, max_codes);
     const int16_t rc =
-        post_one(write_machine_name_request, static_cast<uint16_t>(k), 1, data, sizeof data);
+        send_one(write_machine_name_request, static_cast<uint16_t>(k), 1, data, sizeof data);
     if (rc == 2) return core::check_link_after(fail_detail(1, k));
     if (rc != 0) return core::check_link_after(rc);
   }
@@ -333,7 +353,7 @@ int16_t write_items(uint16_t handle, int16_t first, int16_t selector, int16_t co
     data[54] = static_cast<uint8_t>(item.value2 >> 8);
     data[55] = static_cast<uint8_t>(item.kind);
     const int16_t rc =
-        post_one(write_item_request, static_cast<uint16_t>(k), flags, data, sizeof data);
+        send_one(write_item_request, static_cast<uint16_t>(k), flags, data, sizeof data);
     if (rc == 2) return core::check_link_after(fail_detail(1, k));
     if (rc == 5) {
       const uint16_t cnc = core::current_connection()->detail_words[0];

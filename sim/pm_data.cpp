@@ -43,20 +43,20 @@ std::optional<std::vector<uint8_t>> pm_codes(std::string_view text) {
 
 std::vector<uint8_t> pm_item_record(const PmItemSpec& s) {
   std::vector<uint8_t> r(pm_item_size, 0);
-  r[0] = s.kind;
-  std::copy_n(s.codes.begin(), std::min<size_t>(s.codes.size(), 50), r.begin() + 1);
-  r[52] = s.length;
-  r[53] = static_cast<uint8_t>(s.value1);
-  r[54] = static_cast<uint8_t>(s.value1 >> 8);
-  r[55] = static_cast<uint8_t>(s.value2);
-  r[56] = static_cast<uint8_t>(s.value2 >> 8);
+  r[1] = s.kind;
+  std::copy_n(s.codes.begin(), std::min<size_t>(s.codes.size(), 50), r.begin() + 2);
+  r[53] = s.length;
+  r[54] = static_cast<uint8_t>(s.value1);
+  r[55] = static_cast<uint8_t>(s.value1 >> 8);
+  r[56] = static_cast<uint8_t>(s.value2);
+  r[57] = static_cast<uint8_t>(s.value2 >> 8);
   return r;
 }
 
 std::vector<uint8_t> pm_machine_name_record(const PmNameSpec& s) {
   std::vector<uint8_t> r(pm_machine_name_size, 0);
-  std::copy_n(s.bytes.begin(), std::min<size_t>(s.bytes.size(), 50), r.begin());
-  r[51] = s.length;
+  std::copy_n(s.bytes.begin(), std::min<size_t>(s.bytes.size(), 50), r.begin() + 1);
+  r[52] = s.length;
   return r;
 }
 

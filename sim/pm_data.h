@@ -1,5 +1,8 @@
 // The PM items of a simulated CNC: tables 481 (items), 482 (machine item names) and 483 (CNC
-// item names), ten records each, written by sim/pm_handlers.h.
+// item names), ten records each, written by sim/pm_handlers.h. An item record (62 bytes) holds
+// the kind byte at 1, the codes at 2 to 51, their text length at 53 and the two values at 54
+// and 56; a machine name record (53 bytes) the codes at 1 to 50 and their text length at 52;
+// a CNC name record (25 bytes) its text bytes.
 //
 //   sim::add_pm_tables(cnc.path(1), {{.number = 1, .kind = 2, .codes = *sim::pm_codes("XY"),
 //                                     .length = 2}});

@@ -32,7 +32,7 @@ void install_pm_handlers(CncServer& server, BusMemory& mem) {
     const uint16_t k = r.arguments[0];
     const core::table_directory_entry e = table_entry_in(*m, r.ring_path, 482);
     if (k < 1 || k > 10 || e.size < 530 || r.data.size() < 51) return Answer::fail(2);
-    put_name(*m, e, 53u * (k - 1), r, 0, 51);
+    put_name(*m, e, 53u * (k - 1), r, 1, 52);
     return Answer::ok();
   });
   server.on(769, [m](const ReceivedRequest& r) {
@@ -42,16 +42,16 @@ void install_pm_handlers(CncServer& server, BusMemory& mem) {
     if ((fields & 8) != 0 && r.data[55] > 4)
       return Answer::fail(5, {4, 0, static_cast<uint8_t>(k), 0});
     const uint32_t base = 62u * (k - 1);
-    if ((fields & 1) != 0) put_name(*m, e, base, r, 1, 52);
+    if ((fields & 1) != 0) put_name(*m, e, base, r, 2, 53);
     if ((fields & 2) != 0) {
-      put_byte(*m, e, base + 53, r.data[51]);
-      put_byte(*m, e, base + 54, r.data[52]);
+      put_byte(*m, e, base + 54, r.data[51]);
+      put_byte(*m, e, base + 55, r.data[52]);
     }
     if ((fields & 4) != 0) {
-      put_byte(*m, e, base + 55, r.data[53]);
-      put_byte(*m, e, base + 56, r.data[54]);
+      put_byte(*m, e, base + 56, r.data[53]);
+      put_byte(*m, e, base + 57, r.data[54]);
     }
-    if ((fields & 8) != 0) put_byte(*m, e, base, r.data[55]);
+    if ((fields & 8) != 0) put_byte(*m, e, base + 1, r.data[55]);
     return Answer::ok();
   });
 }

@@ -111,6 +111,35 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"MM", 4, 0, 30000000, 11811024, 10000000, 25400000},
                       UnitCase{"MM", 0, 1, 10000000, 25400000, 30000000, 11811024}));
 
+struct WriteCheckCase {
+  int16_t first, kind, last, length;
+  int16_t result, last_left;  // the record's last set after the call
+};
+class InterferenceWriteChecks : public InterferenceTest,
+                                public ::testing::WithParamInterface<WriteCheckCase> {};
+
+// The last set is clipped before the type and the length are checked, and stays clipped in the
+// record when they fail.
+TEST_P(InterferenceWriteChecks, ClippedLastStaysWhenALaterCheckFails) {
+  const WriteCheckCase& c = GetParam();
+  arrange("MM", 3);
+  std::vector<int32_t> buffer(64, 0);
+  auto* w = reinterpret_cast<kv_interference*>(buffer.data());
+  w->first = c.first;
+  w->type = c.kind;
+  w->last = c.last;
+  EXPECT_EQ(cnc_wrintchk(handle, c.length, w), c.result);
+  EXPECT_EQ(w->last, c.last_left);
+  EXPECT_EQ(server->log_of(642).size(), c.result == 0 ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, InterferenceWriteChecks,
+                         ::testing::Values(WriteCheckCase{1, 6, 9, 100, 4, 3},
+                                           WriteCheckCase{1, -1, 9, 40, 2, 3},
+                                           WriteCheckCase{0, -1, 9, 100, 3, 9},
+                                           WriteCheckCase{4, -1, 9, 100, 3, 9},
+                                           WriteCheckCase{2, 0, 9, 16, 0, 3}));
+
 TEST_F(InterferenceTest, WritesAreChunkedAndTheClippedLastIsLeftInTheRecord) {
   cnc.path(1).ring(core::request_channel, 8, 12 + 4 * 6 * 2 + 4);  // two sets per request
   arrange("MM", 5);

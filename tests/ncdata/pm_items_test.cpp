@@ -26,6 +26,7 @@ class PmItemsTest : public NcdataTest {
                const std::vector<sim::PmNameSpec>& cnc_names = {}) {
     params[1] = {option_on};
     sim::add_pm_tables(cnc.path(1), items, machine, cnc_names);
+    cnc.path(1).table(74, {0x41, 0x23});  // CNC code 670: JIS 0x2341, as fixed code 4096 gives
     open();
     sim::install_pm_handlers(*server, board_->node(0));
   }
@@ -77,12 +78,39 @@ TEST_F(PmItemsTest, ItemsDecodeNamesKindsAndSignedValues) {
   EXPECT_EQ(items[1].kind, 2);
   EXPECT_EQ(items[1].value1, -5);  // the sign flag
   EXPECT_EQ(items[1].value2, 0);
-  EXPECT_STREQ(items[2].name, "");  // no name: all zero
+  EXPECT_EQ(static_cast<uint8_t>(items[0].name[63]), 0);  // a named item is cleared first
+  EXPECT_STREQ(items[2].name, "");  // no name: an empty name, kind and values 0
+  EXPECT_EQ(static_cast<uint8_t>(items[2].name[1]), 0xee);  // the rest of the name is left
   EXPECT_EQ(items[2].kind, 0);
   EXPECT_EQ(items[2].value1, 0);
+  EXPECT_EQ(items[2].value2, 0);
   EXPECT_STREQ(items[3].name, "X");  // a code of 64 or above ends the name
   EXPECT_STREQ(items[4].name, hiragana);
   for (const kv_pm_item& i : items) EXPECT_EQ(i.reserved, 0);
+}
+
+// Byte 0 of an item record and of a machine name record is not read: an item has its kind at
+// byte 1, its codes from byte 2, its length at 53 and its values at 54 and 56; a machine name
+// its codes from byte 1 and its length at 52.
+TEST_F(PmItemsTest, RecordsAreReadAtTheirOffsets) {
+  sim::add_pm_tables(cnc.path(1));
+  cnc.path(1)
+      .table_bytes(481, 62, {0x3f, 0x83, 24, 12, 12, 30})
+      .table_bytes(481, 62 + 52, {0x3f, 4, 0xe8, 0x03, 0xf4, 0x01})
+      .table_bytes(482, 53, {0x3f, 23, 33, 31, 30})
+      .table_bytes(482, 53 + 51, {0x3f, 4});
+  params[1] = {option_on};
+  open();
+  kv_pm_item item{};
+  int16_t count = 1;
+  ASSERT_EQ(cnc_rdpm_item(handle, 2, &count, &item), 0);
+  EXPECT_STREQ(item.name, "TOOL");
+  EXPECT_EQ(item.kind, 3);
+  EXPECT_EQ(item.value1, -1000);
+  EXPECT_EQ(item.value2, -500);
+  kv_pm_name name{};
+  ASSERT_EQ(cnc_rdpm_mcnitem(handle, 2, &count, &name), 0);
+  EXPECT_STREQ(name.name, "SPDL");
 }
 
 TEST_F(PmItemsTest, MachineNameOfLengthZeroLeavesTheElement) {
@@ -150,7 +178,9 @@ TEST_P(PmNameWrites, NamesAreEncodedOrRefused) {
     return;
   }
   ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].path, 0);  // these requests carry no path number
   EXPECT_EQ(sent[1].arguments[0], 4);
+  EXPECT_EQ(sent[1].arguments[1], 1);
   ASSERT_EQ(sent[1].data.size(), 51u);
   EXPECT_EQ(sent[1].data[0], c.codes.size());
   EXPECT_EQ(std::vector<uint8_t>(sent[1].data.begin() + 1,
@@ -170,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
                                0,
                                {35, 57, 0, 2, 0, 0, 57, 36},
                                std::string("A") + hiragana + "B"},
+                      // the fixed ranges are searched before the words of tables 74 and 75
+                      NameCase{"\x82\x60", 0, {57, 1, 0, 0, 0, 57}, "\x82\x60"},
                       NameCase{"A*B", 0, {35, 57, 36}, "A"},  // "*" reads back as the switch
                       NameCase{"A!B", 5, {}, ""}, NameCase{"A:B", 5, {}, ""},
                       NameCase{"a", 5, {}, ""}, NameCase{std::string(51, 'X'), 5, {}, ""}));
@@ -203,6 +235,7 @@ TEST_P(PmItemWrites, FieldsAreCheckedAndSent) {
   }
   if (c.result != 0) return;
   ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].path, 0);
   EXPECT_EQ(sent[0].arguments[0], 2);
   EXPECT_EQ(sent[0].arguments[1], c.flags);
   EXPECT_EQ(sent[0].data.size(), 56u);
@@ -245,6 +278,20 @@ TEST_F(PmItemsTest, CncDetailNumbersAreRenumbered) {
   server->answer(769, sim::Answer::fail(2));
   EXPECT_EQ(cnc_wrpm_item(handle, 6, 3, 1, &w), 5);
   EXPECT_EQ(detail().number, 1);
+}
+
+// Statuses other than 2 and 5 are the writes' results as the CNC gave them, busy (25) too.
+TEST_F(PmItemsTest, OtherCncStatusesPassThrough) {
+  arrange();
+  const kv_pm_item w = item("", 0, 1, 0);
+  kv_pm_name name{};
+  std::strcpy(name.name, "M");
+  for (int16_t status : {25, 13}) {
+    server->answer(769, sim::Answer::fail(status));
+    server->answer(770, sim::Answer::fail(status));
+    EXPECT_EQ(cnc_wrpm_item(handle, 1, 3, 1, &w), status);
+    EXPECT_EQ(cnc_wrpm_mcnitem(handle, 1, 1, &name), status);
+  }
 }
 
 }  // namespace
