@@ -212,12 +212,13 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(t[0].offset, 9u * 62);
        const std::vector<uint8_t>& item = t[0].bytes;
        ASSERT_EQ(item.size(), 62u);
-       EXPECT_EQ(item[0], 0x84);
+       EXPECT_EQ(item[0], 0);
+       EXPECT_EQ(item[1], 0x84);
        const std::vector<uint8_t> codes = {12, 26, 30, 39, 37, 32, 35, 13, 14, 21, 10, 2};
-       EXPECT_EQ(std::vector<uint8_t>(item.begin() + 1, item.begin() + 13), codes);
-       EXPECT_EQ(item[13], 0);
-       EXPECT_EQ(item[52], 12);
-       EXPECT_EQ((std::vector<uint8_t>(item.begin() + 53, item.begin() + 57)),
+       EXPECT_EQ(std::vector<uint8_t>(item.begin() + 2, item.begin() + 14), codes);
+       EXPECT_EQ(item[14], 0);
+       EXPECT_EQ(item[53], 12);
+       EXPECT_EQ((std::vector<uint8_t>(item.begin() + 54, item.begin() + 58)),
                  (std::vector<uint8_t>{0xfe, 0xff, 7, 0}));
        EXPECT_EQ(t[1].offset, 53u);
        EXPECT_EQ(t[1].bytes, std::vector<uint8_t>(53, 0));
