@@ -57,12 +57,6 @@ ring_slot read_slot(uint32_t slot) {
   return s;
 }
 
-// The data limit of a request form in the request ring's slot buffers.
-uint32_t request_room(uint16_t header_size) {
-  const uint16_t size = descriptor(ring_id::request).buffer_size;
-  return size > header_size ? size - header_size : 0u;
-}
-
 // The header, then the data, then the slot's length word.
 uint16_t write_request(uint32_t slot, const uint8_t* header, uint16_t header_size, const void* data,
                        uint32_t n) {
@@ -109,6 +103,11 @@ int16_t take(bool with_detail) {
 }
 
 }  // namespace
+
+uint32_t request_room(uint16_t header_size) {
+  const uint16_t size = descriptor(ring_id::request).buffer_size;
+  return size > header_size ? size - header_size : 0u;
+}
 
 // ----- headers and descriptors -----
 

@@ -116,6 +116,10 @@ void set_ring_reset_flag(ring_id ring, uint16_t value);
 // PC index, CNC index and reset flag 0, each with its doorbell.
 void reset_ring(ring_id ring);
 
+// The data bytes a request slot holds after a header of `header_size` bytes (0 when the
+// request ring's buffers are smaller than the header).
+uint32_t request_room(uint16_t header_size);
+
 // ----- Request forms (into a request slot; the data are clipped to the request ring's buffer
 // size less the header). Each writes the current path, the data and the slot's length word and
 // answers the data bytes stored. -----

@@ -80,8 +80,7 @@ int16_t write_comm_params(const kv_comm_param* record) {
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
   core::channel_lock lock(core::request_channel);
   if (!lock.held()) return core::check_link_exit(-6);
-  if (core::descriptor(core::ring_id::request).buffer_size < 12 + sizeof(kv_comm_param))
-    return core::check_link_exit(2);
+  if (core::request_room(12) < sizeof(kv_comm_param)) return core::check_link_exit(2);
   kv_comm_param copy = *record;
   copy.text1[text_limit] = '\0';
   copy.text2[text_limit] = '\0';

@@ -122,19 +122,19 @@ int16_t write_interference_chk(uint16_t handle, int16_t length, kv_interference*
   if (const int16_t rc = check_request(first, type, last, length, v, &record->last); rc != 0)
     return core::check_link_after(rc);
   const int32_t per_set = type == -1 ? v : 1;
-  const uint32_t room = core::descriptor(core::ring_id::request).buffer_size;
-  const int32_t sets_per_request = room < 12 ? 0 : static_cast<int32_t>((room - 12) / 4) / per_set;
+  const int32_t sets_per_request = static_cast<int32_t>(core::request_room(12) / 4) / per_set;
   if (sets_per_request == 0) return core::check_link_after(2);
   const converter conv;
   core::channel_lock lock(core::request_channel);
   if (!lock.held()) return core::check_link_after(-6);
+  const int32_t* values = record->values;  // the caller's values run on past the record
   auto build = [&](uint16_t code, uint32_t slot, int32_t& item) -> int16_t {
     const int32_t from = item;
     const int32_t to = std::min<int32_t>(last, from + sets_per_request - 1);
     std::vector<int32_t> data;
     for (int32_t n = from; n <= to; ++n)
       for (int32_t k = 0; k < per_set; ++k)
-        data.push_back(conv.write(record->values[(n - first) * per_set + k]));
+        data.push_back(conv.write(values[(n - first) * per_set + k]));
     core::fill_request_12(slot, code, static_cast<uint16_t>(from), static_cast<uint16_t>(type),
                           static_cast<uint16_t>(to), data.data(),
                           static_cast<uint32_t>(data.size() * 4));

@@ -36,6 +36,7 @@ constexpr uint32_t answer_long = 10;
 int16_t one_request(uint16_t code, uint16_t a1, uint16_t a2, uint16_t a3, const void* data,
                     uint32_t n) {
   return core::send_requests(code, 0, 0, [&](uint16_t c, uint32_t slot, int32_t& item) -> int16_t {
+    if (n > core::request_room(12)) return 2;  // a slot too small for the request's data
     core::fill_request_12(slot, c, a1, a2, a3, data, n);
     ++item;
     return 0;
@@ -174,8 +175,7 @@ int16_t write_group_data(uint16_t handle, const kv_tool_group_write* data) {
   core::channel_lock lock(core::request_channel);
   if (!lock.held()) return core::check_link_exit(-6);
   // A slot that cannot carry one value refuses instead of looping on empty chunks.
-  const uint32_t room = core::descriptor(core::ring_id::request).buffer_size;
-  const int32_t fits = room > 12 ? static_cast<int32_t>((room - 12) / 2) : 0;
+  const auto fits = static_cast<int32_t>(core::request_room(12) / 2);
   if (fits < 1) return core::check_link_exit(2);
   int16_t result = 0;
   for (int32_t done = 0; done < n;) {
@@ -252,6 +252,7 @@ int16_t search_pot(uint16_t handle, int16_t first, int16_t second, int16_t third
   int16_t result = core::send_requests_counted(
       pot_search_request, remaining,
       [&](uint16_t c, uint32_t slot, uint32_t& left) -> int16_t {
+        if (core::request_room(12) < sizeof data) return 2;
         core::fill_request_12(slot, c, static_cast<uint16_t>(second), static_cast<uint16_t>(first),
                               static_cast<uint16_t>(*value), &data, sizeof data);
         left = 0;

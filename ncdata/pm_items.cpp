@@ -293,6 +293,8 @@ int16_t write_machine_names(uint16_t handle, int16_t first, int16_t count,
     if (encode_pm_name(names[i].name, codes, data[0]) != 0)
       return core::check_link_after(fail_detail(1, k));
     std::memcpy(data + 1, codes, max_codes);
+    // A slot too small for the request answers 2 rather than sending it cut.
+    if (core::request_room(12) < sizeof data) return core::check_link_after(2);
     const int16_t rc =
         send_one(write_machine_name_request, static_cast<uint16_t>(k), 1, data, sizeof data);
     if (rc == 2) return core::check_link_after(fail_detail(1, k));
@@ -352,6 +354,8 @@ int16_t write_items(uint16_t handle, int16_t first, int16_t selector, int16_t co
     data[53] = static_cast<uint8_t>(item.value2);
     data[54] = static_cast<uint8_t>(item.value2 >> 8);
     data[55] = static_cast<uint8_t>(item.kind);
+    // A slot too small for the request answers 2 rather than sending it cut.
+    if (core::request_room(12) < sizeof data) return core::check_link_after(2);
     const int16_t rc =
         send_one(write_item_request, static_cast<uint16_t>(k), flags, data, sizeof data);
     if (rc == 2) return core::check_link_after(fail_detail(1, k));

@@ -110,6 +110,7 @@ static_assert(sizeof(carried_record) == 8);
 template <class Before>
 int16_t tool_request(uint16_t code, int16_t number, const void* data, uint32_t n, Before before) {
   return core::send_requests(code, 0, 0, [&](uint16_t c, uint32_t slot, int32_t& item) -> int16_t {
+    if (n > core::request_room(12)) return 2;  // a slot too small for the request's data
     before();
     core::fill_request_12(slot, c, 0, 0, static_cast<uint16_t>(number), data, n);
     ++item;
@@ -176,6 +177,7 @@ int16_t read_tools(uint16_t handle, int16_t number, int16_t* count, void* record
     result = core::send_read_requests(
         read_tool_request, 0, 0,
         [&](uint16_t c, uint32_t slot, int32_t& item) -> int16_t {
+          if (core::request_room(12) < 6) return 2;
           core::fill_request_12(slot, c, 0, 0, tool, &data, 6);
           ++item;
           return 0;
@@ -208,6 +210,7 @@ int16_t write_tool_item(uint16_t handle, int16_t number, const kv_tool_item* ite
   std::memcpy(value, &item->value, 4);  // the low-order bytes first: the kind's width of them
   const int16_t result = core::send_requests(
       write_tool_item_request, 0, 0, [&](uint16_t c, uint32_t slot, int32_t& i) -> int16_t {
+        if (core::request_room(12) < width) return 2;
         core::fill_request_12(slot, c, 0, static_cast<uint16_t>(item->kind),
                               static_cast<uint16_t>(number), value, width);
         ++i;

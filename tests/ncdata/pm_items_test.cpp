@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rings.h"
 #include "kelvo32.h"
 #include "sim/pm_data.h"
 #include "sim/pm_handlers.h"
@@ -292,6 +293,18 @@ TEST_F(PmItemsTest, OtherCncStatusesPassThrough) {
     EXPECT_EQ(cnc_wrpm_item(handle, 1, 3, 1, &w), status);
     EXPECT_EQ(cnc_wrpm_mcnitem(handle, 1, 1, &name), status);
   }
+}
+
+// A request slot too small for a write's data answers 2 and sends nothing (not a cut request).
+TEST_F(PmItemsTest, WritesThatOutgrowTheSlotAreRefused) {
+  cnc.path(1).ring(core::request_channel, 8, 40);
+  arrange();
+  const kv_pm_item w = item("TOOL", 3, 2000, 100);
+  kv_pm_name name{};
+  std::strcpy(name.name, "M");
+  EXPECT_EQ(cnc_wrpm_item(handle, 1, -1, 1, &w), 2);
+  EXPECT_EQ(cnc_wrpm_mcnitem(handle, 1, 1, &name), 2);
+  EXPECT_EQ(server->received(), 0u);
 }
 
 }  // namespace

@@ -357,5 +357,61 @@ INSTANTIATE_TEST_SUITE_P(Ranges, GroupWriteRanges,
                                            GroupRangeCase{0, 501, 2}, GroupRangeCase{-1, 1, 3},
                                            GroupRangeCase{500, 1, 3}));
 
+// A request slot too small for a request's data (here 4 bytes after the header) refuses with 2
+// before anything is sent, instead of sending the data cut; requests whose data fit still go.
+struct SmallSlotCase {
+  const char* name;
+  int16_t (*call)(uint16_t handle);
+  int16_t result;
+  uint16_t code;  // the request that goes out when the data fit, else 0
+};
+
+TEST_F(ToolMgmtTest, DataThatOutgrowTheSlotAreRefused) {
+  cnc.path(1).ring(core::request_channel, 8, 16);
+  data.tools = {{.number = 1, .record = pattern()}};
+  data.geometry = {{1, {1, 2, 3, 4, 5}}};
+  data.magazines = {{1, 4, 0}};
+  arrange();
+  static const SmallSlotCase cases[] = {
+      {"regtool (8 bytes)",
+       [](uint16_t h) {
+         static kv_tool t{};
+         int16_t n = 1;
+         return cnc_regtool(h, 5, &n, &t);
+       },
+       2, 0},
+      {"rdtool (6 bytes)",
+       [](uint16_t h) {
+         static kv_tool t{};
+         int16_t n = 1;
+         return cnc_rdtool(h, 1, &n, &t);
+       },
+       2, 0},
+      {"wrtoolgeom_tlm (5 bytes)",
+       [](uint16_t h) {
+         static const kv_tool_geometry g{{9, 9, 9, 9, 9}};
+         int16_t n = 1;
+         return cnc_wrtoolgeom_tlm(h, 1, &n, &g);
+       },
+       2, 0},
+      {"wrtool2 kind 12 (4 bytes)",
+       [](uint16_t h) {
+         static const kv_tool_item item{12, 0, 77};
+         return cnc_wrtool2(h, 1, &item);
+       },
+       0, 691},
+      {"wrmagazine (2 bytes)", [](uint16_t h) { return cnc_wrmagazine(h, 1, 4, 1); }, 0, 683},
+  };
+  for (const SmallSlotCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->clear_log();
+    EXPECT_EQ(c.call(handle), c.result);
+    EXPECT_EQ(server->received(), c.code != 0 ? 1u : 0u);
+    if (c.code != 0) {
+      EXPECT_EQ(server->log_of(c.code).size(), 1u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::ncdata::test
