@@ -309,18 +309,21 @@ namespace st = kelvo::state;
 
 namespace {
 
-// One per-axis reader: the export's length check, then the table and its corrections.
+// One per-axis export: the length check (below `least` answers 2), then the reader.
+template <class Record, class Read>
+int16_t axis_export(const char* name, uint16_t handle, int16_t axis, int16_t length, Record* r,
+                    int16_t least, Read read) {
+  return frame(
+      name, handle, [&] { return st::position_export(length, least, read); }, axis, length,
+      static_cast<const void*>(r));
+}
+
+// One per-axis reader of a position table and its corrections.
 int16_t positions_call(const char* name, uint16_t handle, int16_t axis, int16_t length,
                        kv_axis_values* r, int16_t least, st::table_choice choose,
                        st::correction fix) {
-  return frame(
-      name, handle,
-      [&] {
-        return st::position_export(length, least, [&] {
-          return st::read_positions(handle, axis, length, r, choose, fix);
-        });
-      },
-      axis, length, static_cast<const void*>(r));
+  return axis_export(name, handle, axis, length, r, least,
+                     [&] { return st::read_positions(handle, axis, length, r, choose, fix); });
 }
 
 }  // namespace
@@ -365,24 +368,14 @@ extern "C" KV_API int16_t KV_CALL cnc_distance(uint16_t handle, int16_t axis, in
 
 extern "C" KV_API int16_t KV_CALL cnc_distance2(uint16_t handle, int16_t axis, int16_t length,
                                                 kv_axis_values* values) {
-  return frame(
-      "cnc_distance2", handle,
-      [&] {
-        return st::position_export(
-            length, 4, [&] { return st::read_distance_to_go2(handle, axis, length, values); });
-      },
-      axis, length, static_cast<const void*>(values));
+  return axis_export("cnc_distance2", handle, axis, length, values, 4,
+                     [&] { return st::read_distance_to_go2(handle, axis, length, values); });
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_distancem(uint16_t handle, int16_t axis, int16_t length,
                                                 kv_axis_values* values) {
-  return frame(
-      "cnc_distancem", handle,
-      [&] {
-        return st::position_export(
-            length, 4, [&] { return st::read_distance_to_go_m(handle, axis, length, values); });
-      },
-      axis, length, static_cast<const void*>(values));
+  return axis_export("cnc_distancem", handle, axis, length, values, 4,
+                     [&] { return st::read_distance_to_go_m(handle, axis, length, values); });
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_skip(uint16_t handle, int16_t axis, int16_t length,
@@ -405,24 +398,14 @@ extern "C" KV_API int16_t KV_CALL cnc_accdecdly(uint16_t handle, int16_t axis, i
 
 extern "C" KV_API int16_t KV_CALL cnc_rdmovrlap(uint16_t handle, int16_t axis, int16_t length,
                                                 kv_move_overlap* overlap) {
-  return frame(
-      "cnc_rdmovrlap", handle,
-      [&] {
-        return st::position_export(
-            length, 5, [&] { return st::read_move_overlap(handle, axis, length, overlap); });
-      },
-      axis, length, static_cast<const void*>(overlap));
+  return axis_export("cnc_rdmovrlap", handle, axis, length, overlap, 5,
+                     [&] { return st::read_move_overlap(handle, axis, length, overlap); });
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_rdmovrlapm(uint16_t handle, int16_t axis, int16_t length,
                                                  kv_move_overlap_m* overlap) {
-  return frame(
-      "cnc_rdmovrlapm", handle,
-      [&] {
-        return st::position_export(length, st::overlap_m_size,
-                                   [&] { return st::read_move_overlap_m(handle, axis, overlap); });
-      },
-      axis, length, static_cast<const void*>(overlap));
+  return axis_export("cnc_rdmovrlapm", handle, axis, length, overlap, st::overlap_m_size,
+                     [&] { return st::read_move_overlap_m(handle, axis, overlap); });
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_wrrelpos(uint16_t handle, int16_t length,
