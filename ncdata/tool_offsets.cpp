@@ -224,22 +224,15 @@ int16_t read_single(int16_t number, int16_t caller_type, int16_t length, void* r
 }
 
 int16_t read_range(int16_t first, int16_t type, int16_t last, int16_t length, void* record) {
-  if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
-  if (length < range_head_size) return 2;
-  put_field<int16_t>(record, 0, -1);
-  put_field<int16_t>(record, 4, -1);
-  if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  const layout l = current_layout();
-  checked_range r{};
-  int16_t rc = check_request(l, first, type, last, length - range_head_size, r);
-  if (rc == 0) rc = read_values(l, type, r, static_cast<uint8_t*>(record) + range_head_size);
-  rc = core::check_link_exit(rc);
-  put_field(record, 2, type);
-  if (rc == 0) {
-    put_field(record, 0, static_cast<int16_t>(r.first));
-    put_field(record, 4, static_cast<int16_t>(r.last));
-  }
-  return rc;
+  return read_range_record(type, length, range_head_size, record,
+                           [&](int32_t data_length, uint8_t* values, range_numbers& numbers) {
+                             const layout l = current_layout();
+                             checked_range r{};
+                             int16_t rc = check_request(l, first, type, last, data_length, r);
+                             if (rc == 0) rc = read_values(l, type, r, values);
+                             numbers = {r.first, r.last};
+                             return rc;
+                           });
 }
 
 // Request 62 for numbers r of `type`, the items taken from `items` (record layout).
@@ -308,18 +301,15 @@ int16_t write_single(int16_t number, int16_t caller_type, int16_t length, int32_
 }
 
 int16_t write_range(int16_t length, const void* record) {
-  if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
-  const int32_t data_length = length - range_head_size;
-  if (data_length < 0) return 2;
-  if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  const layout l = current_layout();
-  const auto first = get_field<int16_t>(record, 0);
-  const auto type = get_field<int16_t>(record, 2);
-  const auto last = get_field<int16_t>(record, 4);
-  checked_range r{};
-  int16_t rc = check_request(l, first, type, last, data_length, r);
-  if (rc == 0) rc = send_values(l, type, r, static_cast<const uint8_t*>(record) + range_head_size);
-  return core::check_link_exit(rc);
+  return write_range_record(
+      length, range_head_size, record,
+      [](int16_t first, int16_t type, int16_t last, int32_t data_length, const uint8_t* values) {
+        const layout l = current_layout();
+        checked_range r{};
+        int16_t rc = check_request(l, first, type, last, data_length, r);
+        if (rc == 0) rc = send_values(l, type, r, values);
+        return rc;
+      });
 }
 
 int16_t read_info(kv_tool_offset_info* info) {
