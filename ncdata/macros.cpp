@@ -506,6 +506,18 @@ double vacant_double() {
   return d;
 }
 
+int16_t read_value_type(uint16_t macro_state::*field, uint16_t* type) {
+  const int16_t rc = core::check_option_flag();
+  if (rc == 0) *type = core::current_connection()->macros.*field;
+  return rc;
+}
+
+int16_t set_value_type(uint16_t macro_state::*field, uint16_t type) {
+  const int16_t rc = core::check_option_flag();
+  if (rc == 0) core::current_connection()->macros.*field = type;
+  return rc;
+}
+
 int16_t read_macro_c(int16_t number, int16_t length, int32_t& value, int16_t& places) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (length < 10) return 2;
@@ -599,22 +611,14 @@ extern "C" KV_API int16_t KV_CALL cnc_rdmacroinfo(uint16_t handle, kv_macro_info
 extern "C" KV_API int16_t KV_CALL cnc_getmactype(uint16_t handle, uint16_t* type) {
   return frame(
       "cnc_getmactype", handle,
-      [&] {
-        const int16_t rc = kelvo::core::check_option_flag();
-        if (rc == 0) *type = kelvo::core::current_connection()->macros.value_type;
-        return rc;
-      },
+      [&] { return kelvo::ncdata::read_value_type(&kelvo::ncdata::macro_state::value_type, type); },
       static_cast<const void*>(type));
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_setmactype(uint16_t handle, uint16_t type) {
   return frame(
       "cnc_setmactype", handle,
-      [&] {
-        const int16_t rc = kelvo::core::check_option_flag();
-        if (rc == 0) kelvo::core::current_connection()->macros.value_type = type;
-        return rc;
-      },
+      [&] { return kelvo::ncdata::set_value_type(&kelvo::ncdata::macro_state::value_type, type); },
       type);
 }
 

@@ -41,6 +41,10 @@ class value_type_scope {
   uint16_t saved_;
 };
 
+// The value form `field` of the current connection read or set after the option check.
+int16_t read_value_type(uint16_t macro_state::*field, uint16_t* type);
+int16_t set_value_type(uint16_t macro_state::*field, uint16_t type);
+
 // The all-ones double of a vacant variable in the double forms.
 bool is_vacant_double(double d);
 double vacant_double();

@@ -356,9 +356,7 @@ extern "C" KV_API int16_t KV_CALL cnc_getpmactype(uint16_t handle, uint16_t* typ
   return frame(
       "cnc_getpmactype", handle,
       [&] {
-        const int16_t rc = kelvo::core::check_option_flag();
-        if (rc == 0) *type = kelvo::core::current_connection()->macros.pcode_value_type;
-        return rc;
+        return kelvo::ncdata::read_value_type(&kelvo::ncdata::macro_state::pcode_value_type, type);
       },
       static_cast<const void*>(type));
 }
@@ -367,10 +365,8 @@ extern "C" KV_API int16_t KV_CALL cnc_setpmactype(uint16_t handle, int16_t type)
   return frame(
       "cnc_setpmactype", handle,
       [&] {
-        const int16_t rc = kelvo::core::check_option_flag();
-        if (rc == 0)
-          kelvo::core::current_connection()->macros.pcode_value_type = static_cast<uint16_t>(type);
-        return rc;
+        return kelvo::ncdata::set_value_type(&kelvo::ncdata::macro_state::pcode_value_type,
+                                             static_cast<uint16_t>(type));
       },
       type);
 }
