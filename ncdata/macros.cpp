@@ -147,33 +147,19 @@ class shared_path {
 
 // ----- values -----
 
-// A cell into the caller's {value, places} in the connection's form.
-void decode_cell(uint8_t exponent, int32_t mantissa, int32_t& value, int16_t& places) {
-  if (mantissa == 0) {
-    value = 0;
-    places = exponent == zero_exponent ? 0 : -1;
-    return;
-  }
-  const auto signed_exponent = static_cast<int8_t>(exponent);
-  if (value_type() == 0) {
-    core::nc_float_to_decimal(mantissa, signed_exponent, value, places);
-  } else {
-    value = mantissa;
-    places = signed_exponent;
-  }
-}
-
-// The caller's {value, places} as {mantissa, exponent word}: 0, or 5 when it does not fit.
-int16_t encode_value(int32_t value, int16_t places, uint32_t& mantissa, uint16_t& exponent) {
+// The caller's {value, places} in value form `type` as {mantissa, exponent word}, of which the
+// request carries the bits of `exponent_mask`: 0, or 5 when it does not fit.
+int16_t encode_value(uint16_t type, uint16_t exponent_mask, int32_t value, int16_t places,
+                     uint32_t& mantissa, uint16_t& exponent) {
   if (value == 0) {
     mantissa = 0;
-    exponent = places == -1 ? 0 : 0xffff;
+    exponent = places == -1 ? 0 : exponent_mask;
     return 0;
   }
   if (places < core::nc_exponent_min || places > core::nc_exponent_max) return 5;
-  if (value_type() != 0) {
+  if (type != 0) {
     mantissa = static_cast<uint32_t>(value);
-    exponent = static_cast<uint16_t>(places);
+    exponent = static_cast<uint16_t>(places) & exponent_mask;
     return 0;
   }
   int32_t m = 0;
@@ -182,22 +168,6 @@ int16_t encode_value(int32_t value, int16_t places, uint32_t& mantissa, uint16_t
   mantissa = static_cast<uint32_t>(m);
   exponent = static_cast<uint8_t>(e);
   return 0;
-}
-
-// A caller record of 8 bytes a variable: {i32 value, i16 places}.
-struct value_pair {
-  int32_t value;
-  int16_t places;
-};
-value_pair load_pair(const uint8_t* at) {
-  value_pair p{};
-  std::memcpy(&p.value, at, 4);
-  std::memcpy(&p.places, at + 4, 2);
-  return p;
-}
-void store_pair(uint8_t* at, int32_t value, int16_t places) {
-  std::memcpy(at, &value, 4);
-  std::memcpy(at + 4, &places, 2);
 }
 
 // ----- reads and writes below 1000 -----
@@ -225,7 +195,7 @@ macro_read read_macros(int32_t first, int32_t last, int32_t data_length, uint8_t
     const core::stable_reading cell = core::bus_read_stable(space, address);
     int32_t value = 0;
     int16_t places = 0;
-    decode_cell(cell.flag, static_cast<int32_t>(cell.value), value, places);
+    decode_cell(value_type(), cell.flag, static_cast<int32_t>(cell.value), value, places);
     store_pair(records + 8 * (n - first), value, places);
   }
   shared.leave();
@@ -253,18 +223,10 @@ int16_t build_write_request(uint32_t slot, int32_t& item, int32_t last, int32_t 
 
   uint8_t data[6 * 256 + 4];
   uint32_t count = 0;
-  for (int32_t n = item; n <= end && count < 256; ++n) {
-    const value_pair p = load_pair(records + 8 * (n - first_of_call));
-    uint32_t mantissa = 0;
-    uint16_t exponent = 0;
-    if (encode_value(p.value, p.places, mantissa, exponent) != 0) {
-      if (count == 0) return 5;
-      break;
-    }
-    std::memcpy(data + 6 * count, &mantissa, 4);
-    std::memcpy(data + 6 * count + 4, &exponent, 2);
-    ++count;
-  }
+  if (const int16_t rc = pack_values(value_type(), 0xffff, item, end,
+                                     records + 8 * (item - first_of_call), data, count);
+      rc != 0)
+    return rc;
   std::memcpy(data + 6 * count, &address, 4);
   const int32_t sent_last = item + static_cast<int32_t>(count) - 1;
   const uint16_t head[6] = {write_macros_request,
@@ -492,6 +454,52 @@ int16_t read_exec_macro_status(uint16_t handle, uint16_t* status) {
 }
 
 }  // namespace
+
+value_pair load_pair(const uint8_t* at) {
+  value_pair p{};
+  std::memcpy(&p.value, at, 4);
+  std::memcpy(&p.places, at + 4, 2);
+  return p;
+}
+
+void store_pair(uint8_t* at, int32_t value, int16_t places) {
+  std::memcpy(at, &value, 4);
+  std::memcpy(at + 4, &places, 2);
+}
+
+void decode_cell(uint16_t type, uint8_t exponent, int32_t mantissa, int32_t& value,
+                 int16_t& places) {
+  if (mantissa == 0) {
+    value = 0;
+    places = exponent == zero_exponent ? 0 : -1;
+    return;
+  }
+  const auto signed_exponent = static_cast<int8_t>(exponent);
+  if (type == 0) {
+    core::nc_float_to_decimal(mantissa, signed_exponent, value, places);
+  } else {
+    value = mantissa;
+    places = signed_exponent;
+  }
+}
+
+int16_t pack_values(uint16_t type, uint16_t exponent_mask, int32_t item, int32_t end,
+                    const uint8_t* records, uint8_t* data, uint32_t& count) {
+  count = 0;
+  for (int32_t n = item; n <= end && count < 256; ++n) {
+    const value_pair p = load_pair(records + 8 * (int64_t{n} - item));
+    uint32_t mantissa = 0;
+    uint16_t exponent = 0;
+    if (encode_value(type, exponent_mask, p.value, p.places, mantissa, exponent) != 0) {
+      if (count == 0) return 5;
+      break;
+    }
+    std::memcpy(data + 6 * count, &mantissa, 4);
+    std::memcpy(data + 6 * count + 4, &exponent, 2);
+    ++count;
+  }
+  return 0;
+}
 
 bool is_vacant_double(double d) {
   uint64_t bits = 0;

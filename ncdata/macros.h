@@ -41,6 +41,28 @@ class value_type_scope {
   uint16_t saved_;
 };
 
+// The caller's record of one variable: {i32 value, i16 places} in 8 bytes.
+struct value_pair {
+  int32_t value;
+  int16_t places;
+};
+value_pair load_pair(const uint8_t* at);
+void store_pair(uint8_t* at, int32_t value, int16_t places);
+
+// A variable's cell {exponent byte, mantissa} as the caller's {value, places} in value form
+// `type` (0 decimal, else the CNC's float as it is). A zero mantissa is the value 0: places 0
+// under the zero exponent 0xff, else -1 (vacant).
+void decode_cell(uint16_t type, uint8_t exponent, int32_t mantissa, int32_t& value,
+                 int16_t& places);
+
+// The variables item..end of `records` (8 bytes each, item's first) in value form `type` as the
+// 6-byte {mantissa, exponent word} items of a write request in `data`, 256 at most and up to
+// the first that does not fit: 0 with their count, or 5 when not even the first fits.
+// `exponent_mask` is the part of the exponent word the request uses: 0xffff, or 0x00ff for a
+// byte (a zero that is not vacant sets all of it; a binary exponent is cut to it).
+int16_t pack_values(uint16_t type, uint16_t exponent_mask, int32_t item, int32_t end,
+                    const uint8_t* records, uint8_t* data, uint32_t& count);
+
 // The value form `field` of the current connection read or set after the option check.
 int16_t read_value_type(uint16_t macro_state::*field, uint16_t* type);
 int16_t set_value_type(uint16_t macro_state::*field, uint16_t type);

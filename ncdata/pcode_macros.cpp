@@ -106,7 +106,7 @@ int16_t read_single(int32_t number, int32_t& value, int16_t& places) {
         value = 0;
         places = (exponent & 0xff) == 0 ? -1 : 0;
       } else {
-        decode_pcode_float(static_cast<uint8_t>(exponent), mantissa, value, places);
+        decode_cell(value_type(), static_cast<uint8_t>(exponent), mantissa, value, places);
       }
     }
   }
@@ -135,8 +135,9 @@ int16_t read_pcode_macro(int32_t number, kv_pmacro* record) {
     uint8_t pair[8] = {};
     int32_t last = 0;
     rc = read_pcode_macros(layout, number, number, 6, pair, last);
-    std::memcpy(&value, pair, 4);
-    std::memcpy(&places, pair + 4, 2);
+    const value_pair p = load_pair(pair);
+    value = p.value;
+    places = p.places;
   }
   if (rc != 0) return rc;
   record->number = number;
@@ -152,8 +153,7 @@ int16_t write_pcode_macro(int32_t number, int32_t value, int16_t places) {
   const int16_t layout = pcode_macro_layout();
   if (layout == -1) return 6;
   uint8_t pair[8] = {};
-  std::memcpy(pair, &value, 4);
-  std::memcpy(pair + 4, &places, 2);
+  store_pair(pair, value, places);
   int32_t last = number;
   return write_pcode_macros(layout, number, last, 6, pair);
 }

@@ -280,6 +280,17 @@ TEST_F(MacroTest, ARequestEndsAtATableBoundaryAndBeforeAValueThatDoesNotFit) {
   EXPECT_EQ(log[0].arguments[2], 147);
 }
 
+TEST_F(MacroTest, BinaryExponentsGoAsSignedWords) {
+  open_with(0);
+  ASSERT_EQ(cnc_setmactype(handle, 1), 0);
+  const kv_macro_range r = range_of(100, 101, {{0x64000000, 27, 0}, {0x64000000, -27, 0}});
+  ASSERT_EQ(cnc_wrmacror(handle, 8 + 8 * 2, &r), 0);
+  const auto log = server->log_of(70);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].data_word(4), 27);
+  EXPECT_EQ(log[0].data_word(10), 0xffe5) << "-27 in all 16 bits";
+}
+
 // ----- variables from 1000 on -----
 
 TEST_F(MacroTest, SystemVariablesGoByRequest) {
