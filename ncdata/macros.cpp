@@ -356,84 +356,54 @@ int16_t write_macro_range(int16_t length, const uint8_t* record) {
   return write_macros(first, last, length - range_head, record + range_head);
 }
 
-// Chunks of at most 30 variables through the range workers, in the value form `type`.
-constexpr uint32_t double_chunk = 30;
-
+// The double forms in chunks through the range workers: read in the binary form, written in
+// the decimal form.
 int16_t read_macros_double(int16_t first, uint32_t* count, double* values) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (*count == 0) return 2;
   value_type_scope binary(&macro_state::value_type, 1);
-  uint32_t done = 0;
-  int64_t next = first;
-  while (done < *count && next <= INT16_MAX) {
-    const int64_t chunk = std::min<int64_t>({*count - done, double_chunk, INT16_MAX - next + 1});
-    const int64_t asked_last = next + chunk - 1;
-    uint8_t record[range_head + 8 * double_chunk];
-    const int16_t rc = read_macro_range(static_cast<int16_t>(next),
-                                        static_cast<int16_t>(asked_last), sizeof record, record);
-    if (rc != 0) {
-      if (done == 0) return rc;
-      break;
-    }
-    int16_t read_last = 0;
-    std::memcpy(&read_last, record + 4, 2);
-    for (int64_t n = next; n <= read_last; ++n) {
-      const value_pair p = load_pair(record + range_head + 8 * (n - next));
-      values[done++] = p.value == 0 && p.places == -1
-                           ? vacant_double()
-                           : std::ldexp(static_cast<double>(p.value), -p.places);
-    }
-    if (read_last < asked_last) break;
-    next = asked_last + 1;
-  }
-  *count = done;
-  return 0;
+  return read_doubles(first, INT16_MAX, *count, values,
+                      [](int64_t next, int64_t last, double* out, int64_t& read_last) -> int16_t {
+                        uint8_t record[range_head + 8 * double_chunk];
+                        const int16_t rc =
+                            read_macro_range(static_cast<int16_t>(next), static_cast<int16_t>(last),
+                                             sizeof record, record);
+                        if (rc != 0) return rc;
+                        int16_t last_read = 0;
+                        std::memcpy(&last_read, record + 4, 2);
+                        for (int64_t n = next; n <= last_read; ++n) {
+                          const value_pair p = load_pair(record + range_head + 8 * (n - next));
+                          *out++ = p.value == 0 && p.places == -1
+                                       ? vacant_double()
+                                       : std::ldexp(static_cast<double>(p.value), -p.places);
+                        }
+                        read_last = last_read;
+                        return 0;
+                      });
 }
 
 int16_t write_macros_double(int16_t first, uint32_t* count, const double* values) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (*count == 0) return 2;
   value_type_scope decimal(&macro_state::value_type, 0);
-  uint32_t done = 0;
-  int64_t next = first;
-  int16_t result = 0;
-  while (done < *count && next <= INT16_MAX) {
-    const int64_t chunk = std::min<int64_t>({*count - done, double_chunk, INT16_MAX - next + 1});
-    uint8_t record[range_head + 8 * double_chunk] = {};
-    const auto first16 = static_cast<int16_t>(next);
-    const auto last16 = static_cast<int16_t>(next + chunk - 1);
-    std::memcpy(record, &first16, 2);
-    std::memcpy(record + 4, &last16, 2);
-    for (int64_t i = 0; i < chunk; ++i) {
-      const double d = values[done + i];
-      int32_t v = 0;
-      int16_t p = -1;
-      // A NaN, an infinity or a value without nine digits in a macro value is refused here, so
-      // that it is never written in any form.
-      if (!is_vacant_double(d) && (core::double_to_scaled_decimal(d, 9, v, p) != 0 ||
-                                   p < core::nc_exponent_min || p > core::nc_exponent_max)) {
-        result = 5;
-        break;
-      }
-      store_pair(record + range_head + 8 * i, v, p);
-    }
-    if (result != 0) break;
-    // The range as the write will clip it, so that the count reports what was written.
-    int32_t clipped = last16;
-    int32_t bound = 0;
-    const int16_t check = check_macro_range(first16, clipped, bound);
-    const int16_t rc = write_macro_range(sizeof record, record);
-    if (rc != 0) {
-      if (done == 0) return rc;
-      break;
-    }
-    done += static_cast<uint32_t>(check == 0 ? clipped - next + 1 : chunk);
-    if (check == 0 && clipped < last16) break;
-    next += chunk;
-  }
-  if (result != 0 && done == 0) return result;
-  *count = done;
-  return result;
+  return write_doubles(
+      first, INT16_MAX, *count, values,
+      [](int64_t next, int64_t last, const value_pair* pairs, int64_t& written_last) -> int16_t {
+        uint8_t record[range_head + 8 * double_chunk] = {};
+        const auto first16 = static_cast<int16_t>(next);
+        const auto last16 = static_cast<int16_t>(last);
+        std::memcpy(record, &first16, 2);
+        std::memcpy(record + 4, &last16, 2);
+        for (int64_t i = 0; i <= last - next; ++i)
+          store_pair(record + range_head + 8 * i, pairs[i].value, pairs[i].places);
+        // The range as the write will clip it, so that the count reports what was written.
+        int32_t clipped = last16;
+        int32_t bound = 0;
+        const int16_t check = check_macro_range(first16, clipped, bound);
+        if (const int16_t rc = write_macro_range(sizeof record, record); rc != 0) return rc;
+        written_last = check == 0 ? clipped : last16;
+        return 0;
+      });
 }
 
 int16_t read_macro_info(kv_macro_info* info) {
@@ -499,6 +469,63 @@ int16_t pack_values(uint16_t type, uint16_t exponent_mask, int32_t item, int32_t
     ++count;
   }
   return 0;
+}
+
+int16_t read_doubles(int64_t first, int64_t max_number, uint32_t& count, double* values,
+                     double_reader read_chunk) {
+  uint32_t done = 0;
+  int64_t next = first;
+  while (done < count && next <= max_number) {
+    const int64_t chunk = std::min<int64_t>({count - done, double_chunk, max_number - next + 1});
+    const int64_t asked_last = next + chunk - 1;
+    int64_t read_last = 0;
+    if (const int16_t rc = read_chunk(next, asked_last, values + done, read_last); rc != 0) {
+      if (done == 0) return rc;
+      break;
+    }
+    if (read_last >= next) done += static_cast<uint32_t>(read_last - next + 1);
+    if (read_last < asked_last) break;
+    next = asked_last + 1;
+  }
+  count = done;
+  return 0;
+}
+
+int16_t write_doubles(int64_t first, int64_t max_number, uint32_t& count, const double* values,
+                      double_writer write_chunk) {
+  uint32_t done = 0;
+  int64_t next = first;
+  int16_t result = 0;
+  while (done < count && next <= max_number) {
+    const int64_t chunk = std::min<int64_t>({count - done, double_chunk, max_number - next + 1});
+    const int64_t asked_last = next + chunk - 1;
+    value_pair pairs[double_chunk] = {};
+    for (int64_t i = 0; i < chunk; ++i) {
+      const double d = values[done + i];
+      int32_t v = 0;
+      int16_t p = -1;
+      // A NaN, an infinity or a value without nine digits in a macro value is refused here, so
+      // that it is never written in any form.
+      if (!is_vacant_double(d) && (core::double_to_scaled_decimal(d, 9, v, p) != 0 ||
+                                   p < core::nc_exponent_min || p > core::nc_exponent_max)) {
+        result = 5;
+        break;
+      }
+      pairs[i] = {v, p};
+    }
+    if (result != 0) break;
+    int64_t written_last = asked_last;
+    if (const int16_t rc = write_chunk(next, asked_last, pairs, written_last); rc != 0) {
+      if (done == 0) return rc;
+      break;
+    }
+    done += static_cast<uint32_t>(written_last - next + 1);
+    if (written_last < asked_last) break;
+    next = asked_last + 1;
+  }
+  if (result != 0 && done == 0) return result;
+  count = done;
+  return result;
 }
 
 bool is_vacant_double(double d) {

@@ -7,6 +7,7 @@
 
 #include "core/connection.h"
 #include "core/current.h"
+#include "core/engines.h"
 
 namespace kelvo::ncdata {
 
@@ -66,6 +67,28 @@ int16_t pack_values(uint16_t type, uint16_t exponent_mask, int32_t item, int32_t
 // The value form `field` of the current connection read or set after the option check.
 int16_t read_value_type(uint16_t macro_state::*field, uint16_t* type);
 int16_t set_value_type(uint16_t macro_state::*field, uint16_t type);
+
+// The double forms: ranges of variables read and written as doubles, at most `double_chunk`
+// variables a range call, over numbers up to `max_number`. A chunk that ends short (its range
+// clipped) ends the call. The count becomes the variables done; a failing first chunk answers
+// its code and leaves the count.
+inline constexpr uint32_t double_chunk = 30;
+
+// `read_chunk(first, last, out, read_last)` reads first..last, or fewer, into `out` and sets the
+// last number read.
+using double_reader =
+    core::function_ref<int16_t(int64_t first, int64_t last, double* out, int64_t& read_last)>;
+int16_t read_doubles(int64_t first, int64_t max_number, uint32_t& count, double* values,
+                     double_reader read_chunk);
+
+// `write_chunk(first, last, pairs, written_last)` writes first..last from their decimal
+// {value, places} (a vacant double as {0, -1}) and sets the last number written. A double
+// without a decimal form of nine digits answers 5 before its chunk is written (the count then
+// reports the chunks before it).
+using double_writer = core::function_ref<int16_t(int64_t first, int64_t last,
+                                                 const value_pair* pairs, int64_t& written_last)>;
+int16_t write_doubles(int64_t first, int64_t max_number, uint32_t& count, const double* values,
+                      double_writer write_chunk);
 
 // The all-ones double of a vacant variable in the double forms.
 bool is_vacant_double(double d);
