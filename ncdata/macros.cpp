@@ -275,7 +275,10 @@ int16_t write_macros(int32_t first, int32_t last, int32_t data_length, const uin
 
 // ----- one variable from 1000 on -----
 
-int16_t read_by_request(int32_t number, int32_t data_length, uint8_t* record) {
+// The checks of a variable from 1000 on, then `exchange()` under the request lock, between the
+// link checks.
+template <class Exchange>
+int16_t by_request(int32_t number, int32_t data_length, Exchange exchange) {
   if (const int16_t link = check_link_entry(); link != 0) return link;
   if (!base_tables_present()) return check_link_exit(6);
   if (number < 1000) return check_link_exit(3);
@@ -284,7 +287,14 @@ int16_t read_by_request(int32_t number, int32_t data_length, uint8_t* record) {
   {
     core::channel_lock lock(core::request_channel);
     if (!lock.held()) return check_link_exit(-6);
-    result = core::run_read_requests(
+    result = exchange();
+  }
+  return check_link_exit(result);
+}
+
+int16_t read_by_request(int32_t number, int32_t data_length, uint8_t* record) {
+  return by_request(number, data_length, [&] {
+    return core::run_read_requests(
         read_macro_request, number, number,
         [&](uint16_t code, uint32_t slot, int32_t& item) -> int16_t {
           // The six data bytes the header declares, sent as zeros.
@@ -300,31 +310,21 @@ int16_t read_by_request(int32_t number, int32_t data_length, uint8_t* record) {
           store_pair(record, value, places);
           return 0;
         });
-  }
-  return check_link_exit(result);
+  });
 }
 
 int16_t write_by_request(int32_t number, int32_t data_length, int32_t value, int16_t places) {
-  if (const int16_t link = check_link_entry(); link != 0) return link;
-  if (!base_tables_present()) return check_link_exit(6);
-  if (number < 1000) return check_link_exit(3);
-  if (data_length < 6) return check_link_exit(2);
-  int16_t result;
-  {
-    core::channel_lock lock(core::request_channel);
-    if (!lock.held()) return check_link_exit(-6);
+  return by_request(number, data_length, [&] {
     uint8_t data[6];
-    std::memcpy(data, &value, 4);
-    std::memcpy(data + 4, &places, 2);
-    result = core::run_requests(write_macro_request, number, number,
-                                [&](uint16_t code, uint32_t slot, int32_t& item) -> int16_t {
-                                  core::fill_request_12(slot, code, static_cast<uint16_t>(item), 0,
-                                                        0, data, sizeof data);
-                                  ++item;
-                                  return 0;
-                                });
-  }
-  return check_link_exit(result);
+    store_pair(data, value, places);
+    return core::run_requests(write_macro_request, number, number,
+                              [&](uint16_t code, uint32_t slot, int32_t& item) -> int16_t {
+                                core::fill_request_12(slot, code, static_cast<uint16_t>(item), 0, 0,
+                                                      data, sizeof data);
+                                ++item;
+                                return 0;
+                              });
+  });
 }
 
 // ----- workers of the exports -----
