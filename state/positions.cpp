@@ -328,6 +328,7 @@ int16_t positions_call(const char* name, uint16_t handle, int16_t axis, int16_t 
 
 }  // namespace
 
+// The exports of the position tables: below `least` bytes the length answers 2.
 #define KELVO_POSITION_CALL(name, least, choose, fix)                                   \
   extern "C" KV_API int16_t KV_CALL name(uint16_t handle, int16_t axis, int16_t length, \
                                          kv_axis_values* values) {                      \
