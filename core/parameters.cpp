@@ -176,6 +176,16 @@ int16_t read_record(uint16_t number, int16_t axis, uint8_t* buffer, int32_t& len
   return 0;
 }
 
+// An aligned record, the buffer moved past it on 0.
+int16_t read_aligned_record(uint16_t number, int16_t axis, uint8_t*& buffer, int32_t& length,
+                            bool setting_only) {
+  uint32_t used = 0;
+  const int16_t result =
+      read_record(number, axis, buffer, length, record_form::aligned, setting_only, used);
+  if (result == 0) buffer += used;
+  return result;
+}
+
 }  // namespace
 
 int16_t locate_param_area(uint16_t number, param_area& area) {
@@ -314,20 +324,12 @@ int16_t read_setting_to_record(uint16_t number, int16_t axis, void* buffer, int3
 
 int16_t read_param_to_record_aligned(uint16_t number, int16_t axis, uint8_t*& buffer,
                                      int32_t& length) {
-  uint32_t used = 0;
-  const int16_t result =
-      read_record(number, axis, buffer, length, record_form::aligned, false, used);
-  if (result == 0) buffer += used;
-  return result;
+  return read_aligned_record(number, axis, buffer, length, false);
 }
 
 int16_t read_setting_to_record_aligned(uint16_t number, int16_t axis, uint8_t*& buffer,
                                        int32_t& length) {
-  uint32_t used = 0;
-  const int16_t result =
-      read_record(number, axis, buffer, length, record_form::aligned, true, used);
-  if (result == 0) buffer += used;
-  return result;
+  return read_aligned_record(number, axis, buffer, length, true);
 }
 
 int16_t read_param_value(uint16_t number, int16_t axis, void* buffer, int32_t& length) {

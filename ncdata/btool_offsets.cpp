@@ -60,61 +60,51 @@ int16_t check_request(int16_t first, int16_t type, int16_t last, int32_t data_le
 }
 
 int16_t read_range(int16_t first, int16_t type, int16_t last, int16_t length, void* record) {
-  if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
-  if (length < range_head_size) return 2;
-  put_field<int16_t>(record, 0, -1);
-  put_field<int16_t>(record, 4, -1);
-  if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  checked_range r{};
-  int16_t rc = check_request(first, type, last, length - range_head_size, r);
-  if (rc == 0) {
-    const uint32_t divisor = offset_divisor();
-    auto* data = static_cast<uint8_t*>(record) + range_head_size;
-    std::vector<int32_t> values(r.count);
-    for (uint32_t i = 0; i < r.per_number; ++i) {
-      const core::table_directory_entry& e = r.tables[i];
-      core::bus_read_longs(e.space, e.address + 4u * (r.first - 1), values.data(), r.count);
-      for (uint32_t k = 0; k < r.count; ++k)
-        put_field(data, (k * r.per_number + i) * 4, scale_offset(values[k], divisor));
-    }
-  }
-  rc = core::check_link_exit(rc);
-  put_field(record, 2, type);
-  if (rc == 0) {
-    put_field(record, 0, static_cast<int16_t>(r.first));
-    put_field(record, 4, static_cast<int16_t>(r.last));
-  }
-  return rc;
+  return read_range_record(
+      type, length, range_head_size, record,
+      [&](int32_t data_length, uint8_t* data, range_numbers& numbers) {
+        checked_range r{};
+        const int16_t rc = check_request(first, type, last, data_length, r);
+        if (rc == 0) {
+          const uint32_t divisor = offset_divisor();
+          std::vector<int32_t> values(r.count);
+          for (uint32_t i = 0; i < r.per_number; ++i) {
+            const core::table_directory_entry& e = r.tables[i];
+            core::bus_read_longs(e.space, e.address + 4u * (r.first - 1), values.data(), r.count);
+            for (uint32_t k = 0; k < r.count; ++k)
+              put_field(data, (k * r.per_number + i) * 4, scale_offset(values[k], divisor));
+          }
+        }
+        numbers = {r.first, r.last};
+        return rc;
+      });
 }
 
 int16_t write_range(int16_t length, const void* record) {
-  if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
-  if (length < range_head_size) return 2;
-  if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  const auto first = get_field<int16_t>(record, 0);
-  const auto type = get_field<int16_t>(record, 2);
-  const auto last = get_field<int16_t>(record, 4);
-  checked_range r{};
-  int16_t rc = check_request(first, type, last, length - range_head_size, r);
-  if (rc == 0) {
-    const uint32_t item = 4 * r.per_number;
-    const uint32_t per_request = items_per_request(sizeof(core::request_header), item);
-    const uint16_t type_word = r.memory_type == 0 ? 0 : static_cast<uint16_t>(type);
-    const auto* values = static_cast<const uint8_t*>(record) + range_head_size;
-    rc = per_request == 0 ? int16_t{2} : with_request_lock([&] {
-      return core::run_requests(b_offset_request, r.first, r.last,
-                                [&](uint16_t code, uint32_t slot, int32_t& n) -> int16_t {
-                                  const uint32_t k =
-                                      std::min<uint32_t>(per_request, uint32_t{r.last} - n + 1);
-                                  core::fill_request_12(slot, code, static_cast<uint16_t>(n),
-                                                        type_word, static_cast<uint16_t>(n + k - 1),
-                                                        values + (n - r.first) * item, k * item);
-                                  n += static_cast<int32_t>(k);
-                                  return 0;
-                                });
-    });
-  }
-  return core::check_link_exit(rc);
+  return write_range_record(
+      length, range_head_size, record,
+      [](int16_t first, int16_t type, int16_t last, int32_t data_length, const uint8_t* values) {
+        checked_range r{};
+        int16_t rc = check_request(first, type, last, data_length, r);
+        if (rc == 0) {
+          const uint32_t item = 4 * r.per_number;
+          const uint32_t per_request = items_per_request(sizeof(core::request_header), item);
+          const uint16_t type_word = r.memory_type == 0 ? 0 : static_cast<uint16_t>(type);
+          rc = per_request == 0 ? int16_t{2} : with_request_lock([&] {
+            return core::run_requests(
+                b_offset_request, r.first, r.last,
+                [&](uint16_t code, uint32_t slot, int32_t& n) -> int16_t {
+                  const uint32_t k = std::min<uint32_t>(per_request, uint32_t{r.last} - n + 1);
+                  core::fill_request_12(slot, code, static_cast<uint16_t>(n), type_word,
+                                        static_cast<uint16_t>(n + k - 1),
+                                        values + (n - r.first) * item, k * item);
+                  n += static_cast<int32_t>(k);
+                  return 0;
+                });
+          });
+        }
+        return rc;
+      });
 }
 
 int16_t read_info(kv_b_offset_info* info) {

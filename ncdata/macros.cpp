@@ -147,33 +147,19 @@ class shared_path {
 
 // ----- values -----
 
-// A cell into the caller's {value, places} in the connection's form.
-void decode_cell(uint8_t exponent, int32_t mantissa, int32_t& value, int16_t& places) {
-  if (mantissa == 0) {
-    value = 0;
-    places = exponent == zero_exponent ? 0 : -1;
-    return;
-  }
-  const auto signed_exponent = static_cast<int8_t>(exponent);
-  if (value_type() == 0) {
-    core::nc_float_to_decimal(mantissa, signed_exponent, value, places);
-  } else {
-    value = mantissa;
-    places = signed_exponent;
-  }
-}
-
-// The caller's {value, places} as {mantissa, exponent word}: 0, or 5 when it does not fit.
-int16_t encode_value(int32_t value, int16_t places, uint32_t& mantissa, uint16_t& exponent) {
+// The caller's {value, places} in value form `type` as {mantissa, exponent word}, of which the
+// request carries the bits of `exponent_mask`: 0, or 5 when it does not fit.
+int16_t encode_value(uint16_t type, uint16_t exponent_mask, int32_t value, int16_t places,
+                     uint32_t& mantissa, uint16_t& exponent) {
   if (value == 0) {
     mantissa = 0;
-    exponent = places == -1 ? 0 : 0xffff;
+    exponent = places == -1 ? 0 : exponent_mask;
     return 0;
   }
   if (places < core::nc_exponent_min || places > core::nc_exponent_max) return 5;
-  if (value_type() != 0) {
+  if (type != 0) {
     mantissa = static_cast<uint32_t>(value);
-    exponent = static_cast<uint16_t>(places);
+    exponent = static_cast<uint16_t>(places) & exponent_mask;
     return 0;
   }
   int32_t m = 0;
@@ -182,22 +168,6 @@ int16_t encode_value(int32_t value, int16_t places, uint32_t& mantissa, uint16_t
   mantissa = static_cast<uint32_t>(m);
   exponent = static_cast<uint8_t>(e);
   return 0;
-}
-
-// A caller record of 8 bytes a variable: {i32 value, i16 places}.
-struct value_pair {
-  int32_t value;
-  int16_t places;
-};
-value_pair load_pair(const uint8_t* at) {
-  value_pair p{};
-  std::memcpy(&p.value, at, 4);
-  std::memcpy(&p.places, at + 4, 2);
-  return p;
-}
-void store_pair(uint8_t* at, int32_t value, int16_t places) {
-  std::memcpy(at, &value, 4);
-  std::memcpy(at + 4, &places, 2);
 }
 
 // ----- reads and writes below 1000 -----
@@ -225,7 +195,7 @@ macro_read read_macros(int32_t first, int32_t last, int32_t data_length, uint8_t
     const core::stable_reading cell = core::bus_read_stable(space, address);
     int32_t value = 0;
     int16_t places = 0;
-    decode_cell(cell.flag, static_cast<int32_t>(cell.value), value, places);
+    decode_cell(value_type(), cell.flag, static_cast<int32_t>(cell.value), value, places);
     store_pair(records + 8 * (n - first), value, places);
   }
   shared.leave();
@@ -253,18 +223,10 @@ int16_t build_write_request(uint32_t slot, int32_t& item, int32_t last, int32_t 
 
   uint8_t data[6 * 256 + 4];
   uint32_t count = 0;
-  for (int32_t n = item; n <= end && count < 256; ++n) {
-    const value_pair p = load_pair(records + 8 * (n - first_of_call));
-    uint32_t mantissa = 0;
-    uint16_t exponent = 0;
-    if (encode_value(p.value, p.places, mantissa, exponent) != 0) {
-      if (count == 0) return 5;
-      break;
-    }
-    std::memcpy(data + 6 * count, &mantissa, 4);
-    std::memcpy(data + 6 * count + 4, &exponent, 2);
-    ++count;
-  }
+  if (const int16_t rc = pack_values(value_type(), 0xffff, item, end,
+                                     records + 8 * (item - first_of_call), data, count);
+      rc != 0)
+    return rc;
   std::memcpy(data + 6 * count, &address, 4);
   const int32_t sent_last = item + static_cast<int32_t>(count) - 1;
   const uint16_t head[6] = {write_macros_request,
@@ -313,7 +275,10 @@ int16_t write_macros(int32_t first, int32_t last, int32_t data_length, const uin
 
 // ----- one variable from 1000 on -----
 
-int16_t read_by_request(int32_t number, int32_t data_length, uint8_t* record) {
+// The checks of a variable from 1000 on, then `exchange()` under the request lock, between the
+// link checks.
+template <class Exchange>
+int16_t by_request(int32_t number, int32_t data_length, Exchange exchange) {
   if (const int16_t link = check_link_entry(); link != 0) return link;
   if (!base_tables_present()) return check_link_exit(6);
   if (number < 1000) return check_link_exit(3);
@@ -322,7 +287,14 @@ int16_t read_by_request(int32_t number, int32_t data_length, uint8_t* record) {
   {
     core::channel_lock lock(core::request_channel);
     if (!lock.held()) return check_link_exit(-6);
-    result = core::run_read_requests(
+    result = exchange();
+  }
+  return check_link_exit(result);
+}
+
+int16_t read_by_request(int32_t number, int32_t data_length, uint8_t* record) {
+  return by_request(number, data_length, [&] {
+    return core::run_read_requests(
         read_macro_request, number, number,
         [&](uint16_t code, uint32_t slot, int32_t& item) -> int16_t {
           // The six data bytes the header declares, sent as zeros.
@@ -338,31 +310,21 @@ int16_t read_by_request(int32_t number, int32_t data_length, uint8_t* record) {
           store_pair(record, value, places);
           return 0;
         });
-  }
-  return check_link_exit(result);
+  });
 }
 
 int16_t write_by_request(int32_t number, int32_t data_length, int32_t value, int16_t places) {
-  if (const int16_t link = check_link_entry(); link != 0) return link;
-  if (!base_tables_present()) return check_link_exit(6);
-  if (number < 1000) return check_link_exit(3);
-  if (data_length < 6) return check_link_exit(2);
-  int16_t result;
-  {
-    core::channel_lock lock(core::request_channel);
-    if (!lock.held()) return check_link_exit(-6);
+  return by_request(number, data_length, [&] {
     uint8_t data[6];
-    std::memcpy(data, &value, 4);
-    std::memcpy(data + 4, &places, 2);
-    result = core::run_requests(write_macro_request, number, number,
-                                [&](uint16_t code, uint32_t slot, int32_t& item) -> int16_t {
-                                  core::fill_request_12(slot, code, static_cast<uint16_t>(item), 0,
-                                                        0, data, sizeof data);
-                                  ++item;
-                                  return 0;
-                                });
-  }
-  return check_link_exit(result);
+    store_pair(data, value, places);
+    return core::run_requests(write_macro_request, number, number,
+                              [&](uint16_t code, uint32_t slot, int32_t& item) -> int16_t {
+                                core::fill_request_12(slot, code, static_cast<uint16_t>(item), 0, 0,
+                                                      data, sizeof data);
+                                ++item;
+                                return 0;
+                              });
+  });
 }
 
 // ----- workers of the exports -----
@@ -394,84 +356,54 @@ int16_t write_macro_range(int16_t length, const uint8_t* record) {
   return write_macros(first, last, length - range_head, record + range_head);
 }
 
-// Chunks of at most 30 variables through the range workers, in the value form `type`.
-constexpr uint32_t double_chunk = 30;
-
+// The double forms in chunks through the range workers: read in the binary form, written in
+// the decimal form.
 int16_t read_macros_double(int16_t first, uint32_t* count, double* values) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (*count == 0) return 2;
   value_type_scope binary(&macro_state::value_type, 1);
-  uint32_t done = 0;
-  int64_t next = first;
-  while (done < *count && next <= INT16_MAX) {
-    const int64_t chunk = std::min<int64_t>({*count - done, double_chunk, INT16_MAX - next + 1});
-    const int64_t asked_last = next + chunk - 1;
-    uint8_t record[range_head + 8 * double_chunk];
-    const int16_t rc = read_macro_range(static_cast<int16_t>(next),
-                                        static_cast<int16_t>(asked_last), sizeof record, record);
-    if (rc != 0) {
-      if (done == 0) return rc;
-      break;
-    }
-    int16_t read_last = 0;
-    std::memcpy(&read_last, record + 4, 2);
-    for (int64_t n = next; n <= read_last; ++n) {
-      const value_pair p = load_pair(record + range_head + 8 * (n - next));
-      values[done++] = p.value == 0 && p.places == -1
-                           ? vacant_double()
-                           : std::ldexp(static_cast<double>(p.value), -p.places);
-    }
-    if (read_last < asked_last) break;
-    next = asked_last + 1;
-  }
-  *count = done;
-  return 0;
+  return read_doubles(first, INT16_MAX, *count, values,
+                      [](int64_t next, int64_t last, double* out, int64_t& read_last) -> int16_t {
+                        uint8_t record[range_head + 8 * double_chunk];
+                        const int16_t rc =
+                            read_macro_range(static_cast<int16_t>(next), static_cast<int16_t>(last),
+                                             sizeof record, record);
+                        if (rc != 0) return rc;
+                        int16_t last_read = 0;
+                        std::memcpy(&last_read, record + 4, 2);
+                        for (int64_t n = next; n <= last_read; ++n) {
+                          const value_pair p = load_pair(record + range_head + 8 * (n - next));
+                          *out++ = p.value == 0 && p.places == -1
+                                       ? vacant_double()
+                                       : std::ldexp(static_cast<double>(p.value), -p.places);
+                        }
+                        read_last = last_read;
+                        return 0;
+                      });
 }
 
 int16_t write_macros_double(int16_t first, uint32_t* count, const double* values) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (*count == 0) return 2;
   value_type_scope decimal(&macro_state::value_type, 0);
-  uint32_t done = 0;
-  int64_t next = first;
-  int16_t result = 0;
-  while (done < *count && next <= INT16_MAX) {
-    const int64_t chunk = std::min<int64_t>({*count - done, double_chunk, INT16_MAX - next + 1});
-    uint8_t record[range_head + 8 * double_chunk] = {};
-    const auto first16 = static_cast<int16_t>(next);
-    const auto last16 = static_cast<int16_t>(next + chunk - 1);
-    std::memcpy(record, &first16, 2);
-    std::memcpy(record + 4, &last16, 2);
-    for (int64_t i = 0; i < chunk; ++i) {
-      const double d = values[done + i];
-      int32_t v = 0;
-      int16_t p = -1;
-      // A NaN, an infinity or a value without nine digits in a macro value is refused here, so
-      // that it is never written in any form.
-      if (!is_vacant_double(d) && (core::double_to_scaled_decimal(d, 9, v, p) != 0 ||
-                                   p < core::nc_exponent_min || p > core::nc_exponent_max)) {
-        result = 5;
-        break;
-      }
-      store_pair(record + range_head + 8 * i, v, p);
-    }
-    if (result != 0) break;
-    // The range as the write will clip it, so that the count reports what was written.
-    int32_t clipped = last16;
-    int32_t bound = 0;
-    const int16_t check = check_macro_range(first16, clipped, bound);
-    const int16_t rc = write_macro_range(sizeof record, record);
-    if (rc != 0) {
-      if (done == 0) return rc;
-      break;
-    }
-    done += static_cast<uint32_t>(check == 0 ? clipped - next + 1 : chunk);
-    if (check == 0 && clipped < last16) break;
-    next += chunk;
-  }
-  if (result != 0 && done == 0) return result;
-  *count = done;
-  return result;
+  return write_doubles(
+      first, INT16_MAX, *count, values,
+      [](int64_t next, int64_t last, const value_pair* pairs, int64_t& written_last) -> int16_t {
+        uint8_t record[range_head + 8 * double_chunk] = {};
+        const auto first16 = static_cast<int16_t>(next);
+        const auto last16 = static_cast<int16_t>(last);
+        std::memcpy(record, &first16, 2);
+        std::memcpy(record + 4, &last16, 2);
+        for (int64_t i = 0; i <= last - next; ++i)
+          store_pair(record + range_head + 8 * i, pairs[i].value, pairs[i].places);
+        // The range as the write will clip it, so that the count reports what was written.
+        int32_t clipped = last16;
+        int32_t bound = 0;
+        const int16_t check = check_macro_range(first16, clipped, bound);
+        if (const int16_t rc = write_macro_range(sizeof record, record); rc != 0) return rc;
+        written_last = check == 0 ? clipped : last16;
+        return 0;
+      });
 }
 
 int16_t read_macro_info(kv_macro_info* info) {
@@ -493,6 +425,109 @@ int16_t read_exec_macro_status(uint16_t handle, uint16_t* status) {
 
 }  // namespace
 
+value_pair load_pair(const uint8_t* at) {
+  value_pair p{};
+  std::memcpy(&p.value, at, 4);
+  std::memcpy(&p.places, at + 4, 2);
+  return p;
+}
+
+void store_pair(uint8_t* at, int32_t value, int16_t places) {
+  std::memcpy(at, &value, 4);
+  std::memcpy(at + 4, &places, 2);
+}
+
+void decode_cell(uint16_t type, uint8_t exponent, int32_t mantissa, int32_t& value,
+                 int16_t& places) {
+  if (mantissa == 0) {
+    value = 0;
+    places = exponent == zero_exponent ? 0 : -1;
+    return;
+  }
+  const auto signed_exponent = static_cast<int8_t>(exponent);
+  if (type == 0) {
+    core::nc_float_to_decimal(mantissa, signed_exponent, value, places);
+  } else {
+    value = mantissa;
+    places = signed_exponent;
+  }
+}
+
+int16_t pack_values(uint16_t type, uint16_t exponent_mask, int32_t item, int32_t end,
+                    const uint8_t* records, uint8_t* data, uint32_t& count) {
+  count = 0;
+  for (int32_t n = item; n <= end && count < 256; ++n) {
+    const value_pair p = load_pair(records + 8 * (int64_t{n} - item));
+    uint32_t mantissa = 0;
+    uint16_t exponent = 0;
+    if (encode_value(type, exponent_mask, p.value, p.places, mantissa, exponent) != 0) {
+      if (count == 0) return 5;
+      break;
+    }
+    std::memcpy(data + 6 * count, &mantissa, 4);
+    std::memcpy(data + 6 * count + 4, &exponent, 2);
+    ++count;
+  }
+  return 0;
+}
+
+int16_t read_doubles(int64_t first, int64_t max_number, uint32_t& count, double* values,
+                     double_reader read_chunk) {
+  uint32_t done = 0;
+  int64_t next = first;
+  while (done < count && next <= max_number) {
+    const int64_t chunk = std::min<int64_t>({count - done, double_chunk, max_number - next + 1});
+    const int64_t asked_last = next + chunk - 1;
+    int64_t read_last = 0;
+    if (const int16_t rc = read_chunk(next, asked_last, values + done, read_last); rc != 0) {
+      if (done == 0) return rc;
+      break;
+    }
+    if (read_last >= next) done += static_cast<uint32_t>(read_last - next + 1);
+    if (read_last < asked_last) break;
+    next = asked_last + 1;
+  }
+  count = done;
+  return 0;
+}
+
+int16_t write_doubles(int64_t first, int64_t max_number, uint32_t& count, const double* values,
+                      double_writer write_chunk) {
+  uint32_t done = 0;
+  int64_t next = first;
+  int16_t result = 0;
+  while (done < count && next <= max_number) {
+    const int64_t chunk = std::min<int64_t>({count - done, double_chunk, max_number - next + 1});
+    const int64_t asked_last = next + chunk - 1;
+    value_pair pairs[double_chunk] = {};
+    for (int64_t i = 0; i < chunk; ++i) {
+      const double d = values[done + i];
+      int32_t v = 0;
+      int16_t p = -1;
+      // A NaN, an infinity or a value without nine digits in a macro value is refused here, so
+      // that it is never written in any form.
+      if (!is_vacant_double(d) && (core::double_to_scaled_decimal(d, 9, v, p) != 0 ||
+                                   p < core::nc_exponent_min || p > core::nc_exponent_max)) {
+        result = 5;
+        break;
+      }
+      pairs[i] = {v, p};
+    }
+    if (result != 0) break;
+    int64_t written_last = asked_last;
+    if (const int16_t rc = write_chunk(next, asked_last, pairs, written_last); rc != 0) {
+      if (done == 0) return rc;
+      break;
+    }
+    done += static_cast<uint32_t>(written_last - next + 1);
+    if (written_last < asked_last) break;
+    next = asked_last + 1;
+  }
+  if (result != 0 && done == 0) return result;
+  count = done;
+  return result;
+}
+
 bool is_vacant_double(double d) {
   uint64_t bits = 0;
   std::memcpy(&bits, &d, sizeof bits);
@@ -504,6 +539,18 @@ double vacant_double() {
   double d = 0;
   std::memcpy(&d, &bits, sizeof d);
   return d;
+}
+
+int16_t read_value_type(uint16_t macro_state::*field, uint16_t* type) {
+  const int16_t rc = core::check_option_flag();
+  if (rc == 0) *type = core::current_connection()->macros.*field;
+  return rc;
+}
+
+int16_t set_value_type(uint16_t macro_state::*field, uint16_t type) {
+  const int16_t rc = core::check_option_flag();
+  if (rc == 0) core::current_connection()->macros.*field = type;
+  return rc;
 }
 
 int16_t read_macro_c(int16_t number, int16_t length, int32_t& value, int16_t& places) {
@@ -599,22 +646,14 @@ extern "C" KV_API int16_t KV_CALL cnc_rdmacroinfo(uint16_t handle, kv_macro_info
 extern "C" KV_API int16_t KV_CALL cnc_getmactype(uint16_t handle, uint16_t* type) {
   return frame(
       "cnc_getmactype", handle,
-      [&] {
-        const int16_t rc = kelvo::core::check_option_flag();
-        if (rc == 0) *type = kelvo::core::current_connection()->macros.value_type;
-        return rc;
-      },
+      [&] { return kelvo::ncdata::read_value_type(&kelvo::ncdata::macro_state::value_type, type); },
       static_cast<const void*>(type));
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_setmactype(uint16_t handle, uint16_t type) {
   return frame(
       "cnc_setmactype", handle,
-      [&] {
-        const int16_t rc = kelvo::core::check_option_flag();
-        if (rc == 0) kelvo::core::current_connection()->macros.value_type = type;
-        return rc;
-      },
+      [&] { return kelvo::ncdata::set_value_type(&kelvo::ncdata::macro_state::value_type, type); },
       type);
 }
 

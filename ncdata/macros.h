@@ -7,6 +7,7 @@
 
 #include "core/connection.h"
 #include "core/current.h"
+#include "core/engines.h"
 
 namespace kelvo::ncdata {
 
@@ -40,6 +41,54 @@ class value_type_scope {
   uint16_t macro_state::*field_;
   uint16_t saved_;
 };
+
+// The caller's record of one variable: {i32 value, i16 places} in 8 bytes.
+struct value_pair {
+  int32_t value;
+  int16_t places;
+};
+value_pair load_pair(const uint8_t* at);
+void store_pair(uint8_t* at, int32_t value, int16_t places);
+
+// A variable's cell {exponent byte, mantissa} as the caller's {value, places} in value form
+// `type` (0 decimal, else the CNC's float as it is). A zero mantissa is the value 0: places 0
+// under the zero exponent 0xff, else -1 (vacant).
+void decode_cell(uint16_t type, uint8_t exponent, int32_t mantissa, int32_t& value,
+                 int16_t& places);
+
+// The variables item..end of `records` (8 bytes each, item's first) in value form `type` as the
+// 6-byte {mantissa, exponent word} items of a write request in `data`, 256 at most and up to
+// the first that does not fit: 0 with their count, or 5 when not even the first fits.
+// `exponent_mask` is the part of the exponent word the request uses: 0xffff, or 0x00ff for a
+// byte (a zero that is not vacant sets all of it; a binary exponent is cut to it).
+int16_t pack_values(uint16_t type, uint16_t exponent_mask, int32_t item, int32_t end,
+                    const uint8_t* records, uint8_t* data, uint32_t& count);
+
+// The value form `field` of the current connection read or set after the option check.
+int16_t read_value_type(uint16_t macro_state::*field, uint16_t* type);
+int16_t set_value_type(uint16_t macro_state::*field, uint16_t type);
+
+// The double forms: ranges of variables read and written as doubles, at most `double_chunk`
+// variables a range call, over numbers up to `max_number`. A chunk that ends short (its range
+// clipped) ends the call. The count becomes the variables done; a failing first chunk answers
+// its code and leaves the count.
+inline constexpr uint32_t double_chunk = 30;
+
+// `read_chunk(first, last, out, read_last)` reads first..last, or fewer, into `out` and sets the
+// last number read.
+using double_reader =
+    core::function_ref<int16_t(int64_t first, int64_t last, double* out, int64_t& read_last)>;
+int16_t read_doubles(int64_t first, int64_t max_number, uint32_t& count, double* values,
+                     double_reader read_chunk);
+
+// `write_chunk(first, last, pairs, written_last)` writes first..last from their decimal
+// {value, places} (a vacant double as {0, -1}) and sets the last number written. A double
+// without a decimal form of nine digits answers 5 before its chunk is written (the count then
+// reports the chunks before it).
+using double_writer = core::function_ref<int16_t(int64_t first, int64_t last,
+                                                 const value_pair* pairs, int64_t& written_last)>;
+int16_t write_doubles(int64_t first, int64_t max_number, uint32_t& count, const double* values,
+                      double_writer write_chunk);
 
 // The all-ones double of a vacant variable in the double forms.
 bool is_vacant_double(double d);

@@ -10,7 +10,6 @@ namespace kelvo::ncdata {
 namespace {
 
 using namespace punch;
-using core::check_link_after;
 
 constexpr uint8_t off(size_t o) { return static_cast<uint8_t>(o); }
 
@@ -66,42 +65,26 @@ constexpr uint16_t multi_offset = 200;
 constexpr uint16_t multi_offset_switched = 5000;
 constexpr uint16_t magazine_offset = 400;
 
-int16_t read_family(uint16_t handle, const entry_rules& rules, const read_field* fields,
-                    uint32_t field_count, int16_t first, int16_t* count, void* records,
-                    uint32_t stride) {
-  item_table table;
-  int16_t rc = open_entries(handle, rules, first, count, table);
-  if (rc == 0)
-    rc = read_entries(table, fields, field_count, first, *count, static_cast<uint8_t*>(records),
-                      stride);
-  return check_link_after(rc);
-}
-
 int16_t write_multi_tools(uint16_t handle, int16_t first, int16_t* count,
                           const kv_multi_tool* tools) {
-  item_table table;
-  int16_t rc = open_entries(handle, multi_rules, first, count, table);
-  if (rc == 0) {
+  return entry_call(handle, multi_rules, first, count, [&](const item_table& table) {
     const bool switched = size_switch();
     write_kind kinds[std::size(multi_kinds)];
     for (size_t i = 0; i < std::size(kinds); ++i) kinds[i] = multi_kinds[i];
     if (!switched) kinds[8] = multi_kind8_off;
-    rc = write_entries(
+    return write_entries(
         table, {kinds, std::size(kinds), switched ? multi_offset_switched : multi_offset}, first,
         *count, reinterpret_cast<const uint8_t*>(tools), sizeof(kv_multi_tool));
-  }
-  return check_link_after(rc);
+  });
 }
 
 int16_t write_magazines(uint16_t handle, int16_t first, int16_t* count,
                         const kv_magazine_tool* magazines) {
-  item_table table;
-  int16_t rc = open_entries(handle, magazine_rules, first, count, table);
-  if (rc == 0)
-    rc = write_entries(table, {magazine_kinds, std::size(magazine_kinds), magazine_offset}, first,
-                       *count, reinterpret_cast<const uint8_t*>(magazines),
-                       sizeof(kv_magazine_tool));
-  return check_link_after(rc);
+  return entry_call(handle, magazine_rules, first, count, [&](const item_table& table) {
+    return write_entries(table, {magazine_kinds, std::size(magazine_kinds), magazine_offset}, first,
+                         *count, reinterpret_cast<const uint8_t*>(magazines),
+                         sizeof(kv_magazine_tool));
+  });
 }
 
 }  // namespace
@@ -116,9 +99,9 @@ extern "C" KV_API int16_t KV_CALL cnc_rdmultitldt(uint16_t handle, int16_t first
   return frame(
       "cnc_rdmultitldt", handle,
       [&] {
-        return nc::read_family(handle, nc::multi_rules, nc::multi_fields,
-                               std::size(nc::multi_fields), first, count, tools,
-                               sizeof(kv_multi_tool));
+        return nc::punch::read_entry_records(handle, nc::multi_rules, nc::multi_fields,
+                                             std::size(nc::multi_fields), first, count, tools,
+                                             sizeof(kv_multi_tool));
       },
       first, counted(count), static_cast<const void*>(tools));
 }
@@ -135,9 +118,9 @@ extern "C" KV_API int16_t KV_CALL cnc_rdmtapdata(uint16_t handle, int16_t first,
   return frame(
       "cnc_rdmtapdata", handle,
       [&] {
-        return nc::read_family(handle, nc::magazine_rules, nc::magazine_fields,
-                               std::size(nc::magazine_fields), first, count, magazines,
-                               sizeof(kv_magazine_tool));
+        return nc::punch::read_entry_records(handle, nc::magazine_rules, nc::magazine_fields,
+                                             std::size(nc::magazine_fields), first, count,
+                                             magazines, sizeof(kv_magazine_tool));
       },
       first, counted(count), static_cast<const void*>(magazines));
 }

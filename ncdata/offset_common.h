@@ -41,6 +41,23 @@ T get_field(const void* record, uint32_t offset) {
   return value;
 }
 
+// The range reads of the offset records: the option check, then (below `least` answering 2)
+// the head's first and last set to -1, then `read(data_length, values, numbers)` between the
+// link checks, which reads the values after the head and sets the numbers read. The type (or
+// axis) goes to +2 whatever the result; the numbers read to +0 and +4 on 0.
+struct range_numbers {
+  uint16_t first = 0;
+  uint16_t last = 0;
+};
+template <class Read>
+int16_t read_range_record(int16_t type, int16_t length, int16_t least, void* record, Read read);
+
+// The range writes of the offset records: the option check, the length check (below `least`
+// answering 2), then `write(first, type, last, data_length, values)` with the head's fields
+// between the link checks.
+template <class Write>
+int16_t write_range_record(int16_t length, int16_t least, const void* record, Write write);
+
 // Items of `item_size` bytes that one request slot holds besides `overhead` bytes (header and
 // trailing address); 0 when not even one fits.
 uint32_t items_per_request(uint32_t overhead, uint32_t item_size);
@@ -57,10 +74,43 @@ int16_t with_request_lock(Exchange exchange);
 
 }  // namespace kelvo::ncdata
 
+#include "core/frame.h"
 #include "core/locks.h"
 #include "core/ring_records.h"
 
 namespace kelvo::ncdata {
+
+template <class Read>
+int16_t read_range_record(int16_t type, int16_t length, int16_t least, void* record, Read read) {
+  if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
+  if (length < least) return 2;
+  put_field<int16_t>(record, 0, -1);
+  put_field<int16_t>(record, 4, -1);
+  if (const int16_t link = core::check_link_entry(); link != 0) return link;
+  range_numbers numbers{};
+  int16_t rc =
+      read(length - range_head_size, static_cast<uint8_t*>(record) + range_head_size, numbers);
+  rc = core::check_link_exit(rc);
+  put_field(record, 2, type);
+  if (rc == 0) {
+    put_field(record, 0, static_cast<int16_t>(numbers.first));
+    put_field(record, 4, static_cast<int16_t>(numbers.last));
+  }
+  return rc;
+}
+
+template <class Write>
+int16_t write_range_record(int16_t length, int16_t least, const void* record, Write write) {
+  if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
+  if (length < least) return 2;
+  if (const int16_t link = core::check_link_entry(); link != 0) return link;
+  const auto first = get_field<int16_t>(record, 0);
+  const auto type = get_field<int16_t>(record, 2);
+  const auto last = get_field<int16_t>(record, 4);
+  const int32_t data_length = length - range_head_size;
+  const auto* values = static_cast<const uint8_t*>(record) + range_head_size;
+  return core::check_link_exit(write(first, type, last, data_length, values));
+}
 
 template <class Exchange>
 int16_t with_request_lock(Exchange exchange) {

@@ -222,15 +222,6 @@ class extended_layout final : public layout_view {
 
 // ----- values -----
 
-void store_value(uint8_t* at, int32_t value, int16_t places) {
-  std::memcpy(at, &value, 4);
-  std::memcpy(at + 4, &places, 2);
-}
-void load_value(const uint8_t* at, int32_t& value, int16_t& places) {
-  std::memcpy(&value, at, 4);
-  std::memcpy(&places, at + 4, 2);
-}
-
 // A cell read until two readings agree (at most the bus's bound of readings).
 core::stable_reading fetch_stable(uint16_t space, uint32_t address) {
   core::stable_reading last{core::fetch_space_byte(space, address),
@@ -245,27 +236,6 @@ core::stable_reading fetch_stable(uint16_t space, uint32_t address) {
   return last;
 }
 
-// The caller's value for request 86: 0, or 5 when it does not fit.
-int16_t encode_value(int32_t value, int16_t places, uint32_t& mantissa, uint16_t& exponent) {
-  if (value == 0) {
-    mantissa = 0;
-    exponent = places == -1 ? 0 : 0xff;
-    return 0;
-  }
-  if (places < core::nc_exponent_min || places > core::nc_exponent_max) return 5;
-  if (value_type() != 0) {
-    mantissa = static_cast<uint32_t>(value);
-    exponent = static_cast<uint8_t>(places);
-    return 0;
-  }
-  int32_t m = 0;
-  int8_t e = 0;
-  if (core::decimal_to_nc_float(value, places, m, e) != 0) return 5;
-  mantissa = static_cast<uint32_t>(m);
-  exponent = static_cast<uint8_t>(e);
-  return 0;
-}
-
 constexpr uint32_t wide_head = 16;
 
 // Request 86 for the variables from `item` up to `last`.
@@ -277,20 +247,11 @@ int16_t build_request(layout_view& view, uint32_t slot, int32_t& item, int32_t l
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(last, int64_t{item} + room - 1));
   uint8_t data[6 * 256 + 4];
   uint32_t count = 0;
-  for (int32_t n = item; n <= end && count < 256; ++n) {
-    int32_t value = 0;
-    int16_t places = 0;
-    load_value(values + 8 * static_cast<int64_t>(n - first_of_call), value, places);
-    uint32_t mantissa = 0;
-    uint16_t exponent = 0;
-    if (encode_value(value, places, mantissa, exponent) != 0) {
-      if (count == 0) return 5;
-      break;
-    }
-    std::memcpy(data + 6 * count, &mantissa, 4);
-    std::memcpy(data + 6 * count + 4, &exponent, 2);
-    ++count;
-  }
+  if (const int16_t rc =
+          pack_values(value_type(), 0xff, item, end,
+                      values + 8 * static_cast<int64_t>(item - first_of_call), data, count);
+      rc != 0)
+    return rc;
   const pcode_place head = view.place_of(item);
   std::memcpy(data + 6 * count, &head.address, 4);
   const int32_t sent_last = item + static_cast<int32_t>(count) - 1;
@@ -358,14 +319,9 @@ int16_t read_values(int16_t layout, int32_t first, int32_t last, int32_t data_le
     } else {
       const core::stable_reading cell = layout == 1 ? fetch_stable(p.space, p.address)
                                                     : core::bus_read_stable(p.space, p.address);
-      const auto mantissa = static_cast<int32_t>(cell.value);
-      if (mantissa == 0) {
-        places = cell.flag == 0xff ? 0 : -1;
-      } else {
-        decode_pcode_float(cell.flag, mantissa, value, places);
-      }
+      decode_cell(value_type(), cell.flag, static_cast<int32_t>(cell.value), value, places);
     }
-    store_value(values + 8 * static_cast<int64_t>(n - first), value, places);
+    store_pair(values + 8 * static_cast<int64_t>(n - first), value, places);
   }
   last_read = last;
   return 0;
@@ -390,9 +346,7 @@ int16_t write_values(int16_t layout, int32_t first, int32_t& last, int32_t data_
       if (!lock->held()) return -6;
     }
     for (int32_t n = first; n <= clipped; ++n) {
-      int32_t value = 0;
-      int16_t places = 0;
-      load_value(values + 8 * static_cast<int64_t>(n - first), value, places);
+      const int32_t value = load_pair(values + 8 * static_cast<int64_t>(n - first)).value;
       if (value < INT16_MIN || value > INT16_MAX) return 5;
       const pcode_place p = view.place_of(n);
       if (layout == 1)
@@ -413,16 +367,6 @@ int16_t write_values(int16_t layout, int32_t first, int32_t& last, int32_t data_
 }
 
 }  // namespace
-
-void decode_pcode_float(uint8_t exponent, int32_t mantissa, int32_t& value, int16_t& places) {
-  const auto e = static_cast<int8_t>(exponent);
-  if (value_type() == 0) {
-    core::nc_float_to_decimal(mantissa, e, value, places);
-  } else {
-    value = mantissa;
-    places = e;
-  }
-}
 
 int16_t pcode_macro_layout() {
   if ((read_flags().value & 0x80) == 0) return -1;

@@ -25,8 +25,4 @@ int16_t write_pcode_macros(int16_t layout, int32_t first, int32_t& last, int32_t
 int16_t read_pcode_macro_info(int16_t layout, kv_pmacro_info* info);
 int16_t read_pcode_macro_info2(kv_pmacro_info2* info);
 
-// A nonzero CNC float {exponent byte, mantissa} as the caller's {value, places} in the
-// connection's P-code value form.
-void decode_pcode_float(uint8_t exponent, int32_t mantissa, int32_t& value, int16_t& places);
-
 }  // namespace kelvo::ncdata

@@ -106,7 +106,7 @@ int16_t read_single(int32_t number, int32_t& value, int16_t& places) {
         value = 0;
         places = (exponent & 0xff) == 0 ? -1 : 0;
       } else {
-        decode_pcode_float(static_cast<uint8_t>(exponent), mantissa, value, places);
+        decode_cell(value_type(), static_cast<uint8_t>(exponent), mantissa, value, places);
       }
     }
   }
@@ -135,8 +135,9 @@ int16_t read_pcode_macro(int32_t number, kv_pmacro* record) {
     uint8_t pair[8] = {};
     int32_t last = 0;
     rc = read_pcode_macros(layout, number, number, 6, pair, last);
-    std::memcpy(&value, pair, 4);
-    std::memcpy(&places, pair + 4, 2);
+    const value_pair p = load_pair(pair);
+    value = p.value;
+    places = p.places;
   }
   if (rc != 0) return rc;
   record->number = number;
@@ -152,8 +153,7 @@ int16_t write_pcode_macro(int32_t number, int32_t value, int16_t places) {
   const int16_t layout = pcode_macro_layout();
   if (layout == -1) return 6;
   uint8_t pair[8] = {};
-  std::memcpy(pair, &value, 4);
-  std::memcpy(pair + 4, &places, 2);
+  store_pair(pair, value, places);
   int32_t last = number;
   return write_pcode_macros(layout, number, last, 6, pair);
 }
@@ -192,9 +192,7 @@ int16_t write_pcode_macro_range(int16_t length, uint8_t* record) {
   return rc;
 }
 
-// ----- double forms: chunks of 30 variables in the decimal form -----
-
-constexpr uint32_t double_chunk = 30;
+// ----- double forms: chunks of variables in the decimal form -----
 
 int16_t check_double_call(const int32_t* count, int16_t kind) {
   if (static_cast<uint32_t>(*count) == 0) return 2;
@@ -205,76 +203,51 @@ int16_t check_double_call(const int32_t* count, int16_t kind) {
 int16_t read_pcode_macros_double(int32_t first, int32_t* count, int16_t kind, double* values) {
   if (const int16_t rc = check_double_call(count, kind); rc != 0) return rc;
   value_type_scope decimal(&macro_state::pcode_value_type, 0);
-  const auto total = static_cast<uint32_t>(*count);
-  uint32_t done = 0;
-  int64_t next = first;
-  while (done < total && next <= INT32_MAX) {
-    const int64_t chunk = std::min<int64_t>({total - done, double_chunk, INT32_MAX - next + 1});
-    const int64_t asked_last = next + chunk - 1;
-    uint8_t record[range_head + 8 * double_chunk];
-    const int16_t rc = read_pcode_macro_range(
-        static_cast<int32_t>(next), static_cast<int32_t>(asked_last), sizeof record, record);
-    if (rc != 0) {
-      if (done == 0) return rc;
-      break;
-    }
-    int32_t read_last = 0;
-    std::memcpy(&read_last, record + 8, 4);
-    for (int64_t n = next; n <= read_last; ++n) {
-      int32_t v = 0;
-      int16_t p = 0;
-      std::memcpy(&v, record + range_head + 8 * (n - next), 4);
-      std::memcpy(&p, record + range_head + 8 * (n - next) + 4, 2);
-      values[done++] = v == 0 && p == -1 ? vacant_double() : v * std::pow(10.0, -p);
-    }
-    if (read_last < asked_last) break;
-    next = asked_last + 1;
-  }
-  *count = static_cast<int32_t>(done);
-  return 0;
+  auto total = static_cast<uint32_t>(*count);
+  const int16_t rc = read_doubles(
+      first, INT32_MAX, total, values,
+      [](int64_t next, int64_t last, double* out, int64_t& read_last) -> int16_t {
+        uint8_t record[range_head + 8 * double_chunk];
+        const int16_t rc = read_pcode_macro_range(
+            static_cast<int32_t>(next), static_cast<int32_t>(last), sizeof record, record);
+        if (rc != 0) return rc;
+        int32_t last_read = 0;
+        std::memcpy(&last_read, record + 8, 4);
+        for (int64_t n = next; n <= last_read; ++n) {
+          const value_pair p = load_pair(record + range_head + 8 * (n - next));
+          *out++ = p.value == 0 && p.places == -1 ? vacant_double()
+                                                  : p.value * std::pow(10.0, -p.places);
+        }
+        read_last = last_read;
+        return 0;
+      });
+  if (rc == 0) *count = static_cast<int32_t>(total);
+  return rc;
 }
 
 int16_t write_pcode_macros_double(int32_t first, int32_t* count, int16_t kind,
                                   const double* values) {
   if (const int16_t rc = check_double_call(count, kind); rc != 0) return rc;
   value_type_scope decimal(&macro_state::pcode_value_type, 0);
-  const auto total = static_cast<uint32_t>(*count);
-  uint32_t done = 0;
-  int64_t next = first;
-  int16_t result = 0;
-  while (done < total && next <= INT32_MAX) {
-    const int64_t chunk = std::min<int64_t>({total - done, double_chunk, INT32_MAX - next + 1});
-    const auto asked_last = static_cast<int32_t>(next + chunk - 1);
-    uint8_t record[range_head + 8 * double_chunk] = {};
-    const auto from = static_cast<int32_t>(next);
-    std::memcpy(record, &from, 4);
-    std::memcpy(record + 8, &asked_last, 4);
-    for (int64_t i = 0; i < chunk && result == 0; ++i) {
-      const double d = values[done + i];
-      int32_t v = 0;
-      int16_t p = -1;
-      // A NaN or an infinity is refused before anything of the chunk is written.
-      if (!is_vacant_double(d) && (core::double_to_scaled_decimal(d, 9, v, p) != 0 ||
-                                   p < core::nc_exponent_min || p > core::nc_exponent_max))
-        result = 5;
-      std::memcpy(record + range_head + 8 * i, &v, 4);
-      std::memcpy(record + range_head + 8 * i + 4, &p, 2);
-    }
-    if (result != 0) break;
-    const int16_t rc = write_pcode_macro_range(sizeof record, record);
-    if (rc != 0) {
-      if (done == 0) return rc;
-      break;
-    }
-    int32_t written_last = asked_last;
-    std::memcpy(&written_last, record + 8, 4);  // the extended layout reports the clipped last
-    done += static_cast<uint32_t>(written_last - from + 1);
-    if (written_last < asked_last) break;
-    next = int64_t{asked_last} + 1;
-  }
-  if (result != 0 && done == 0) return result;
-  *count = static_cast<int32_t>(done);
-  return result;
+  auto total = static_cast<uint32_t>(*count);
+  const int16_t rc = write_doubles(
+      first, INT32_MAX, total, values,
+      [](int64_t next, int64_t last, const value_pair* pairs, int64_t& written_last) -> int16_t {
+        uint8_t record[range_head + 8 * double_chunk] = {};
+        const auto from = static_cast<int32_t>(next);
+        const auto asked_last = static_cast<int32_t>(last);
+        std::memcpy(record, &from, 4);
+        std::memcpy(record + 8, &asked_last, 4);
+        for (int64_t i = 0; i <= last - next; ++i)
+          store_pair(record + range_head + 8 * i, pairs[i].value, pairs[i].places);
+        if (const int16_t rc = write_pcode_macro_range(sizeof record, record); rc != 0) return rc;
+        int32_t last_written = asked_last;
+        std::memcpy(&last_written, record + 8, 4);  // the extended layout reports the clipped last
+        written_last = last_written;
+        return 0;
+      });
+  *count = static_cast<int32_t>(total);
+  return rc;
 }
 
 int16_t read_info(kv_pmacro_info* info) {
@@ -356,9 +329,7 @@ extern "C" KV_API int16_t KV_CALL cnc_getpmactype(uint16_t handle, uint16_t* typ
   return frame(
       "cnc_getpmactype", handle,
       [&] {
-        const int16_t rc = kelvo::core::check_option_flag();
-        if (rc == 0) *type = kelvo::core::current_connection()->macros.pcode_value_type;
-        return rc;
+        return kelvo::ncdata::read_value_type(&kelvo::ncdata::macro_state::pcode_value_type, type);
       },
       static_cast<const void*>(type));
 }
@@ -367,10 +338,8 @@ extern "C" KV_API int16_t KV_CALL cnc_setpmactype(uint16_t handle, int16_t type)
   return frame(
       "cnc_setpmactype", handle,
       [&] {
-        const int16_t rc = kelvo::core::check_option_flag();
-        if (rc == 0)
-          kelvo::core::current_connection()->macros.pcode_value_type = static_cast<uint16_t>(type);
-        return rc;
+        return kelvo::ncdata::set_value_type(&kelvo::ncdata::macro_state::pcode_value_type,
+                                             static_cast<uint16_t>(type));
       },
       type);
 }

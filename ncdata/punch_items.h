@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/directory.h"
+#include "core/frame.h"
 
 namespace kelvo::ncdata::punch {
 
@@ -107,6 +108,21 @@ struct entry_rules {
 // count (2; clipped in the caller's word).
 int16_t open_entries(uint16_t handle, const entry_rules& rules, int16_t first, int16_t* count,
                      item_table& table);
+
+// An entry call: the prologue, then `body(table)` when it succeeds, the link check after.
+template <class Body>
+int16_t entry_call(uint16_t handle, const entry_rules& rules, int16_t first, int16_t* count,
+                   Body body) {
+  item_table table;
+  int16_t rc = open_entries(handle, rules, first, count, table);
+  if (rc == 0) rc = body(table);
+  return core::check_link_after(rc);
+}
+
+// The read calls of the entries: read_entries over the entries the prologue clipped.
+int16_t read_entry_records(uint16_t handle, const entry_rules& rules, const read_field* fields,
+                           uint32_t field_count, int16_t first, int16_t* count, void* records,
+                           uint32_t stride);
 
 // One request 189 with `n` value bytes; its answer with the detail words.
 int16_t send_item_request(uint16_t first_word, uint16_t kind, uint16_t last_word,

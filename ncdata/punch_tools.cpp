@@ -249,6 +249,15 @@ int16_t open_entries(uint16_t handle, const entry_rules& rules, int16_t first, i
   return 0;
 }
 
+int16_t read_entry_records(uint16_t handle, const entry_rules& rules, const read_field* fields,
+                           uint32_t field_count, int16_t first, int16_t* count, void* records,
+                           uint32_t stride) {
+  return entry_call(handle, rules, first, count, [&](const item_table& table) {
+    return read_entries(table, fields, field_count, first, *count, static_cast<uint8_t*>(records),
+                        stride);
+  });
+}
+
 }  // namespace kelvo::ncdata::punch
 
 namespace kelvo::ncdata {
@@ -295,22 +304,16 @@ constexpr write_kind tool_kinds[] = {
 constexpr entry_rules tool_rules{tool_table, -6, false, false};
 
 int16_t read_tool_data(uint16_t handle, int16_t first, int16_t* count, kv_punch_tool* tools) {
-  item_table table;
-  int16_t rc = open_entries(handle, tool_rules, first, count, table);
-  if (rc == 0)
-    rc = read_entries(table, tool_fields, std::size(tool_fields), first, *count,
-                      reinterpret_cast<uint8_t*>(tools), sizeof(kv_punch_tool));
-  return check_link_after(rc);
+  return read_entry_records(handle, tool_rules, tool_fields, std::size(tool_fields), first, count,
+                            tools, sizeof(kv_punch_tool));
 }
 
 int16_t write_tool_data(uint16_t handle, int16_t first, int16_t* count,
                         const kv_punch_tool* tools) {
-  item_table table;
-  int16_t rc = open_entries(handle, tool_rules, first, count, table);
-  if (rc == 0)
-    rc = write_entries(table, {tool_kinds, std::size(tool_kinds), 0}, first, *count,
-                       reinterpret_cast<const uint8_t*>(tools), sizeof(kv_punch_tool));
-  return check_link_after(rc);
+  return entry_call(handle, tool_rules, first, count, [&](const item_table& table) {
+    return write_entries(table, {tool_kinds, std::size(tool_kinds), 0}, first, *count,
+                         reinterpret_cast<const uint8_t*>(tools), sizeof(kv_punch_tool));
+  });
 }
 
 // The width words of one family: the element sizes of the items by mask bit, a compound item

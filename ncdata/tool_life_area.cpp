@@ -68,6 +68,17 @@ int16_t resolve(int32_t g, uint16_t& group, group_record& rec) {
   return group_at(group, rec) ? 0 : 6;
 }
 
+// A value of group g through `read(group, rec)`, which sets `value`: `value` is 0 first, and
+// resolve's code (0 without a current group) ends the call before the read.
+template <class Read>
+int16_t group_value(int32_t g, uint32_t& value, Read read) {
+  uint16_t group = 0;
+  group_record rec{};
+  value = 0;
+  if (const int16_t rc = resolve(g, group, rec); rc != 0 || group == 0) return rc;
+  return read(group, rec);
+}
+
 // ----- machining-centre tool entries -----
 
 struct entry_form {
@@ -249,58 +260,48 @@ uint32_t counter_address(uint16_t g) {
 }
 
 int16_t tool_count(int32_t g, uint32_t& value) {
-  uint16_t group = 0;
-  group_record rec{};
-  value = 0;
-  if (const int16_t rc = resolve(g, group, rec); rc != 0 || group == 0) return rc;
-  value = mill_layout() ? mill_tool_count(rec) : lathe_tool_count(rec);
-  return 0;
+  return group_value(g, value, [&](uint16_t, const group_record& rec) {
+    value = mill_layout() ? mill_tool_count(rec) : lathe_tool_count(rec);
+    return int16_t{0};
+  });
 }
 
 int16_t group_life(int32_t g, uint32_t& value) {
-  uint16_t group = 0;
-  group_record rec{};
-  value = 0;
-  if (const int16_t rc = resolve(g, group, rec); rc != 0 || group == 0) return rc;
-  value = eight_digit() ? read_space_long(rec.space, rec.address)
-                        : read_space_word(rec.space, rec.address);
-  return 0;
+  return group_value(g, value, [&](uint16_t, const group_record& rec) {
+    value = eight_digit() ? read_space_long(rec.space, rec.address)
+                          : read_space_word(rec.space, rec.address);
+    return int16_t{0};
+  });
 }
 
 int16_t group_counter(int32_t g, uint32_t& value) {
-  uint16_t group = 0;
-  group_record rec{};
-  value = 0;
-  if (const int16_t rc = resolve(g, group, rec); rc != 0 || group == 0) return rc;
-  if (mill_eight_digit()) {
-    uint16_t space = 0;
-    uint32_t address = 0;
-    if (!extra_address(1, group, space, address)) return 3;
-    value = read_space_long(space, address);
-  } else {
-    value = read_space_word(rec.space, rec.address + 2);
-  }
-  if (counts_time(group)) value /= time_factor();
-  return 0;
+  return group_value(g, value, [&](uint16_t group, const group_record& rec) {
+    if (mill_eight_digit()) {
+      uint16_t space = 0;
+      uint32_t address = 0;
+      if (!extra_address(1, group, space, address)) return int16_t{3};
+      value = read_space_long(space, address);
+    } else {
+      value = read_space_word(rec.space, rec.address + 2);
+    }
+    if (counts_time(group)) value /= time_factor();
+    return int16_t{0};
+  });
 }
 
 int16_t count_type(int32_t g, uint32_t& value) {
-  uint16_t group = 0;
-  group_record rec{};
-  value = 0;
-  if (const int16_t rc = resolve(g, group, rec); rc != 0 || group == 0) return rc;
-  value = counts_time(group) ? 1 : 0;
-  return 0;
+  return group_value(g, value, [&](uint16_t group, const group_record&) {
+    value = counts_time(group) ? 1 : 0;
+    return int16_t{0};
+  });
 }
 
 int16_t in_use_index(int32_t g, uint32_t& value) {
-  uint16_t group = 0;
-  group_record rec{};
-  value = 0;
-  if (const int16_t rc = resolve(g, group, rec); rc != 0 || group == 0) return rc;
-  if (mill_layout() && mill_status(rec, 1) == 0) return 0;
-  value = raw_in_use(rec);
-  return 0;
+  return group_value(g, value, [&](uint16_t, const group_record& rec) {
+    if (mill_layout() && mill_status(rec, 1) == 0) return int16_t{0};
+    value = raw_in_use(rec);
+    return int16_t{0};
+  });
 }
 
 int16_t group_of_tool(int64_t t, uint32_t& value) {

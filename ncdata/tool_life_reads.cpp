@@ -32,11 +32,16 @@ int16_t read_group_value(int16_t (*reader)(int32_t, uint32_t&), int16_t group,
   });
 }
 
-int16_t read_group_of_tool(int64_t tool, int32_t& group) {
-  uint32_t v = 0;
-  if (tl::group_of_tool(tool, v) != 0) return 4;
-  group = static_cast<int32_t>(v);
-  return 0;
+// The group of tool `number` into the record's `Group` field, with `tool` as the caller gave it.
+template <auto Group, class Record, class Tool>
+int16_t read_group_of_tool(int64_t number, Tool tool, Record* record) {
+  return checked([&]() -> int16_t {
+    uint32_t v = 0;
+    if (tl::group_of_tool(number, v) != 0) return 4;
+    record->*Group = static_cast<int32_t>(v);
+    record->tool = tool;
+    return 0;
+  });
 }
 
 // One field of a tool by tool number (by_index false) or by index.
@@ -77,6 +82,21 @@ int16_t read_tool_by_number(int16_t group, int64_t tool, tool_values& out) {
     out.number = static_cast<int32_t>(v);
   }
   return 0;
+}
+
+// The four values of a tool by tool number and its group into the record.
+template <class Record>
+int16_t read_tool_record(int16_t group, int64_t tool, Record* record) {
+  return checked([&]() -> int16_t {
+    tool_values v{};
+    if (const int16_t rc = read_tool_by_number(group, tool, v); rc != 0) return rc;
+    record->number = v.number;
+    record->length = v.length;
+    record->radius = v.radius;
+    record->status = v.status;
+    record->group = group;
+    return 0;
+  });
 }
 
 int16_t read_tool_by_index(int16_t group, int16_t index, kv_tlife_tool* record) {
@@ -157,15 +177,8 @@ extern "C" KV_API int16_t KV_CALL cnc_rdgrpid(uint16_t handle, int16_t tool,
       "cnc_rdgrpid", handle,
       [&] {
         return gated(true, [&] {
-          return checked([&]() -> int16_t {
-            int32_t group = 0;
-            const int16_t rc =
-                kelvo::ncdata::read_group_of_tool(static_cast<uint16_t>(tool), group);
-            if (rc != 0) return rc;
-            record->data = group;
-            record->tool = tool;
-            return 0;
-          });
+          return kelvo::ncdata::read_group_of_tool<&kv_tlife_value::data>(
+              static_cast<uint16_t>(tool), tool, record);
         });
       },
       tool, record);
@@ -177,14 +190,7 @@ extern "C" KV_API int16_t KV_CALL cnc_rdgrpid2(uint16_t handle, int32_t tool,
       "cnc_rdgrpid2", handle,
       [&] {
         return gated(false, [&] {
-          return checked([&]() -> int16_t {
-            int32_t group = 0;
-            const int16_t rc = kelvo::ncdata::read_group_of_tool(tool, group);
-            if (rc != 0) return rc;
-            record->group = group;
-            record->tool = tool;
-            return 0;
-          });
+          return kelvo::ncdata::read_group_of_tool<&kv_tlife_grpid2::group>(tool, tool, record);
         });
       },
       tool, record);
@@ -234,18 +240,7 @@ extern "C" KV_API int16_t KV_CALL cnc_rd1tlifedata(uint16_t handle, int16_t grou
       "cnc_rd1tlifedata", handle,
       [&] {
         return gated(true, [&] {
-          return checked([&]() -> int16_t {
-            kelvo::ncdata::tool_values v{};
-            const int16_t rc =
-                kelvo::ncdata::read_tool_by_number(group, static_cast<uint16_t>(tool), v);
-            if (rc != 0) return rc;
-            record->number = v.number;
-            record->length = v.length;
-            record->radius = v.radius;
-            record->status = v.status;
-            record->group = group;
-            return 0;
-          });
+          return kelvo::ncdata::read_tool_record(group, static_cast<uint16_t>(tool), record);
         });
       },
       group, tool, record);
@@ -256,19 +251,7 @@ extern "C" KV_API int16_t KV_CALL cnc_rd1tlifedat2(uint16_t handle, int16_t grou
   return frame(
       "cnc_rd1tlifedat2", handle,
       [&] {
-        return gated(false, [&] {
-          return checked([&]() -> int16_t {
-            kelvo::ncdata::tool_values v{};
-            const int16_t rc = kelvo::ncdata::read_tool_by_number(group, tool, v);
-            if (rc != 0) return rc;
-            record->number = v.number;
-            record->length = v.length;
-            record->radius = v.radius;
-            record->status = v.status;
-            record->group = group;
-            return 0;
-          });
-        });
+        return gated(false, [&] { return kelvo::ncdata::read_tool_record(group, tool, record); });
       },
       group, tool, record);
 }

@@ -198,7 +198,10 @@ int16_t read_values(const layout& l, int16_t type, const checked_range& r, uint8
   return 0;
 }
 
-int16_t read_single(int16_t number, int16_t caller_type, int16_t length, void* record) {
+// The single calls: the option check, the length and type checks, then `body(l, type, r,
+// data_length)` with the CNC's type and the checked number between the link checks.
+template <class Body>
+int16_t single_call(int16_t number, int16_t caller_type, int16_t length, Body body) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (length < static_cast<int16_t>(single_head)) return 2;
   if (caller_type < 0) return 4;
@@ -209,13 +212,18 @@ int16_t read_single(int16_t number, int16_t caller_type, int16_t length, void* r
   checked_range r{};
   const int32_t data_length = length - static_cast<int32_t>(single_head);
   int16_t rc = check_request(l, number, type, number, data_length, r);
-  if (rc == 0) {
+  if (rc == 0) rc = body(l, type, r, data_length);
+  return core::check_link_exit(rc);
+}
+
+int16_t read_single(int16_t number, int16_t caller_type, int16_t length, void* record) {
+  auto read = [&](const layout& l, int16_t type, const checked_range& r, int32_t data_length) {
     auto* data = static_cast<uint8_t*>(record) + single_head;
     // The byte type fills the low half; the high half reads 0 when the record holds it.
     if (l.lathe && type == 0 && data_length >= 4) put_field<uint16_t>(data, 2, 0);
-    rc = read_values(l, type, r, data);
-  }
-  rc = core::check_link_exit(rc);
+    return read_values(l, type, r, data);
+  };
+  const int16_t rc = single_call(number, caller_type, length, read);
   if (rc == 0) {
     put_field(record, 0, number);
     put_field(record, 2, caller_type);
@@ -224,22 +232,15 @@ int16_t read_single(int16_t number, int16_t caller_type, int16_t length, void* r
 }
 
 int16_t read_range(int16_t first, int16_t type, int16_t last, int16_t length, void* record) {
-  if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
-  if (length < range_head_size) return 2;
-  put_field<int16_t>(record, 0, -1);
-  put_field<int16_t>(record, 4, -1);
-  if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  const layout l = current_layout();
-  checked_range r{};
-  int16_t rc = check_request(l, first, type, last, length - range_head_size, r);
-  if (rc == 0) rc = read_values(l, type, r, static_cast<uint8_t*>(record) + range_head_size);
-  rc = core::check_link_exit(rc);
-  put_field(record, 2, type);
-  if (rc == 0) {
-    put_field(record, 0, static_cast<int16_t>(r.first));
-    put_field(record, 4, static_cast<int16_t>(r.last));
-  }
-  return rc;
+  return read_range_record(type, length, range_head_size, record,
+                           [&](int32_t data_length, uint8_t* values, range_numbers& numbers) {
+                             const layout l = current_layout();
+                             checked_range r{};
+                             int16_t rc = check_request(l, first, type, last, data_length, r);
+                             if (rc == 0) rc = read_values(l, type, r, values);
+                             numbers = {r.first, r.last};
+                             return rc;
+                           });
 }
 
 // Request 62 for numbers r of `type`, the items taken from `items` (record layout).
@@ -289,37 +290,24 @@ int16_t send_values(const layout& l, int16_t type, const checked_range& r, const
 }
 
 int16_t write_single(int16_t number, int16_t caller_type, int16_t length, int32_t value) {
-  if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
-  const int32_t data_length = length - static_cast<int32_t>(single_head);
-  if (data_length < 0) return 2;
-  if (caller_type < 0) return 4;
-  if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  const layout l = current_layout();
-  int16_t type = 0;
-  if (!translate_type(l, caller_type, type)) return core::check_link_exit(4);
-  checked_range r{};
-  int16_t rc = check_request(l, number, type, number, data_length, r);
-  if (rc == 0) {
-    uint8_t item[4];
-    std::memcpy(item, &value, sizeof value);  // the byte type sends the low half
-    rc = send_values(l, type, r, item);
-  }
-  return core::check_link_exit(rc);
+  return single_call(number, caller_type, length,
+                     [&](const layout& l, int16_t type, const checked_range& r, int32_t) {
+                       uint8_t item[4];
+                       std::memcpy(item, &value, sizeof value);  // the byte type sends the low half
+                       return send_values(l, type, r, item);
+                     });
 }
 
 int16_t write_range(int16_t length, const void* record) {
-  if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
-  const int32_t data_length = length - range_head_size;
-  if (data_length < 0) return 2;
-  if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  const layout l = current_layout();
-  const auto first = get_field<int16_t>(record, 0);
-  const auto type = get_field<int16_t>(record, 2);
-  const auto last = get_field<int16_t>(record, 4);
-  checked_range r{};
-  int16_t rc = check_request(l, first, type, last, data_length, r);
-  if (rc == 0) rc = send_values(l, type, r, static_cast<const uint8_t*>(record) + range_head_size);
-  return core::check_link_exit(rc);
+  return write_range_record(
+      length, range_head_size, record,
+      [](int16_t first, int16_t type, int16_t last, int32_t data_length, const uint8_t* values) {
+        const layout l = current_layout();
+        checked_range r{};
+        int16_t rc = check_request(l, first, type, last, data_length, r);
+        if (rc == 0) rc = send_values(l, type, r, values);
+        return rc;
+      });
 }
 
 int16_t read_info(kv_tool_offset_info* info) {

@@ -117,22 +117,15 @@ int16_t read_single(int16_t number, int16_t axis, int16_t length, void* record) 
 }
 
 int16_t read_range(int16_t first, int16_t axis, int16_t last, int16_t length, void* record) {
-  if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
-  if (length < 12) return 2;
-  put_field<int16_t>(record, 0, -1);
-  put_field<int16_t>(record, 4, -1);
-  if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  const axes_shape a = current_axes();
-  checked_range r{};
-  int16_t rc = check_request(first, axis, last, length - range_head_size, a, r);
-  if (rc == 0) read_numbers(r, axis, a, static_cast<uint8_t*>(record) + range_head_size);
-  rc = core::check_link_exit(rc);
-  put_field(record, 2, axis);
-  if (rc == 0) {
-    put_field(record, 0, static_cast<int16_t>(r.first));
-    put_field(record, 4, static_cast<int16_t>(r.last));
-  }
-  return rc;
+  return read_range_record(axis, length, 12, record,
+                           [&](int32_t data_length, uint8_t* values, range_numbers& numbers) {
+                             const axes_shape a = current_axes();
+                             checked_range r{};
+                             int16_t rc = check_request(first, axis, last, data_length, a, r);
+                             if (rc == 0) read_numbers(r, axis, a, values);
+                             numbers = {r.first, r.last};
+                             return rc;
+                           });
 }
 
 // Request 64 for the checked numbers, the values from `values` (r.slots a number).
@@ -180,17 +173,15 @@ int16_t write_single(int16_t length, const void* record) {
 }
 
 int16_t write_range(int16_t length, const void* record) {
-  if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
-  if (length < 12) return 2;
-  if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  const auto first = get_field<int16_t>(record, 0);
-  const auto axis = get_field<int16_t>(record, 2);
-  const auto last = get_field<int16_t>(record, 4);
-  const axes_shape a = current_axes();
-  checked_range r{};
-  int16_t rc = check_request(first, axis, last, length - range_head_size, a, r);
-  if (rc == 0) rc = send_numbers(r, axis, a, static_cast<const uint8_t*>(record) + range_head_size);
-  return core::check_link_exit(rc);
+  return write_range_record(
+      length, 12, record,
+      [](int16_t first, int16_t axis, int16_t last, int32_t data_length, const uint8_t* values) {
+        const axes_shape a = current_axes();
+        checked_range r{};
+        int16_t rc = check_request(first, axis, last, data_length, a, r);
+        if (rc == 0) rc = send_numbers(r, axis, a, values);
+        return rc;
+      });
 }
 
 int16_t read_info(kv_work_offset_info* info) {

@@ -173,6 +173,13 @@ int16_t read_table_long(uint16_t table, int32_t& value) {
 int16_t read_sequence_number(int32_t& value) { return read_table_long(sequence_table, value); }
 int16_t read_actual_feed(int32_t& value) { return read_table_long(feed_table, value); }
 
+int16_t read_actual_record(int16_t (*reader)(int32_t&), kv_actual* record) {
+  int32_t v = 0;
+  const int16_t rc = reader(v);
+  if (rc == 0) record->value = v;
+  return rc;
+}
+
 int32_t speed_of_table(const core::table_directory_entry& e) {
   const uint32_t low = table_word(e, 0);
   const uint32_t high = table_word(e, core::read_config_word(speed_high_word));
@@ -238,12 +245,7 @@ extern "C" KV_API int16_t KV_CALL cnc_rddynamic3m(uint16_t handle, int16_t axis,
 extern "C" KV_API int16_t KV_CALL cnc_rdseqnum(uint16_t handle, kv_actual* data) {
   return frame(
       "cnc_rdseqnum", handle,
-      [&] {
-        int32_t v = 0;
-        const int16_t rc = st::read_sequence_number(v);
-        if (rc == 0) data->value = v;
-        return rc;
-      },
+      [&] { return st::read_actual_record(st::read_sequence_number, data); },
       static_cast<const void*>(data));
 }
 

@@ -19,6 +19,8 @@ int16_t read_sequence_number(int32_t& value);
 int16_t read_actual_feed(int32_t& value);
 int16_t read_actual_speed(int32_t& value);
 int16_t read_block_count(uint32_t& value);
+// One of the first three into a kv_actual record, written only on 0.
+int16_t read_actual_record(int16_t (*reader)(int32_t&), kv_actual* record);
 // The actual spindle speed of table 26's entry: its low word and the high word at the offset of
 // configuration word 0x12.
 int32_t speed_of_table(const core::table_directory_entry& e);

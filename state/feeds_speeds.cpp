@@ -384,25 +384,13 @@ namespace st = kelvo::state;
 
 extern "C" KV_API int16_t KV_CALL cnc_actf(uint16_t handle, kv_actual* data) {
   return frame(
-      "cnc_actf", handle,
-      [&] {
-        int32_t v = 0;
-        const int16_t rc = st::read_actual_feed(v);
-        if (rc == 0) data->value = v;
-        return rc;
-      },
+      "cnc_actf", handle, [&] { return st::read_actual_record(st::read_actual_feed, data); },
       static_cast<const void*>(data));
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_acts(uint16_t handle, kv_actual* data) {
   return frame(
-      "cnc_acts", handle,
-      [&] {
-        int32_t v = 0;
-        const int16_t rc = st::read_actual_speed(v);
-        if (rc == 0) data->value = v;
-        return rc;
-      },
+      "cnc_acts", handle, [&] { return st::read_actual_record(st::read_actual_speed, data); },
       static_cast<const void*>(data));
 }
 

@@ -434,10 +434,12 @@ const char* lathe_group_name(const core::param_location_cache& p, uint16_t syste
   }
 }
 
-int16_t modal_block_argument(int16_t block) {
+// The modal item of the caller's block 1 or 2 (modal block 0 or 1): 1 for block 0, 4 below 0
+// or beyond 2, else the read's code.
+int16_t read_block_item(uint16_t handle, int16_t item, int16_t block, kv_modal& work) {
   if (block == 0) return KV_NOT_NOW;
   if (block < 0 || block > 2) return KV_ATTRIBUTE;
-  return 0;
+  return read_modal_record(handle, item, static_cast<int16_t>(block - 1), &work);
 }
 
 int16_t read_gcodes(uint16_t handle, int16_t type, int16_t block, int16_t* count,
@@ -455,11 +457,8 @@ int16_t read_gcodes(uint16_t handle, int16_t type, int16_t block, int16_t* count
   } else {
     return KV_NUMBER;
   }
-  if (const int16_t rc = modal_block_argument(block); rc != 0) return rc;
   kv_modal work{};
-  if (const int16_t rc = read_modal_record(handle, item, static_cast<int16_t>(block - 1), &work);
-      rc != 0)
-    return rc;
+  if (const int16_t rc = read_block_item(handle, item, block, work); rc != 0) return rc;
   const uint16_t word = core::get_machine_type_word();
   const bool lathe = word == two_chars(" T") || word == two_chars("TT");
   const core::param_location_cache& p = core::current_param_locations();
@@ -617,11 +616,8 @@ int16_t read_commands(uint16_t handle, int16_t type, int16_t block, int16_t* cou
   } else {
     return KV_NUMBER;
   }
-  if (const int16_t rc = modal_block_argument(block); rc != 0) return rc;
   kv_modal work{};
-  if (const int16_t rc = read_modal_record(handle, item, static_cast<int16_t>(block - 1), &work);
-      rc != 0)
-    return rc;
+  if (const int16_t rc = read_block_item(handle, item, block, work); rc != 0) return rc;
   return build_commands(handle, type, item, work, count, entries);
 }
 

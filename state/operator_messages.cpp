@@ -308,34 +308,31 @@ extern "C" KV_API int16_t KV_CALL cnc_rdopmsg2(uint16_t handle, int16_t kind, in
       kind, length, static_cast<const void*>(msgs));
 }
 
+namespace {
+
+// The counted message reads: `read(handle, kind, count, records)` behind the frame.
+int16_t counted_messages(const char* name, uint16_t handle, int16_t kind, int16_t* count,
+                         kv_opmsg* msgs, int16_t (*read)(uint16_t, int16_t, int16_t*, uint8_t*)) {
+  return frame(
+      name, handle, [&] { return read(handle, kind, count, reinterpret_cast<uint8_t*>(msgs)); },
+      kind, counted(count), static_cast<const void*>(msgs));
+}
+
+}  // namespace
+
 extern "C" KV_API int16_t KV_CALL cnc_rdopmsg3(uint16_t handle, int16_t kind, int16_t* count,
                                                kv_opmsg* msgs) {
-  return frame(
-      "cnc_rdopmsg3", handle,
-      [&] {
-        return kelvo::state::read_records(handle, kind, count, reinterpret_cast<uint8_t*>(msgs));
-      },
-      kind, counted(count), static_cast<const void*>(msgs));
+  return counted_messages("cnc_rdopmsg3", handle, kind, count, msgs, kelvo::state::read_records);
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_rdopmsg3m(uint16_t handle, int16_t kind, int16_t* count,
                                                 kv_opmsg* msgs) {
-  return frame(
-      "cnc_rdopmsg3m", handle,
-      [&] {
-        return kelvo::state::read_records(handle, kind, count, reinterpret_cast<uint8_t*>(msgs));
-      },
-      kind, counted(count), static_cast<const void*>(msgs));
+  return counted_messages("cnc_rdopmsg3m", handle, kind, count, msgs, kelvo::state::read_records);
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_rdopmsgmps(uint16_t handle, int16_t kind, int16_t* count,
                                                  kv_opmsg* msgs) {
-  return frame(
-      "cnc_rdopmsgmps", handle,
-      [&] {
-        return kelvo::state::read_slots(handle, kind, count, reinterpret_cast<uint8_t*>(msgs));
-      },
-      kind, counted(count), static_cast<const void*>(msgs));
+  return counted_messages("cnc_rdopmsgmps", handle, kind, count, msgs, kelvo::state::read_slots);
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_rdlnopmsg(uint16_t handle, char* text) {

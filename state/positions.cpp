@@ -58,6 +58,8 @@ int16_t second_form(table_directory_entry& e) {
   if (First < count) return core::get_table_entry(First, e);
   return KV_VERSION;
 }
+constexpr table_choice absolute2_choice = second_form<absolute_table2, absolute_table>;
+constexpr table_choice relative2_choice = second_form<relative_table2, relative_table>;
 int16_t skip_position_table(table_directory_entry& e) {
   e = required_table(skip_table);
   return e.size == 0 ? KV_NO_OPTION : 0;
@@ -288,15 +290,13 @@ void halve_distance_values(int16_t axis, void* values) {
 }
 
 int16_t read_absolute_position2(uint16_t handle, int16_t axis, int16_t length, kv_axis_values* r) {
-  return read_positions(handle, axis, length, r, second_form<absolute_table2, absolute_table>,
-                        correction::scale);
+  return read_positions(handle, axis, length, r, absolute2_choice, correction::scale);
 }
 int16_t read_machine_position(uint16_t handle, int16_t axis, int16_t length, kv_axis_values* r) {
   return read_positions(handle, axis, length, r, fixed_table<machine_table>, correction::machine);
 }
 int16_t read_relative_position2(uint16_t handle, int16_t axis, int16_t length, kv_axis_values* r) {
-  return read_positions(handle, axis, length, r, second_form<relative_table2, relative_table>,
-                        correction::scale);
+  return read_positions(handle, axis, length, r, relative2_choice, correction::scale);
 }
 int16_t read_distance_to_go(uint16_t handle, int16_t axis, int16_t length, kv_axis_values* r) {
   return read_positions(handle, axis, length, r, fixed_table<distance_table>, correction::scale);
@@ -309,120 +309,64 @@ namespace st = kelvo::state;
 
 namespace {
 
-// One per-axis reader: the export's length check, then the table and its corrections.
+// One per-axis export: the length check (below `least` answers 2), then the reader.
+template <class Record, class Read>
+int16_t axis_export(const char* name, uint16_t handle, int16_t axis, int16_t length, Record* r,
+                    int16_t least, Read read) {
+  return frame(
+      name, handle, [&] { return st::position_export(length, least, read); }, axis, length,
+      static_cast<const void*>(r));
+}
+
+// One per-axis reader of a position table and its corrections.
 int16_t positions_call(const char* name, uint16_t handle, int16_t axis, int16_t length,
                        kv_axis_values* r, int16_t least, st::table_choice choose,
                        st::correction fix) {
-  return frame(
-      name, handle,
-      [&] {
-        return st::position_export(length, least, [&] {
-          return st::read_positions(handle, axis, length, r, choose, fix);
-        });
-      },
-      axis, length, static_cast<const void*>(r));
+  return axis_export(name, handle, axis, length, r, least,
+                     [&] { return st::read_positions(handle, axis, length, r, choose, fix); });
 }
 
 }  // namespace
 
-extern "C" KV_API int16_t KV_CALL cnc_absolute(uint16_t handle, int16_t axis, int16_t length,
-                                               kv_axis_values* values) {
-  return positions_call("cnc_absolute", handle, axis, length, values, 4,
-                        st::fixed_table<st::absolute_table>, st::correction::scale);
-}
+// The exports of the position tables: below `least` bytes the length answers 2.
+#define KELVO_POSITION_CALL(name, least, choose, fix)                                   \
+  extern "C" KV_API int16_t KV_CALL name(uint16_t handle, int16_t axis, int16_t length, \
+                                         kv_axis_values* values) {                      \
+    return positions_call(#name, handle, axis, length, values, least, choose, fix);     \
+  }
 
-extern "C" KV_API int16_t KV_CALL cnc_absolute2(uint16_t handle, int16_t axis, int16_t length,
-                                                kv_axis_values* values) {
-  return positions_call("cnc_absolute2", handle, axis, length, values, 4,
-                        st::second_form<st::absolute_table2, st::absolute_table>,
-                        st::correction::scale);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_machine(uint16_t handle, int16_t axis, int16_t length,
-                                              kv_axis_values* values) {
-  return positions_call("cnc_machine", handle, axis, length, values, 4,
-                        st::fixed_table<st::machine_table>, st::correction::machine);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_relative(uint16_t handle, int16_t axis, int16_t length,
-                                               kv_axis_values* values) {
-  return positions_call("cnc_relative", handle, axis, length, values, 8,
-                        st::fixed_table<st::relative_table>, st::correction::scale);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_relative2(uint16_t handle, int16_t axis, int16_t length,
-                                                kv_axis_values* values) {
-  return positions_call("cnc_relative2", handle, axis, length, values, 4,
-                        st::second_form<st::relative_table2, st::relative_table>,
-                        st::correction::scale);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_distance(uint16_t handle, int16_t axis, int16_t length,
-                                               kv_axis_values* values) {
-  return positions_call("cnc_distance", handle, axis, length, values, 4,
-                        st::fixed_table<st::distance_table>, st::correction::scale);
-}
+KELVO_POSITION_CALL(cnc_absolute, 4, st::fixed_table<st::absolute_table>, st::correction::scale)
+KELVO_POSITION_CALL(cnc_absolute2, 4, st::absolute2_choice, st::correction::scale)
+KELVO_POSITION_CALL(cnc_machine, 4, st::fixed_table<st::machine_table>, st::correction::machine)
+KELVO_POSITION_CALL(cnc_relative, 8, st::fixed_table<st::relative_table>, st::correction::scale)
+KELVO_POSITION_CALL(cnc_relative2, 4, st::relative2_choice, st::correction::scale)
+KELVO_POSITION_CALL(cnc_distance, 4, st::fixed_table<st::distance_table>, st::correction::scale)
+KELVO_POSITION_CALL(cnc_skip, 4, st::skip_position_table, st::correction::none)
+KELVO_POSITION_CALL(cnc_srvdelay, 4, st::fixed_table<st::servo_delay_table>, st::correction::none)
+KELVO_POSITION_CALL(cnc_accdecdly, 4, st::fixed_table<st::accdec_delay_table>, st::correction::none)
 
 extern "C" KV_API int16_t KV_CALL cnc_distance2(uint16_t handle, int16_t axis, int16_t length,
                                                 kv_axis_values* values) {
-  return frame(
-      "cnc_distance2", handle,
-      [&] {
-        return st::position_export(
-            length, 4, [&] { return st::read_distance_to_go2(handle, axis, length, values); });
-      },
-      axis, length, static_cast<const void*>(values));
+  return axis_export("cnc_distance2", handle, axis, length, values, 4,
+                     [&] { return st::read_distance_to_go2(handle, axis, length, values); });
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_distancem(uint16_t handle, int16_t axis, int16_t length,
                                                 kv_axis_values* values) {
-  return frame(
-      "cnc_distancem", handle,
-      [&] {
-        return st::position_export(
-            length, 4, [&] { return st::read_distance_to_go_m(handle, axis, length, values); });
-      },
-      axis, length, static_cast<const void*>(values));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_skip(uint16_t handle, int16_t axis, int16_t length,
-                                           kv_axis_values* values) {
-  return positions_call("cnc_skip", handle, axis, length, values, 4, st::skip_position_table,
-                        st::correction::none);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_srvdelay(uint16_t handle, int16_t axis, int16_t length,
-                                               kv_axis_values* values) {
-  return positions_call("cnc_srvdelay", handle, axis, length, values, 4,
-                        st::fixed_table<st::servo_delay_table>, st::correction::none);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_accdecdly(uint16_t handle, int16_t axis, int16_t length,
-                                                kv_axis_values* values) {
-  return positions_call("cnc_accdecdly", handle, axis, length, values, 4,
-                        st::fixed_table<st::accdec_delay_table>, st::correction::none);
+  return axis_export("cnc_distancem", handle, axis, length, values, 4,
+                     [&] { return st::read_distance_to_go_m(handle, axis, length, values); });
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_rdmovrlap(uint16_t handle, int16_t axis, int16_t length,
                                                 kv_move_overlap* overlap) {
-  return frame(
-      "cnc_rdmovrlap", handle,
-      [&] {
-        return st::position_export(
-            length, 5, [&] { return st::read_move_overlap(handle, axis, length, overlap); });
-      },
-      axis, length, static_cast<const void*>(overlap));
+  return axis_export("cnc_rdmovrlap", handle, axis, length, overlap, 5,
+                     [&] { return st::read_move_overlap(handle, axis, length, overlap); });
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_rdmovrlapm(uint16_t handle, int16_t axis, int16_t length,
                                                  kv_move_overlap_m* overlap) {
-  return frame(
-      "cnc_rdmovrlapm", handle,
-      [&] {
-        return st::position_export(length, st::overlap_m_size,
-                                   [&] { return st::read_move_overlap_m(handle, axis, overlap); });
-      },
-      axis, length, static_cast<const void*>(overlap));
+  return axis_export("cnc_rdmovrlapm", handle, axis, length, overlap, st::overlap_m_size,
+                     [&] { return st::read_move_overlap_m(handle, axis, overlap); });
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_wrrelpos(uint16_t handle, int16_t length,

@@ -16,6 +16,7 @@
 #include "core/bus.h"
 #include "core/connection.h"
 #include "core/current.h"
+#include "core/engines.h"
 #include "core/handles.h"
 #include "core/library.h"
 #include "core/link.h"
@@ -63,6 +64,16 @@ inline void remove_library_objects() {
       for (int lock = 0; lock < lock_count; ++lock)
         platform::remove_mutex_name("TorvaPxcMutex_" + std::to_string(node) + "_" +
                                     std::to_string(path) + "_" + std::to_string(lock));
+}
+
+// What a fixture that runs requests leaves behind: the locks and their handles, the library's
+// named objects, the engines' configuration and the test clock.
+inline void release_request_state() {
+  release_all_locks();
+  close_lock_handles();
+  remove_library_objects();
+  reset_engine_config();
+  platform::set_clock(nullptr);
 }
 
 // A pointer as the trace prints it.

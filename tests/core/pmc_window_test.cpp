@@ -73,11 +73,7 @@ void range_pmc(PmcBuilder& pmc) {
 class PmcTest : public ImageTest {
  protected:
   void TearDown() override {
-    core::release_all_locks();
-    core::close_lock_handles();
-    core::test::remove_library_objects();
-    core::reset_engine_config();
-    platform::set_clock(nullptr);
+    core::test::release_request_state();
     ImageTest::TearDown();
   }
 

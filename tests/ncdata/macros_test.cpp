@@ -280,6 +280,17 @@ TEST_F(MacroTest, ARequestEndsAtATableBoundaryAndBeforeAValueThatDoesNotFit) {
   EXPECT_EQ(log[0].arguments[2], 147);
 }
 
+TEST_F(MacroTest, BinaryExponentsGoAsSignedWords) {
+  open_with(0);
+  ASSERT_EQ(cnc_setmactype(handle, 1), 0);
+  const kv_macro_range r = range_of(100, 101, {{0x64000000, 27, 0}, {0x64000000, -27, 0}});
+  ASSERT_EQ(cnc_wrmacror(handle, 8 + 8 * 2, &r), 0);
+  const auto log = server->log_of(70);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].data_word(4), 27);
+  EXPECT_EQ(log[0].data_word(10), 0xffe5) << "-27 in all 16 bits";
+}
+
 // ----- variables from 1000 on -----
 
 TEST_F(MacroTest, SystemVariablesGoByRequest) {
@@ -358,6 +369,40 @@ TEST_F(MacroTest, DoublesAreWrittenWithNineDigits) {
   EXPECT_TRUE(is_vacant_double(back[1]));
   EXPECT_EQ(back[2], -0.125);
 }
+
+struct DoubleWriteCase {
+  const char* name;
+  uint16_t set;
+  int16_t first;
+  uint32_t count;
+  int32_t refused_at;  // a NaN at this index; -1 none
+  int16_t result;
+  uint32_t written;
+  size_t requests;
+};
+std::ostream& operator<<(std::ostream& os, const DoubleWriteCase& c) { return os << c.name; }
+
+class MacroDoubleWrites : public MacroTest,
+                          public ::testing::WithParamInterface<DoubleWriteCase> {};
+
+TEST_P(MacroDoubleWrites, CountWhatWasWritten) {
+  const DoubleWriteCase& c = GetParam();
+  open_with(c.set);
+  std::vector<double> v(c.count, 1.5);
+  if (c.refused_at >= 0) v[c.refused_at] = std::nan("");
+  uint32_t count = c.count;
+  EXPECT_EQ(cnc_wrmacror2(handle, c.first, &count, v.data()), c.result);
+  EXPECT_EQ(count, c.written);
+  EXPECT_EQ(server->log_of(70).size(), c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Doubles, MacroDoubleWrites,
+    ::testing::Values(DoubleWriteCase{"in_two_chunks", 1, 100, 45, -1, 0, 45, 2},
+                      DoubleWriteCase{"clipped_at_the_range_end", 0, 140, 25, -1, 0, 10, 1},
+                      DoubleWriteCase{"refused_after_a_chunk", 1, 100, 45, 35, 5, 30, 1},
+                      DoubleWriteCase{"refused_in_the_first_chunk", 1, 100, 45, 3, 5, 45, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ----- execution flag -----
 

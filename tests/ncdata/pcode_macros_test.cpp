@@ -209,6 +209,37 @@ TEST_F(PcodeTest, ClassicRangeGoesAsRequest86) {
   EXPECT_EQ(back.values[2].value, -300000000);
 }
 
+TEST_F(PcodeTest, Request86MarksVacantAndZeroByTheExponentByte) {
+  open_with({});
+  kv_pmacro_range r{};
+  r.first = 500;
+  r.last = 501;
+  r.values[0] = {0, -1, 0};
+  r.values[1] = {0, 3, 0};
+  ASSERT_EQ(cnc_wrpmacror(handle, 12 + 8 * 2, &r), 0);
+  const auto log = server->log_of(86);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(record_word(log[0], 0x10 + 4), 0) << "vacant";
+  EXPECT_EQ(record_word(log[0], 0x10 + 6 + 4), 0xff) << "zero";
+  EXPECT_EQ(read(500).value.places, -1);
+  EXPECT_EQ(read(501).value.places, 0);
+}
+
+TEST_F(PcodeTest, Request86CarriesBinaryExponentsAsOneByte) {
+  open_with({});
+  ASSERT_EQ(cnc_setpmactype(handle, 1), 0);
+  kv_pmacro_range r{};
+  r.first = 500;
+  r.last = 501;
+  r.values[0] = {0x64000000, 27, 0};
+  r.values[1] = {0x64000000, -27, 0};
+  ASSERT_EQ(cnc_wrpmacror(handle, 12 + 8 * 2, &r), 0);
+  const auto log = server->log_of(86);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(record_word(log[0], 0x10 + 4), 27);
+  EXPECT_EQ(record_word(log[0], 0x10 + 6 + 4), 0xe5) << "-27 in the low byte only";
+}
+
 TEST_F(PcodeTest, ExtendedWritesReportTheClippedLast) {
   open_with({.extended = true, .from_10000 = 20});
   kv_pmacro_range r{};

@@ -34,11 +34,7 @@ class CncServerTest : public ImageTest {
   }
   void TearDown() override {
     server.reset();
-    core::release_all_locks();
-    core::close_lock_handles();
-    core::test::remove_library_objects();
-    core::reset_engine_config();
-    platform::set_clock(nullptr);
+    core::test::release_request_state();
     ImageTest::TearDown();
   }
 
