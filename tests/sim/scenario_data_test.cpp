@@ -1,6 +1,5 @@
 // Scenario values of the tool management, interference, PM item, A/D and communication kinds,
 // read back through the library on the machine kelvo-sim serves with the presets' handlers.
-// (Here with the scenario reader, which only the Linux simulator links.)
 #include <gtest/gtest.h>
 
 #include <cstring>
