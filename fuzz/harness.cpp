@@ -32,7 +32,7 @@ namespace {
 
 constexpr uint32_t module_handle = 0x10000000;
 constexpr sim::Preset presets[] = {sim::Preset::mill, sim::Preset::lathe, sim::Preset::two_path,
-                                   sim::Preset::loader};
+                                   sim::Preset::loader, sim::Preset::punch};
 constexpr size_t preset_count = sizeof presets / sizeof presets[0];
 
 // ----- the step budget -----
