@@ -76,6 +76,8 @@ void signals(uint16_t h) {
   KELVO_FUZZ_CALL(cnc_wrhissgnl(h, one.get()));
   two->count = KV_HISSGNL2_SIGNALS + 1;
   KELVO_FUZZ_CALL(cnc_wrhissgnl2(h, two.get()));
+  two->count = 2;
+  KELVO_FUZZ_CALL(cnc_wrhissgnl2(h, two.get()));
   three->count = 1;
   three->signals[0] = {1, 0, 12, 1, 3};
   KELVO_FUZZ_CALL(cnc_wrhissgnl3(h, three.get()));

@@ -124,7 +124,11 @@ void tool_life_writes(uint16_t h) {
   KELVO_FUZZ_CALL(cnc_wrgrpinfo(h, static_cast<int16_t>(grpinfo.size()), grpinfo.data()));
   KELVO_FUZZ_CALL(cnc_wrgrpinfo2(h, static_cast<int16_t>(longs.size()), longs.data()));
   KELVO_FUZZ_CALL(cnc_wrgrpinfo3(h, static_cast<int16_t>(longs.size()), longs.data()));
-  KELVO_FUZZ_CALL(cnc_wrcountr(h, static_cast<int16_t>(longs.size()), longs.data()));
+  std::vector<uint8_t> counters(8 + 2 * 12);
+  std::memcpy(counters.data(), &head, sizeof head);
+  const kv_tlife_toolrng_item counts[2] = {{1, 100, 3}, {2, 200, 0}};
+  std::memcpy(counters.data() + 8, counts, sizeof counts);
+  KELVO_FUZZ_CALL(cnc_wrcountr(h, static_cast<int16_t>(counters.size()), counters.data()));
   KELVO_FUZZ_CALL(cnc_clrcntinfo(h, 1, 2));
   KELVO_FUZZ_CALL(cnc_deltlifedt(h, 5, 1));
   KELVO_FUZZ_CALL(cnc_deltlifegrp(h, 5));
