@@ -32,7 +32,7 @@ namespace {
 
 constexpr uint32_t module_handle = 0x10000000;
 constexpr sim::Preset presets[] = {sim::Preset::mill, sim::Preset::lathe, sim::Preset::two_path,
-                                   sim::Preset::loader};
+                                   sim::Preset::loader, sim::Preset::punch};
 constexpr size_t preset_count = sizeof presets / sizeof presets[0];
 
 // ----- the step budget -----
@@ -56,14 +56,19 @@ void count_transfer() {
   if (++steps.transfers > transfer_budget) hang("board transfers");
 }
 
+// The performance counter runs at 1 MHz and moves on 100 ticks with each reading, so that a
+// wait spinning on it (a short handshake with the CNC) sees time pass as on a real machine.
 class BudgetClock : public platform::Clock {
  public:
+  BudgetClock() { fake_.set_counter(1000000, 100); }
   uint32_t tick_ms() override { return fake_.tick_ms(); }
   void sleep_ms(uint32_t ms) override {
     steps.slept_ms += ms;
     if (steps.slept_ms > sleep_budget_ms) hang("fake-clock sleeps");
     fake_.sleep_ms(ms);
   }
+  uint64_t counter_frequency() override { return fake_.counter_frequency(); }
+  uint64_t counter_ticks() override { return fake_.counter_ticks(); }
 
  private:
   platform::FakeClock fake_;

@@ -199,6 +199,8 @@ int16_t write_multi(uint16_t code, int16_t length, const void* records) {
             if (4 + size.values < size.send) packed[at + size.send - 1] = 0;
             taken += size.room;
           }
+          // A slot without room for any record behind the head: nothing could ever be sent.
+          if (taken == 0) return 2;
           core::fill_request_12(slot, c, 0, 0, 0, packed.data(),
                                 static_cast<uint32_t>(packed.size()));
           remaining -= taken;

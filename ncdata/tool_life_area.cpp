@@ -2,6 +2,8 @@
 // checks every tool-life call begins with and the item readers.
 #include "ncdata/tool_life_area.h"
 
+#include <algorithm>
+
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/directory.h"
@@ -64,7 +66,7 @@ int16_t resolve(int32_t g, uint16_t& group, group_record& rec) {
   if (!group_ok(g)) return 3;
   group = g == 0 ? current_group() : static_cast<uint16_t>(g);
   if (group == 0) return 0;
-  if (group > max_groups()) return 3;  // a current group beyond the area is no group of it
+  if (group > held_groups()) return 3;  // a current group beyond the area is no group of it
   return group_at(group, rec) ? 0 : 6;
 }
 
@@ -225,14 +227,23 @@ int16_t entry_checks() {
 
 int16_t refuse_short_tool_number() { return mill_eight_digit() ? 1 : 0; }
 
-bool group_ok(int32_t g) { return g == 0 || (g >= 1 && g <= max_groups()); }
+uint16_t held_groups() {
+  const uint16_t groups = max_groups();
+  const core::table_directory_entry e = core::get_table_entry_at(8u * groups_table);
+  if (e.size == 0 || e.address == 0) return groups;  // the readers answer 6 then
+  const uint16_t size = group_size();
+  const uint32_t records = size == 0 ? 0 : e.size / size;
+  return static_cast<uint16_t>(std::min<uint32_t>(groups, records));
+}
+
+bool group_ok(int32_t g) { return g == 0 || (g >= 1 && g <= held_groups()); }
 bool index_ok(int32_t i) { return i == 0 || (i >= 1 && i <= max_tools()); }
 bool number_ok(int64_t t) {
   return t == 0 || (t >= 1 && t <= (mill_eight_digit() ? 99999999 : 9999));
 }
 
 int32_t group_range(int32_t first, int32_t& last) {
-  const int32_t limit = max_groups();
+  const int32_t limit = held_groups();
   if (first < 1 || first > limit || first > last) return -1;
   if (last > limit) last = limit;
   return last - first + 1;
@@ -313,11 +324,11 @@ int16_t group_of_tool(int64_t t, uint32_t& value) {
     return 0;
   }
   const uint32_t wanted = static_cast<uint32_t>(t);
-  const uint16_t groups = max_groups();
+  const uint32_t groups = held_groups();
   const uint32_t tools = max_tools();
-  for (uint16_t g = 1; g <= groups; ++g) {
+  for (uint32_t g = 1; g <= groups; ++g) {
     group_record rec{};
-    if (!group_at(g, rec)) return 6;
+    if (!group_at(static_cast<uint16_t>(g), rec)) return 6;
     for (uint32_t i = 1; i <= tools; ++i) {
       if (mill) {
         const mill_entry e = read_mill_entry(rec, i);
@@ -329,20 +340,18 @@ int16_t group_of_tool(int64_t t, uint32_t& value) {
         if (n == wanted) return value = g, 0;
       }
     }
-    if (g == 0xffff) break;
   }
   return 4;
 }
 
 uint32_t active_groups() {
-  const uint16_t groups = max_groups();
+  const uint32_t groups = held_groups();
   uint32_t n = 0;
-  for (uint16_t g = 1; g <= groups; ++g) {
+  for (uint32_t g = 1; g <= groups; ++g) {
     group_record rec{};
-    if (!group_at(g, rec)) break;
+    if (!group_at(static_cast<uint16_t>(g), rec)) break;
     const bool used = mill_layout() ? mill_status(rec, 1) != 0 : lathe_number(rec, 1) != 0;
     if (used) ++n;
-    if (g == 0xffff) break;
   }
   return n;
 }

@@ -111,7 +111,8 @@ int16_t write_group_items(uint16_t code, uint32_t item_size, int16_t length, con
     const int32_t n = tl::group_range(first, last);
     if (n < 0) return 3;
     if (static_cast<uint32_t>(length - 8) < item_size * static_cast<uint32_t>(n)) return 2;
-    const uint32_t per_request = (slot_buffer_size() - 12u) / 16u;
+    const uint16_t buffer = slot_buffer_size();
+    const uint32_t per_request = buffer > 12 ? (buffer - 12u) / 16u : 0;
     if (per_request == 0) return 2;
     const auto* items = static_cast<const uint8_t*>(record) + 8;
     auto build = [&](uint16_t c, uint32_t slot, int32_t& g) -> int16_t {

@@ -33,8 +33,11 @@ axes_shape current_axes() {
   return {controlled, max, std::min(controlled, max)};
 }
 
+// An axis the tables hold a slot for: -1 needs at least one slot, a single axis one of the
+// controlled axes within the slots (a damaged CNC may claim fewer slots than axes).
 bool axis_ok(int16_t axis, const axes_shape& a) {
-  return axis == -1 || (axis >= 1 && static_cast<uint16_t>(axis) <= a.controlled);
+  if (axis == -1) return a.max != 0;
+  return axis >= 1 && static_cast<uint16_t>(axis) <= a.used;
 }
 
 // The data length of a single record with `axis` (length - 4): with -1 it must cover the

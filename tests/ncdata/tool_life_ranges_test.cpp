@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/directory.h"
 #include "kelvo32.h"
 #include "tests/ncdata/tool_life_fixture.h"
 
@@ -270,6 +271,67 @@ TEST_F(ToolLifeTest, ToolRangeHeadStaysMinusOneWhenTheRangeFails) {
   for (int g = 0; g < 2; ++g)
     for (int k = 0; k < 3; ++k) EXPECT_EQ(long_at(rec, 8 + 12 * g + 4 * k), expected[g][k]);
 }
+
+// A damaged size table: a maximum beyond the records table 85 holds, or a record size that
+// does not fit it. The groups are those whose records lie inside the table.
+struct DamagedSizeCase {
+  std::string name;
+  bool lathe;
+  uint16_t max_groups;
+  uint16_t size_times;  // the record size laid, times this
+  uint16_t held;        // the groups the calls see
+};
+
+class DamagedSizes : public ToolLifeTest, public ::testing::WithParamInterface<DamagedSizeCase> {
+ protected:
+  void poke16(uint16_t table, uint32_t offset, uint16_t value) {
+    const core::table_directory_entry e = cnc.path(1).entry_of(table);
+    if (e.space == cnc.window_space_code)
+      board_->node(0).poke16(sim::window_space, sim::window_base + e.address + offset, value);
+    else
+      board_->node(0).poke16(static_cast<uint8_t>(e.space), e.address + offset, value);
+  }
+};
+
+TEST_P(DamagedSizes, GroupsStayInsideTheRecordTable) {
+  const DamagedSizeCase& c = GetParam();
+  if (c.lathe) lathe();
+  groups = {with_tools(1, 2), with_tools(3, 1), with_tools(8, 1)};
+  arrange();
+  poke16(84, 0, c.max_groups);
+  poke16(84, 2, static_cast<uint16_t>(c.size_times * built.group_size()));
+
+  const int16_t past = static_cast<int16_t>(c.held + 1);
+  std::vector<uint8_t> rec(8 + 16 * 40, 0);
+  const auto length = static_cast<int16_t>(rec.size());
+  if (c.held == 0) {
+    EXPECT_EQ(cnc_rdgrpinfo(handle, 1, 40, length, rec.data()), 3);
+  } else {
+    ASSERT_EQ(cnc_rdgrpinfo(handle, 1, 40, length, rec.data()), 0);
+    EXPECT_EQ(word_at(rec, 4), static_cast<int16_t>(c.held));
+  }
+  EXPECT_EQ(cnc_rdgrpinfo(handle, past, 40, length, rec.data()), 3);
+  std::vector<kv_tlife_grpinfo4> walked(8);
+  int16_t read = 0;
+  EXPECT_EQ(cnc_rdgrpinfo4(handle, past, 0, 8, &read, walked.data()), 3);
+  kv_tlife_value v{};
+  EXPECT_EQ(cnc_rdlife(handle, past, &v), 3);
+  EXPECT_EQ(cnc_rdntool(handle, past, &v), 3);
+  kv_tlife_grpid2 id{};
+  EXPECT_EQ(cnc_rdgrpid2(handle, 4321, &id), 4);
+  kv_tlife_size size{};
+  ASSERT_EQ(cnc_rdmaxgrp(handle, &size), 0);
+  EXPECT_EQ(size.data, c.max_groups);  // the CNC's own word
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ToolLife, DamagedSizes,
+    ::testing::Values(DamagedSizeCase{"MillMaximumBeyondTheTable", false, 0xffff, 1, 8},
+                      DamagedSizeCase{"LatheMaximumBeyondTheTable", true, 0xffff, 1, 8},
+                      DamagedSizeCase{"MillRecordSizeZero", false, 0xffff, 0, 0},
+                      DamagedSizeCase{"LatheRecordSizeZero", true, 40, 0, 0},
+                      DamagedSizeCase{"RecordsTwiceTheirSize", false, 8, 2, 4}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kelvo::ncdata::test

@@ -329,6 +329,39 @@ INSTANTIATE_TEST_SUITE_P(ToolLife, RangeRequests,
                                            RangeCase{"Counters", 84, 12, (0x400 - 16) / 12}),
                          [](const auto& info) { return info.param.name; });
 
+// A request slot too small for one group behind the 12-byte head: the range writes refuse with
+// 2 and send nothing.
+struct SmallSlotCase {
+  std::string name;
+  uint16_t code;
+  uint16_t slot_size;
+};
+
+class SmallSlots : public ToolLifeTest, public ::testing::WithParamInterface<SmallSlotCase> {};
+
+TEST_P(SmallSlots, RangeWritesSendNothing) {
+  const SmallSlotCase& c = GetParam();
+  shape = {.mill = true, .eight_digit = true, .max_groups = 8, .max_tools = 2};
+  cnc.path(1).ring(core::request_channel, 8, c.slot_size);
+  arrange();
+  const std::vector<uint8_t> rec = range(1, 2, std::vector<uint8_t>(2 * 16, 0));
+  const auto length = static_cast<int16_t>(rec.size());
+  const int16_t rc = c.code == 602   ? cnc_wrgrpinfo(handle, length, rec.data())
+                     : c.code == 654 ? cnc_wrgrpinfo2(handle, length, rec.data())
+                     : c.code == 655 ? cnc_wrgrpinfo3(handle, length, rec.data())
+                                     : cnc_wrcountr(handle, length, rec.data());
+  EXPECT_EQ(rc, 2);
+  EXPECT_TRUE(server->log_of(c.code).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolLife, SmallSlots,
+                         ::testing::Values(SmallSlotCase{"GroupInfoBelowTheHead", 602, 8},
+                                           SmallSlotCase{"Extended1BelowTheHead", 654, 8},
+                                           SmallSlotCase{"Extended2BelowTheHead", 655, 8},
+                                           SmallSlotCase{"CountersBelowTheHead", 84, 8},
+                                           SmallSlotCase{"GroupInfoNoRoomForAGroup", 602, 27}),
+                         [](const auto& info) { return info.param.name; });
+
 struct ConversionCase {
   std::string name;
   bool time;

@@ -128,6 +128,48 @@ TEST_F(OffsetTest, WorkOffsetWriteWithSmallSlots) {
   EXPECT_EQ(cnc_wrzofs(handle, 8, &w), 0);
 }
 
+// A damaged CNC whose axis slots per number are fewer than its controlled axes, or none: the
+// axes the table does not hold answer 4 and nothing is sent.
+struct SlotCase {
+  const char* name;
+  uint16_t max_axes;
+  int16_t axis;
+  int16_t code;
+};
+
+class DamagedAxisSlots : public OffsetTest, public ::testing::WithParamInterface<SlotCase> {};
+
+TEST_P(DamagedAxisSlots, AxesBeyondTheSlotsAnswer4) {
+  const SlotCase& c = GetParam();
+  offsets().work_offsets(7).work(1, 1, 11);
+  cnc.path(1).info().max_axes = c.max_axes;
+  open_offsets();
+  kv_work_offset one{};
+  EXPECT_EQ(cnc_rdzofs(handle, 1, c.axis, sizeof one, &one), c.code);
+  kv_work_offsets range{};
+  EXPECT_EQ(cnc_rdzofsr(handle, 0, c.axis, 1, sizeof range, &range), c.code);
+  kv_work_offset w{};
+  w.number = 1;
+  w.axis = c.axis;
+  EXPECT_EQ(cnc_wrzofs(handle, sizeof w, &w), c.code);
+  kv_work_offsets ws{};
+  ws.first = 0;
+  ws.axis = c.axis;
+  ws.last = 1;
+  EXPECT_EQ(cnc_wrzofsr(handle, sizeof ws, &ws), c.code);
+  if (c.code != 0) {
+    EXPECT_TRUE(server->log_of(64).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, DamagedAxisSlots,
+                         ::testing::Values(SlotCase{"NoSlotsAllAxes", 0, -1, 4},
+                                           SlotCase{"NoSlotsOneAxis", 0, 1, 4},
+                                           SlotCase{"AxisBeyondTheSlots", 2, 3, 4},
+                                           SlotCase{"AllAxesInFewerSlots", 2, -1, 0},
+                                           SlotCase{"AxisInsideTheSlots", 2, 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ----- work shift, preset, coordinate systems -----
 
 struct ShiftCase {
