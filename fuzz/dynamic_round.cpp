@@ -10,19 +10,6 @@
 namespace kelvo::fuzz {
 namespace {
 
-template <class T>
-std::unique_ptr<T> out() {
-  return std::make_unique<T>();
-}
-
-// A heap block of exactly `bytes` bytes, seen as a T.
-template <class T>
-struct Block {
-  explicit Block(size_t bytes) : bytes_(bytes) {}
-  T* get() { return reinterpret_cast<T*>(bytes_.data()); }
-  std::vector<uint8_t> bytes_;
-};
-
 void dynamic(uint16_t h) {
   struct Read {
     int16_t axis;

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,21 @@ std::vector<std::vector<uint8_t>> seed_inputs(Round round);
 
 // The core round every target runs first: paths, detail errors, figures, bus and PMC reads.
 void core_round(uint16_t handle);
+
+// An output record of a round's call on the heap, so that the sanitizers see a write past it.
+template <class T>
+std::unique_ptr<T> out() {
+  return std::make_unique<T>();
+}
+
+// A heap block of exactly `bytes` bytes, seen as a T (void: raw bytes), for the calls told a
+// length other than their record's size.
+template <class T = void>
+struct Block {
+  explicit Block(size_t bytes) : bytes_(bytes) {}
+  T* get() { return static_cast<T*>(static_cast<void*>(bytes_.data())); }
+  std::vector<uint8_t> bytes_;
+};
 
 // Budget of one call: fake-clock milliseconds slept and board transfers.
 inline constexpr uint64_t sleep_budget_ms = 600000;  // ten minutes of waiting

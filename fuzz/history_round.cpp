@@ -11,11 +11,6 @@
 namespace kelvo::fuzz {
 namespace {
 
-template <class T>
-std::unique_ptr<T> out() {
-  return std::make_unique<T>();
-}
-
 struct Range {
   uint16_t first;
   uint16_t last;

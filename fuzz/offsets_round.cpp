@@ -12,19 +12,6 @@
 namespace kelvo::fuzz {
 namespace {
 
-template <class T>
-std::unique_ptr<T> out() {
-  return std::make_unique<T>();
-}
-
-// A heap block of exactly `bytes` bytes, seen as a T.
-template <class T>
-struct Block {
-  explicit Block(size_t bytes) : bytes_(bytes) {}
-  T* get() { return reinterpret_cast<T*>(bytes_.data()); }
-  std::vector<uint8_t> bytes_;
-};
-
 struct Range {
   int16_t first;
   int16_t last;

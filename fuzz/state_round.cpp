@@ -10,11 +10,6 @@
 namespace kelvo::fuzz {
 namespace {
 
-template <class T>
-std::unique_ptr<T> out() {
-  return std::make_unique<T>();
-}
-
 void identity(uint16_t h) {
   KELVO_FUZZ_CALL(cnc_sysinfo(h, out<kv_sysinfo>().get()));
   KELVO_FUZZ_CALL(cnc_statinfo(h, out<kv_statinfo>().get()));

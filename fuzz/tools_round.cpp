@@ -14,18 +14,6 @@
 namespace kelvo::fuzz {
 namespace {
 
-template <class T>
-std::unique_ptr<T> out() {
-  return std::make_unique<T>();
-}
-
-// A heap block of exactly `bytes` bytes.
-struct Block {
-  explicit Block(size_t bytes) : bytes_(bytes) {}
-  void* get() { return bytes_.data(); }
-  std::vector<uint8_t> bytes_;
-};
-
 struct Range {
   int16_t first;
   int16_t last;
@@ -68,7 +56,7 @@ void tool_life_reads(uint16_t h) {
     }
     for (int16_t tools : {1, 8}) {
       const auto length = static_cast<int16_t>(20 + 20 * tools);
-      Block record(static_cast<size_t>(length));
+      Block<> record(static_cast<size_t>(length));
       KELVO_FUZZ_CALL(cnc_rdtoolgrp(h, group, length, record.get()));
     }
   }
@@ -84,7 +72,7 @@ void tool_life_ranges(uint16_t h) {
                        Kind{cnc_rdusetlno, 4}, Kind{cnc_rdtoolrng, 12}})
     for (const Range r : group_ranges) {
       const auto length = static_cast<int16_t>(8 + k.item * r.items);
-      Block record(static_cast<size_t>(length));
+      Block<> record(static_cast<size_t>(length));
       KELVO_FUZZ_CALL(k.read(h, r.first, r.last, length, record.get()));
     }
   for (int16_t direction : {0, 1, -1})
@@ -227,7 +215,7 @@ void interference(uint16_t h) {
     for (const Range r :
          {Range{1, 4, 32}, Range{1, 1, 8}, Range{2, 10, 72}, Range{0, 1, 8}, Range{1, 4, 2}}) {
       const auto length = static_cast<int16_t>(8 + 4 * r.items);
-      Block record(static_cast<size_t>(length));
+      Block<> record(static_cast<size_t>(length));
       KELVO_FUZZ_CALL(cnc_rdintchk(h, r.first, type, r.last, length,
                                    static_cast<kv_interference*>(record.get())));
     }
