@@ -426,15 +426,17 @@ void add_macro_data(Machine& machine) {
                                                 .from_20000 = 300,
                                                 .gaps = true,
                                                 .reports_10000 = true};
+  // The loader paths (5 on) run their handling program O9100, a macro program, and have no
+  // fixture offsets.
+  auto loader_path = [&](uint16_t p) { return machine.kind == Preset::loader && p >= 5; };
   uint32_t executing = 0;
-  // The loader paths (5 on) run their handling program O9100, a macro program.
-  if (machine.kind == Preset::loader)
-    for (const auto& [p, data] : machine.paths)
-      if (p >= 5) executing |= 1u << p;
+  for (const auto& [p, data] : machine.paths)
+    if (loader_path(p)) executing |= 1u << p;
   add_macro_data(machine.image, pcode, executing);
   for (auto& [p, data] : machine.paths) {
     // The fixture offset option (parameter 9989 bit 4).
-    if (data.param(9989) == nullptr) data.set_param({.number = 9989, .type = 0, .values = {0x10}});
+    if (data.param(9989) == nullptr && !loader_path(p))
+      data.set_param({.number = 9989, .type = 0, .values = {0x10}});
     if (p == 1) continue;
     // The lower common variables path 1 shares with the other paths.
     if (data.param(6036) == nullptr) data.set_param({.number = 6036, .type = 2, .values = {20}});

@@ -120,8 +120,8 @@ void add_macro_data(CncImage& cnc, const PcodeLayout& pcode, uint32_t executing 
 struct Machine;
 // The presets: the extended P-code layout (the variables from 10000 counted, 16-bit variables
 // from 20000 in blocks of 30) but the classic one of the punch press, the loader paths running
-// a macro program, and on paths above 1 the common variables #100-#119 and #500-#549 shared
-// with path 1 (parameters 6036 and 6037).
+// a macro program and without the fixture offset option, and on paths above 1 the common variables
+// #100-#119 and #500-#549 shared with path 1 (parameters 6036 and 6037).
 void add_macro_data(Machine& machine);
 
 }  // namespace kelvo::sim
