@@ -512,12 +512,15 @@ static void print_macro(const char* label, int32_t value, int16_t places) {
 
 static int macros_section(uint16_t h) {
   /* Common variables #100 to #102 and #500, #501 as a range, a write read back, a system
-   * variable (#3901, the parts counter), a P-code macro variable, and fixture offset 1 (on
-   * machining centres). */
+   * variable (#3901, the parts counter), whether a macro program runs, a P-code macro variable
+   * and the P-code layout, and fixture offset 1 (on machining centres). */
   kv_macro_range range;
   kv_macro one;
   kv_macro_info info;
   kv_pmacro pcode;
+  kv_pmacro_info layout;
+  kv_pmacro_info2 layout2;
+  uint16_t executing = 0;
   kv_fixoffs_value fixture[KV_FIXOFS_AXES];
   double values[2];
   uint32_t count = 2;
@@ -544,9 +547,27 @@ static int macros_section(uint16_t h) {
   rc = cnc_rdmacro(h, 3901, 10, &one);
   failed += check("cnc_rdmacro", rc);
   if (rc == KV_OK) print_macro("#3901", one.value, one.places);
+  rc = cnc_getexemacstat(h, &executing);
+  failed += check("cnc_getexemacstat", rc);
+  if (rc == KV_OK) printf("  macro program running: %s\n", executing ? "yes" : "no");
   rc = cnc_rdpmacro(h, 500, &pcode);
   failed += check("cnc_rdpmacro", rc);
   if (rc == KV_OK) print_macro("P #500", pcode.value.value, pcode.value.places);
+  /* The extended layout answers the wider record; the classic one (1) only the short one. */
+  rc = cnc_rdpmacroinfo2(h, &layout2);
+  if (rc == KV_OK) {
+    printf("  P-code layout: %lu variables from #10000, %lu from #20000 (%s)\n",
+           (unsigned long)layout2.count_10000, (unsigned long)layout2.size_20000,
+           layout2.kind_20000 == 1 ? "16-bit" : "5-byte");
+  } else if (rc == 1) {
+    rc = cnc_rdpmacroinfo(h, &layout);
+    failed += check("cnc_rdpmacroinfo", rc);
+    if (rc == KV_OK)
+      printf("  P-code layout (classic): %u variables from #10000, %u from #20000 (%s)\n",
+             layout.count_10000, layout.size_20000, layout.kind_20000 == 1 ? "16-bit" : "5-byte");
+  } else {
+    failed += check("cnc_rdpmacroinfo2", rc);
+  }
   rc = cnc_rdfixoffs(h, 1, -1, fixture);
   if (rc == 1) {
     printf("  fixture offsets: not on this machine type\n");

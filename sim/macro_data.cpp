@@ -218,6 +218,7 @@ void PcodeBuilder::build() {
     uint16_t x = 0x80;
     if (five20) x |= 0x04;
     if (l.gaps) x |= 0x08;
+    if (l.reports_10000) x |= 0x01;
     put16(4088, x);
     put16(4090, l.from_10000);
     put16(4092, s);
@@ -387,7 +388,7 @@ std::optional<PcodeCell> locate_pcode_cell(const BusMemory& mem, uint16_t path, 
 
 // ----- kelvo-sim's machines -----
 
-void add_macro_data(CncImage& cnc) {
+void add_macro_data(CncImage& cnc, const PcodeLayout& pcode, uint32_t executing) {
   for (uint16_t path = 1; path <= CncImage::max_paths; ++path) {
     if (!cnc.has_path(path)) continue;
     MacroBuilder(cnc, path)
@@ -404,20 +405,42 @@ void add_macro_data(CncImage& cnc) {
         .system(5500, 1, 0)
         .system(5521, 12500, 3)
         .system(5522, -3000, 3)
+        .exec_flag((executing & (1u << path)) != 0)
         .build();
-    PcodeBuilder(cnc, path, PcodeLayout{.from_500 = 1000})
+    PcodeBuilder(cnc, path, pcode)
         .value(500, 7.5)
         .value(1000, 1.0)
+        .value(10000, 0.5 * path)
         .word(20000, 12)
+        .word(20031, -40)
         .build();
   }
 }
 
 void add_macro_data(Machine& machine) {
-  add_macro_data(machine.image);
+  const bool punch = machine.kind == Preset::punch;
+  // The classic layout keeps its 16-bit variables from 20000 in the flags area (no table 33).
+  const PcodeLayout pcode = punch ? PcodeLayout{.from_500 = 1000, .table33 = false}
+                                  : PcodeLayout{.extended = true,
+                                                .from_500 = 1000,
+                                                .from_20000 = 300,
+                                                .gaps = true,
+                                                .reports_10000 = true};
+  // The loader paths (5 on) run their handling program O9100, a macro program, and have no
+  // fixture offsets.
+  auto loader_path = [&](uint16_t p) { return machine.kind == Preset::loader && p >= 5; };
+  uint32_t executing = 0;
+  for (const auto& [p, data] : machine.paths)
+    if (loader_path(p)) executing |= 1u << p;
+  add_macro_data(machine.image, pcode, executing);
   for (auto& [p, data] : machine.paths) {
     // The fixture offset option (parameter 9989 bit 4).
-    if (data.param(9989) == nullptr) data.set_param({.number = 9989, .type = 0, .values = {0x10}});
+    if (data.param(9989) == nullptr && !loader_path(p))
+      data.set_param({.number = 9989, .type = 0, .values = {0x10}});
+    if (p == 1) continue;
+    // The lower common variables path 1 shares with the other paths.
+    if (data.param(6036) == nullptr) data.set_param({.number = 6036, .type = 2, .values = {20}});
+    if (data.param(6037) == nullptr) data.set_param({.number = 6037, .type = 2, .values = {50}});
   }
 }
 

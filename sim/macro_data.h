@@ -78,6 +78,7 @@ struct PcodeLayout {
   bool table33 = true;           // classic: 16-bit variables from 20000 in table 33
   bool five_byte_20000 = false;  // classic F bit 2 (without table 33), extended X bit 2
   bool gaps = false;             // extended X bit 3: 4 bytes after every 30 words
+  bool reports_10000 = false;    // extended X bit 0: the layout record counts the 10000 range
 };
 
 class PcodeBuilder {
@@ -113,9 +114,14 @@ bool set_macro_variable(CncImage& cnc, uint16_t path, int32_t n, std::optional<d
                         int16_t places = 3);
 
 // The macro variables, fixture offsets and P-code macro variables of kelvo-sim's machines on
-// every path: a few common variables, a fixture offset, and a classic P-code layout.
-void add_macro_data(CncImage& cnc);
+// every path: a few common variables, a fixture offset, the executing-macro flag (set on the
+// paths in `executing`), and P-code macro variables in `pcode`'s layout.
+void add_macro_data(CncImage& cnc, const PcodeLayout& pcode, uint32_t executing = 0);
 struct Machine;
+// The presets: the extended P-code layout (the variables from 10000 counted, 16-bit variables
+// from 20000 in blocks of 30) but the classic one of the punch press, the loader paths running
+// a macro program and without the fixture offset option, and on paths above 1 the common variables
+// #100-#119 and #500-#549 shared with path 1 (parameters 6036 and 6037).
 void add_macro_data(Machine& machine);
 
 }  // namespace kelvo::sim
