@@ -249,10 +249,12 @@ void add_offset_data(Machine& machine) {
     // Each kind only where nothing declared it already.
     if (d.tool_count == 0 && d.work_sets == 0) add_tools_and_work(d, lathe, axes);
     if (!d.coordinate_systems && d.work_sets != 0)
-      d.coordinate_systems = static_cast<uint16_t>(d.work_sets - 1);  // number 0 is no system
+      d.coordinate_systems =
+          static_cast<uint16_t>(d.work_sets - 1);  // number 0 is the common offset
     if (!d.work_shift) add_work_shift(d, lathe, axes);
     if (data.param(1201) == nullptr)
-      data.set_param({.number = 1201, .type = type_bit, .values = {0x00}});  // bit 6: no shift
+      data.set_param(
+          {.number = 1201, .type = type_bit, .values = {0x00}});  // bit 6 clear: work shift open
     const bool turning =
         info.machine_type == two_chars(" T") || info.machine_type == two_chars("TT");
     if (!d.b_axis && turning) add_b_axis(d);
