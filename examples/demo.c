@@ -581,10 +581,87 @@ static int macros_section(uint16_t h) {
   return failed;
 }
 
+/* The answer of a call whose data this machine type or CNC lacks. */
+static int is_absent(int16_t rc) { return rc == 1 || rc == KV_NO_OPTION; }
+
+/* The pitch error data of the first axis's points, the two work shift sets, the number of work
+ * coordinate systems and the first B-axis offsets; what a machine lacks is printed as such. */
+static int shift_and_pitch_lines(uint16_t h, const char* names, int axes) {
+  kv_pitch_error pitch;
+  kv_work_shift shift;
+  kv_b_offset_info binfo;
+  kv_b_offsets boffsets;
+  uint16_t points = 0, systems = 0;
+  int16_t rc, n;
+  int failed = 0, set, i;
+
+  rc = cnc_rdpitchinfo(h, &points);
+  if (is_absent(rc))
+    printf("  pitch error: not on this CNC (cnc_rdpitchinfo answers %d)\n", rc);
+  else
+    failed += check("cnc_rdpitchinfo", rc);
+  memset(&pitch, 0, sizeof pitch);
+  if (rc == KV_OK) {
+    rc = cnc_rdpitchr(h, 0, 15, (int16_t)(6 + 16), &pitch);
+    failed += check("cnc_rdpitchr", rc);
+  }
+  if (rc == KV_OK) {
+    printf("  pitch error: %u points; the first axis, numbers %d to %d:", points, pitch.first,
+           pitch.last);
+    for (n = 0; n <= pitch.last - pitch.first; ++n) printf(" %d", pitch.values[n]);
+    printf("\n");
+  }
+
+  for (set = 0; set <= 1; ++set) {
+    memset(&shift, 0, sizeof shift);
+    rc = set == 0 ? cnc_rdwkcdshft(h, -1, (int16_t)sizeof shift, &shift)
+                  : cnc_rdwkcdsfms(h, -1, (int16_t)sizeof shift, &shift);
+    if (is_absent(rc)) {
+      printf("  work shift: not on this machine type (%s answers %d)\n",
+             set == 0 ? "cnc_rdwkcdshft" : "cnc_rdwkcdsfms", rc);
+      break;
+    }
+    failed += check(set == 0 ? "cnc_rdwkcdshft" : "cnc_rdwkcdsfms", rc);
+    if (rc != KV_OK) continue;
+    printf("  work shift, set %d:", set + 1);
+    for (i = 0; i < axes; ++i) printf("  %c %9ld", names[i], (long)shift.values[i]);
+    printf("\n");
+  }
+  rc = cnc_rdcoordnum(h, &systems);
+  if (is_absent(rc))
+    printf("  work coordinate systems: not on this CNC (cnc_rdcoordnum answers %d)\n", rc);
+  else
+    failed += check("cnc_rdcoordnum", rc);
+  if (rc == KV_OK) printf("  work coordinate systems: %u\n", systems);
+
+  rc = cnc_rdbtofsinfo(h, &binfo);
+  if (is_absent(rc)) {
+    printf("  B-axis offsets: not on this machine type (cnc_rdbtofsinfo answers %d)\n", rc);
+    return failed;
+  }
+  failed += check("cnc_rdbtofsinfo", rc);
+  if (rc != KV_OK) return failed;
+  memset(&boffsets, 0, sizeof boffsets);
+  /* Memory type 1 keeps two values a number (type -2 reads both), memory type 0 one (-1). */
+  rc = cnc_rdbtofsr(h, 1, binfo.memory_type == 1 ? -2 : -1, 3, (int16_t)sizeof boffsets, &boffsets);
+  failed += check("cnc_rdbtofsr", rc);
+  if (rc != KV_OK) return failed;
+  printf("  B-axis offsets: memory type %u, %u offsets\n", binfo.memory_type, binfo.count);
+  for (n = boffsets.first; n <= boffsets.last; ++n) {
+    if (binfo.memory_type == 1)
+      printf("  B offset %d:  type 0 %9ld  type 1 %9ld\n", n,
+             (long)boffsets.values[2 * (n - boffsets.first)],
+             (long)boffsets.values[2 * (n - boffsets.first) + 1]);
+    else
+      printf("  B offset %d:  %9ld\n", n, (long)boffsets.values[n - boffsets.first]);
+  }
+  return failed;
+}
+
 static int offsets_section(uint16_t h) {
   /* The tool offset layout and the first offsets of two types, one offset written and read
-   * back, and the work zero offsets of numbers 0 to 6 on every axis (parameter 1020 names the
-   * axes). */
+   * back, the work zero offsets of numbers 0 to 6 on every axis (parameter 1020 names the
+   * axes), then the work shift, pitch error and B-axis data. */
   kv_tool_offset_info info;
   kv_tool_offset offset;
   kv_work_offset_info sets;
@@ -632,7 +709,7 @@ static int offsets_section(uint16_t h) {
              (long)work.values[(n - work.first) * KV_MAX_AXES + i]);
     printf("\n");
   }
-  return failed;
+  return failed + shift_and_pitch_lines(h, (const char*)names.data.bytes, axes);
 }
 
 static int histories_section(uint16_t h) {
@@ -1065,7 +1142,9 @@ static const struct {
      tool_life_section},
     {"Macro variables and fixture offsets (cnc_rdmacror, cnc_rdpmacro, cnc_rdfixoffs, ...)",
      macros_section},
-    {"Tool and work zero offsets (cnc_rdtofs, cnc_wrtofs, cnc_rdzofsr, ...)", offsets_section},
+    {"Offsets and pitch error data (cnc_rdtofs, cnc_wrtofs, cnc_rdzofsr, cnc_rdwkcdshft, "
+     "cnc_rdbtofsr, cnc_rdpitchr, ...)",
+     offsets_section},
     {"Histories (cnc_rdalmhistry3, cnc_rdophistry, cnc_rdomhistry, ...)", histories_section},
     {"Feed, spindle speed and loads (cnc_rddynamic2, cnc_rdspeed, cnc_rdspmeter, ...)",
      dynamic_section},

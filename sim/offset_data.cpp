@@ -146,46 +146,119 @@ void OffsetDecls::build(CncImage& cnc, uint16_t path) const {
     b.work_offsets(work_sets);
     for (const auto& [key, value] : work) b.work(key.first, key.second, value);
   }
+  if (work_shift) {
+    for (int set = 0; set <= 1; ++set) b.work_shift(set, 1, 0);  // both tables, even if unset
+    for (const auto& [key, value] : shifts) b.work_shift(key.first, key.second, value);
+  }
+  if (coordinate_systems) b.coordinate_systems(*coordinate_systems);
+  if (b_axis) {
+    b.b_offsets(tool_memory_type.value_or(0), b_flags);  // the memory type word is shared
+    for (const auto& [key, value] : b_values) b.b_offset(key.first, key.second, value);
+  }
+  if (pitch_points != 0) {
+    b.pitch(pitch_points);
+    for (const auto& [number, value] : pitch) b.pitch_value(number, value);
+  }
 }
+
+namespace {
+
+// Tool offsets and work zero offsets, memory type 1 in the path's layout.
+void add_tools_and_work(OffsetDecls& d, bool lathe, uint16_t axes) {
+  if (lathe) {
+    // Memory type 1: wear (types 0 tip, 1 X, 3 Z, 5 radius ...) and geometry, 64 offsets.
+    d.tool_memory_type = 1;
+    d.tool_count = 64;
+    for (uint16_t n = 1; n <= 8; ++n) {
+      d.tools[{0, n}] = n % 4;              // tip
+      d.tools[{1, n}] = 150000 + 1000 * n;  // X geometry
+      d.tools[{3, n}] = 80000 - 2500 * n;   // Z geometry
+      d.tools[{5, n}] = -12 * n;            // X wear
+      d.tools[{7, n}] = 8 * n;              // Z wear
+    }
+    d.work_sets = 7;
+    d.work[{1, 1}] = 0;
+    d.work[{1, 2}] = -412500;
+    return;
+  }
+  // Memory type 1: geometry and wear of 200 offsets (geometry of 100 on in table 1).
+  d.tool_memory_type = 1;
+  d.tool_count = 200;
+  for (uint16_t n = 1; n <= 12; ++n) {
+    d.tools[{1, n}] = 100000 + 2500 * n;         // length geometry
+    d.tools[{0, n}] = n % 3 == 0 ? -15 : 5 * n;  // length wear
+  }
+  d.tools[{1, 100}] = 250000;
+  d.work_sets = 55;  // numbers 0 to 6 and 48 more
+  const int32_t g54[] = {-325000, -156000, -412000};
+  for (uint16_t a = 1; a <= axes && a <= 3; ++a) {
+    d.work[{1, a}] = g54[a - 1];
+    d.work[{2, a}] = g54[a - 1] + 100000;
+    d.work[{7, a}] = g54[a - 1] / 2;
+  }
+}
+
+// Both work shift sets: on a lathe a Z shift to the chuck face in the first set and a small
+// correction in the second; the mill keeps small values too (its CNC refuses the calls).
+void add_work_shift(OffsetDecls& d, bool lathe, uint16_t axes) {
+  d.work_shift = true;
+  const int32_t lathe_sets[2][3] = {{0, 12500, 0}, {-400, 1500, 0}};
+  const int32_t mill_sets[2][3] = {{1000, -500, 250}, {0, 0, -120}};
+  for (int set = 0; set <= 1; ++set)
+    for (uint16_t a = 1; a <= axes && a <= 3; ++a)
+      d.shifts[{set, a}] = (lathe ? lathe_sets : mill_sets)[set][a - 1];
+}
+
+// Nine B-axis offsets of memory type 1, the first four set: type 1 a geometry in table 253,
+// type 0 its wear in table 254.
+void add_b_axis(OffsetDecls& d) {
+  d.b_axis = true;
+  for (uint16_t n = 1; n <= 4; ++n) {
+    d.b_values[{1, n}] = 125000 + 2500 * n;
+    d.b_values[{0, n}] = n % 2 == 0 ? -6 * n : 4 * n;
+  }
+}
+
+// Pitch error data: 1024 points in one bank, a block of 128 numbers an axis from axis 1 on, the
+// first 40 of each set to the increments a ball screw wants (the reference point's 0 first).
+constexpr uint16_t pitch_points = 1024;
+constexpr uint16_t pitch_block = 128;
+constexpr uint16_t pitch_used = 40;
+
+void add_pitch(OffsetDecls& d, uint16_t axes) {
+  constexpr int8_t lead[20] = {0, 1, 1, 2, 1, 1, 0, -1, 0, 1, 2, 2, 1, 0, -1, -2, -1, 0, 1, 1};
+  d.pitch_points = pitch_points;
+  for (uint16_t a = 1; a <= axes && a * pitch_block <= pitch_points; ++a) {
+    const auto first = static_cast<uint16_t>((a - 1) * pitch_block);
+    for (uint16_t k = 1; k < pitch_used; ++k) {
+      const int8_t step = lead[(k + 3 * (a - 1)) % 20];
+      d.pitch[static_cast<uint16_t>(first + k)] = static_cast<int8_t>(a % 2 == 0 ? -step : step);
+    }
+  }
+}
+
+}  // namespace
 
 void add_offset_data(Machine& machine) {
   for (auto& [p, data] : machine.paths) {
     if (p >= 5) continue;  // loader paths keep no offsets
     OffsetDecls& d = data.offsets;
-    if (d.tool_count != 0 || d.work_sets != 0) continue;  // declared already
-    const bool lathe = lathe_layout(machine.image.path(p).info());
-    const uint16_t axes = machine.image.path(p).info().controlled_axes;
-    if (lathe) {
-      // Memory type 1: wear (types 0 tip, 1 X, 3 Z, 5 radius ...) and geometry, 64 offsets.
-      d.tool_memory_type = 1;
-      d.tool_count = 64;
-      for (uint16_t n = 1; n <= 8; ++n) {
-        d.tools[{0, n}] = n % 4;              // tip
-        d.tools[{1, n}] = 150000 + 1000 * n;  // X geometry
-        d.tools[{3, n}] = 80000 - 2500 * n;   // Z geometry
-        d.tools[{5, n}] = -12 * n;            // X wear
-        d.tools[{7, n}] = 8 * n;              // Z wear
-      }
-      d.work_sets = 7;
-      d.work[{1, 1}] = 0;
-      d.work[{1, 2}] = -412500;
-    } else {
-      // Memory type 1: geometry and wear of 200 offsets (geometry of 100 on in table 1).
-      d.tool_memory_type = 1;
-      d.tool_count = 200;
-      for (uint16_t n = 1; n <= 12; ++n) {
-        d.tools[{1, n}] = 100000 + 2500 * n;         // length geometry
-        d.tools[{0, n}] = n % 3 == 0 ? -15 : 5 * n;  // length wear
-      }
-      d.tools[{1, 100}] = 250000;
-      d.work_sets = 55;  // numbers 0 to 6 and 48 more
-      const int32_t g54[] = {-325000, -156000, -412000};
-      for (uint16_t a = 1; a <= axes && a <= 3; ++a) {
-        d.work[{1, a}] = g54[a - 1];
-        d.work[{2, a}] = g54[a - 1] + 100000;
-        d.work[{7, a}] = g54[a - 1] / 2;
-      }
-    }
+    const SystemInfo& info = machine.image.path(p).info();
+    const bool lathe = lathe_layout(info);
+    const uint16_t axes = info.controlled_axes;
+    // Each kind only where nothing declared it already.
+    if (d.tool_count == 0 && d.work_sets == 0) add_tools_and_work(d, lathe, axes);
+    if (!d.coordinate_systems && d.work_sets != 0)
+      d.coordinate_systems =
+          static_cast<uint16_t>(d.work_sets - 1);  // number 0 is the common offset
+    if (!d.work_shift) add_work_shift(d, lathe, axes);
+    if (data.param(1201) == nullptr)
+      data.set_param(
+          {.number = 1201, .type = type_bit, .values = {0x00}});  // bit 6 clear: work shift open
+    const bool turning =
+        info.machine_type == two_chars(" T") || info.machine_type == two_chars("TT");
+    if (!d.b_axis && turning) add_b_axis(d);
+    if (d.pitch_points == 0) add_pitch(d, axes);
   }
 }
 

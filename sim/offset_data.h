@@ -77,11 +77,22 @@ struct OffsetDecls {
   std::map<std::pair<uint16_t, uint16_t>, int32_t> tools;  // (internal type, number) -> value
   uint16_t work_sets = 0;                                  // 0: no work offset tables
   std::map<std::pair<uint16_t, uint16_t>, int32_t> work;   // (number, axis) -> value
+  bool work_shift = false;                                 // tables 236 and 237
+  std::map<std::pair<int, uint16_t>, int32_t> shifts;      // (set 0 or 1, axis) -> value
+  std::optional<uint16_t> coordinate_systems;              // table 427
+  // B-axis offsets of the tool offsets' memory type (tables 252 to 254).
+  bool b_axis = false;
+  uint8_t b_flags = 0;
+  std::map<std::pair<uint16_t, uint16_t>, int32_t> b_values;  // (internal type, number) -> value
+  uint16_t pitch_points = 0;                                  // 0: no pitch error table
+  std::map<uint16_t, int8_t> pitch;                           // number -> value (-8 to 7)
 
   void build(CncImage& cnc, uint16_t path) const;
 };
 
-// The tool offsets and work zero offsets of kelvo-sim's machines, on every main path.
+// The offsets of kelvo-sim's machines, on every main path: tool offsets, work zero offsets, the
+// two work shift sets, the coordinate-system count and pitch error data; B-axis offsets on the
+// lathe paths.
 struct Machine;
 void add_offset_data(Machine& machine);
 
