@@ -110,6 +110,8 @@ class Checker {
   const std::string& file_;
 };
 
+constexpr uint16_t b_offset_count = 9;  // B-axis offsets a path's tables hold
+
 struct TypeName {
   const char* name;
   uint8_t type;
@@ -185,6 +187,9 @@ class Reader {
                     "macro",
                     "tool_offset",
                     "work_offset",
+                    "pitch_error",
+                    "work_shift",
+                    "b_tool_offset",
                     "alarm_history",
                     "message_history",
                     "operation_history",
@@ -225,6 +230,9 @@ class Reader {
     for (const toml::table* e : check_.tables(t, "macro")) read_macro(m, *e);
     for (const toml::table* e : check_.tables(t, "tool_offset")) read_tool_offset(m, *e);
     for (const toml::table* e : check_.tables(t, "work_offset")) read_work_offset(m, *e);
+    for (const toml::table* e : check_.tables(t, "pitch_error")) read_pitch_error(m, *e);
+    for (const toml::table* e : check_.tables(t, "work_shift")) read_work_shift(m, *e);
+    for (const toml::table* e : check_.tables(t, "b_tool_offset")) read_b_tool_offset(m, *e);
     for (const toml::table* e : check_.tables(t, "alarm_history")) read_alarm_history(m, *e);
     for (const toml::table* e : check_.tables(t, "message_history")) read_message_history(m, *e);
     for (const toml::table* e : check_.tables(t, "operation_history"))
@@ -980,7 +988,7 @@ class Reader {
     data.set_group(std::move(g));
   }
 
-  // ----- offsets: values of the tool offsets and work zero offsets the path's preset has -----
+  // ----- offsets: values of the path's offsets, work shift and pitch error data -----
 
   void read_tool_offset(Machine& m, const toml::table& t) {
     check_.only(t, {"path", "number", "type", "value"});
@@ -1020,6 +1028,56 @@ class Reader {
                   std::to_string(list.size()) + " values for " + std::to_string(axes) + " axes");
     for (size_t a = 0; a < list.size(); ++a)
       d.work[{number, static_cast<uint16_t>(a + 1)}] = static_cast<int32_t>(list[a]);
+  }
+
+  // One point of the pitch error data: a signed nibble, so -8 to 7.
+  void read_pitch_error(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "value"});
+    const uint16_t path = path_of(m, t);
+    OffsetDecls& d = m.path(path).offsets;
+    if (d.pitch_points == 0)
+      check_.fail(t, "path " + std::to_string(path) + " has no pitch error data");
+    const auto number = static_cast<uint16_t>(check_.integer(t, "number", 0, d.pitch_points - 1));
+    d.pitch[number] = static_cast<int8_t>(check_.integer(t, "value", -8, 7));
+  }
+
+  // A value of work shift set 1 or 2 (tables 236 and 237), one axis or every axis from 1.
+  void read_work_shift(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "set", "axis", "value", "values"});
+    const uint16_t path = path_of(m, t);
+    OffsetDecls& d = m.path(path).offsets;
+    if (!d.work_shift) check_.fail(t, "path " + std::to_string(path) + " has no work shift");
+    const int set = static_cast<int>(check_.integer(t, "set", 1, 2)) - 1;
+    const uint16_t axes = m.image.path(path).info().controlled_axes;
+    const toml::node* value = t.get("value");
+    const toml::node* values = t.get("values");
+    if ((value == nullptr) == (values == nullptr)) check_.fail(t, "give either value or values");
+    if (value != nullptr) {
+      const auto axis = static_cast<uint16_t>(check_.integer(t, "axis", 1, axes));
+      d.shifts[{set, axis}] =
+          static_cast<int32_t>(check_.integer(*value, "value", INT32_MIN, INT32_MAX));
+      return;
+    }
+    if (t.get("axis") != nullptr) check_.fail(*t.get("axis"), "values sets every axis: no axis");
+    const std::vector<int64_t> list = check_.integers(*values, "values", INT32_MIN, INT32_MAX);
+    if (list.empty() || list.size() > axes)
+      check_.fail(*values,
+                  std::to_string(list.size()) + " values for " + std::to_string(axes) + " axes");
+    for (size_t a = 0; a < list.size(); ++a)
+      d.shifts[{set, static_cast<uint16_t>(a + 1)}] = static_cast<int32_t>(list[a]);
+  }
+
+  // A B-axis offset: types 0 and 1 with the tool offsets' memory type 1, else type 0 only.
+  void read_b_tool_offset(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "number", "type", "value"});
+    const uint16_t path = path_of(m, t);
+    OffsetDecls& d = m.path(path).offsets;
+    if (!d.b_axis) check_.fail(t, "path " + std::to_string(path) + " has no B-axis offsets");
+    const int64_t last_type = d.tool_memory_type.value_or(0) == 1 ? 1 : 0;
+    const auto number = static_cast<uint16_t>(check_.integer(t, "number", 1, b_offset_count));
+    const auto type = static_cast<uint16_t>(check_.integer(t, "type", 0, last_type));
+    d.b_values[{type, number}] =
+        static_cast<int32_t>(check_.integer(t, "value", INT32_MIN, INT32_MAX));
   }
 
   // ----- Histories (sim/history_data.h): entries added after the path's own, newest last. -----

@@ -301,6 +301,37 @@ const GoodCase good_cases[] = {
        CncImage image = s.machines[0].build();  // memory type 1: type 0 in table 2
        EXPECT_EQ(image.peek32(0, image.path(1).table_address(2) + 149 * 4), uint32_t(-42));
      }},
+    {"PitchErrorAndWorkShift",
+     "[[node]]\nnumber = 0\n[[node.pitch_error]]\nnumber = 1023\nvalue = -8\n"
+     "[[node.pitch_error]]\nnumber = 2\nvalue = 7\n[[node.work_shift]]\nset = 2\n"
+     "values = [10, -20]\n[[node.work_shift]]\nset = 1\naxis = 3\nvalue = 30\n",
+     [](SimulatorSetup& s) {
+       const OffsetDecls& d = s.machines[0].path(1).offsets;
+       EXPECT_EQ(d.pitch.at(1023), -8);
+       EXPECT_EQ(d.pitch.at(2), 7);
+       EXPECT_EQ(d.shifts.at({1, 1}), 10);
+       EXPECT_EQ(d.shifts.at({1, 2}), -20);
+       EXPECT_EQ(d.shifts.at({1, 3}), -120);  // the preset's
+       EXPECT_EQ(d.shifts.at({0, 3}), 30);
+       CncImage image = s.machines[0].build();
+       const uint32_t pitch = image.path(1).table_address(29);
+       EXPECT_EQ(image.peek8(0, pitch + 511), 0x80);  // number 1023 in the high nibble
+       EXPECT_EQ(image.peek8(0, pitch + 1), 0x27);    // number 2 beside the preset's 3
+       EXPECT_EQ(image.peek32(0, image.path(1).table_address(237) + 4), uint32_t(-20));
+       EXPECT_EQ(image.peek32(0, image.path(1).table_address(236) + 8), 30u);
+     }},
+    {"BAxisOffsetsOfTheLathe",
+     "[[node]]\nnumber = 0\npreset = \"lathe\"\n[[node.b_tool_offset]]\nnumber = 9\ntype = 0\n"
+     "value = -77\n[[node.b_tool_offset]]\nnumber = 2\ntype = 1\nvalue = 131000\n",
+     [](SimulatorSetup& s) {
+       const OffsetDecls& d = s.machines[0].path(1).offsets;
+       EXPECT_EQ(d.b_values.at({0, 9}), -77);
+       EXPECT_EQ(d.b_values.at({1, 2}), 131000);
+       EXPECT_EQ(d.b_values.at({0, 1}), 4);     // the preset's
+       CncImage image = s.machines[0].build();  // memory type 1: type 0 in table 254
+       EXPECT_EQ(image.peek32(0, image.path(1).table_address(254) + 8 * 4), uint32_t(-77));
+       EXPECT_EQ(image.peek32(0, image.path(1).table_address(253) + 4), 131000u);
+     }},
     {"HistoryEntries",
      "[[node]]\nnumber = 0\n[[node.alarm_history]]\ndate = [2026, 12, 29, 10, 1, 2]\n"
      "number = 1005\naxis = 2\ntext = \"SPINDLE STOP\"\n[[node.message_history]]\n"
@@ -520,6 +551,30 @@ const BadCase bad_cases[] = {
      "4 values for 3 axes"},
     {"[[node]]\nnumber = 0\n[[node.work_offset]]\nnumber = 55\nvalue = 1\naxis = 1\n", 4,
      "number 55 outside 0 to 54"},
+    {"[[node]]\nnumber = 0\n[[node.pitch_error]]\nnumber = 1024\nvalue = 1\n", 4,
+     "number 1024 outside 0 to 1023"},
+    {"[[node]]\nnumber = 0\n[[node.pitch_error]]\nnumber = 5\nvalue = 8\n", 5,
+     "value 8 outside -8 to 7"},
+    {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.pitch_error]]\npath = 5\nnumber = 1\n"
+     "value = 1\n",
+     4, "path 5 has no pitch error data"},
+    {"[[node]]\nnumber = 0\n[[node.work_shift]]\nset = 0\naxis = 1\nvalue = 1\n", 4,
+     "set 0 outside 1 to 2"},
+    {"[[node]]\nnumber = 0\n[[node.work_shift]]\nset = 1\nvalues = [1, 2, 3, 4]\n", 5,
+     "4 values for 3 axes"},
+    {"[[node]]\nnumber = 0\n[[node.work_shift]]\nset = 1\naxis = 1\nvalues = [1]\n", 5,
+     "values sets every axis: no axis"},
+    {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.work_shift]]\npath = 6\nset = 1\n"
+     "axis = 1\nvalue = 1\n",
+     4, "path 6 has no work shift"},
+    {"[[node]]\nnumber = 0\n[[node.b_tool_offset]]\nnumber = 1\ntype = 0\nvalue = 1\n", 3,
+     "path 1 has no B-axis offsets"},
+    {"[[node]]\nnumber = 0\npreset = \"lathe\"\n[[node.b_tool_offset]]\nnumber = 10\ntype = 0\n"
+     "value = 1\n",
+     5, "number 10 outside 1 to 9"},
+    {"[[node]]\nnumber = 0\npreset = \"lathe\"\n[[node.b_tool_offset]]\nnumber = 1\ntype = 2\n"
+     "value = 1\n",
+     6, "type 2 outside 0 to 1"},
     {"[[node]]\nnumber = 0\n[[node.alarm_history]]\ndate = [2026, 13, 1, 0, 0, 0]\nnumber = 1\n", 4,
      "date 13 out of range"},
     {"[[node]]\nnumber = 0\n[[node.alarm_history]]\ndate = [2026, 1, 1]\nnumber = 1\n", 4,
