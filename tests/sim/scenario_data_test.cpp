@@ -1,5 +1,6 @@
-// Scenario values of the tool management, interference, PM item, A/D and communication kinds,
-// read back through the library on the machine kelvo-sim serves with the presets' handlers.
+// Scenario values of the offset, tool management, interference, PM item, A/D and communication
+// kinds, read back through the library on the machine kelvo-sim serves with the presets'
+// handlers.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -102,6 +103,35 @@ const ScenarioCase scenario_cases[] = {
        EXPECT_EQ(v.value, 32767);
        ASSERT_EQ(cnc_adcnv(h, 2, 4, &v), 0);
        EXPECT_EQ(v.value, 400);  // the preset's
+     }},
+    {"PitchErrorPoint", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.pitch_error]]\nnumber = 2\nvalue = -5\n",
+     [](uint16_t h) {
+       kv_pitch_error p{};
+       ASSERT_EQ(cnc_rdpitchr(h, 1, 3, 6 + 3, &p), 0);
+       EXPECT_EQ(p.values[0], 1);  // the preset's, in the same byte
+       EXPECT_EQ(p.values[1], -5);
+       EXPECT_EQ(p.values[2], 2);  // the preset's
+     }},
+    {"WorkShiftSetsOfTheLathe", sim::Preset::lathe,
+     "[[node]]\nnumber = 0\n[[node.work_shift]]\nset = 1\naxis = 2\nvalue = 2500\n"
+     "[[node.work_shift]]\nset = 2\nvalues = [-100, 200]\n",
+     [](uint16_t h) {
+       kv_work_shift s{};
+       ASSERT_EQ(cnc_rdwkcdshft(h, 2, 8, &s), 0);
+       EXPECT_EQ(s.values[0], 2500);
+       ASSERT_EQ(cnc_rdwkcdsfms(h, -1, sizeof s, &s), 0);
+       EXPECT_EQ(s.values[0], -100);
+       EXPECT_EQ(s.values[1], 200);
+     }},
+    {"BAxisOffsetsOfTheLathe", sim::Preset::lathe,
+     "[[node]]\nnumber = 0\n[[node.b_tool_offset]]\nnumber = 3\ntype = 0\nvalue = -30\n"
+     "[[node.b_tool_offset]]\nnumber = 3\ntype = 1\nvalue = 140000\n",
+     [](uint16_t h) {
+       kv_b_offsets r{};
+       ASSERT_EQ(cnc_rdbtofsr(h, 3, -2, 3, 8 + 8, &r), 0);
+       EXPECT_EQ(r.values[0], -30);
+       EXPECT_EQ(r.values[1], 140000);
      }},
     {"CommunicationSettings", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[[node.communication]]\ntext2 = \"10.0.0.7\"\n"
