@@ -1004,6 +1004,29 @@ class Reader {
         check_.integer(t, "value", byte ? 0 : INT32_MIN, byte ? 0xff : INT32_MAX));
   }
 
+  // The axis values of an entry: `axis` and `value` (one axis), or `values` (every axis from the
+  // first, at most the path's controlled axes).
+  std::vector<std::pair<uint16_t, int32_t>> axis_values(Machine& m, uint16_t path,
+                                                        const toml::table& t) {
+    const uint16_t axes = m.image.path(path).info().controlled_axes;
+    const toml::node* value = t.get("value");
+    const toml::node* values = t.get("values");
+    if ((value == nullptr) == (values == nullptr)) check_.fail(t, "give either value or values");
+    if (value != nullptr) {
+      const auto axis = static_cast<uint16_t>(check_.integer(t, "axis", 1, axes));
+      return {{axis, static_cast<int32_t>(check_.integer(*value, "value", INT32_MIN, INT32_MAX))}};
+    }
+    if (t.get("axis") != nullptr) check_.fail(*t.get("axis"), "values sets every axis: no axis");
+    const std::vector<int64_t> list = check_.integers(*values, "values", INT32_MIN, INT32_MAX);
+    if (list.empty() || list.size() > axes)
+      check_.fail(*values,
+                  std::to_string(list.size()) + " values for " + std::to_string(axes) + " axes");
+    std::vector<std::pair<uint16_t, int32_t>> out;
+    for (size_t a = 0; a < list.size(); ++a)
+      out.emplace_back(static_cast<uint16_t>(a + 1), static_cast<int32_t>(list[a]));
+    return out;
+  }
+
   void read_work_offset(Machine& m, const toml::table& t) {
     check_.only(t, {"path", "number", "axis", "value", "values"});
     const uint16_t path = path_of(m, t);
@@ -1011,23 +1034,7 @@ class Reader {
     if (d.work_sets == 0)
       check_.fail(t, "path " + std::to_string(path) + " has no work zero offsets");
     const auto number = static_cast<uint16_t>(check_.integer(t, "number", 0, d.work_sets - 1));
-    const uint16_t axes = m.image.path(path).info().controlled_axes;
-    const toml::node* value = t.get("value");
-    const toml::node* values = t.get("values");
-    if ((value == nullptr) == (values == nullptr)) check_.fail(t, "give either value or values");
-    if (value != nullptr) {
-      const auto axis = static_cast<uint16_t>(check_.integer(t, "axis", 1, axes));
-      d.work[{number, axis}] =
-          static_cast<int32_t>(check_.integer(*value, "value", INT32_MIN, INT32_MAX));
-      return;
-    }
-    if (t.get("axis") != nullptr) check_.fail(*t.get("axis"), "values sets every axis: no axis");
-    const std::vector<int64_t> list = check_.integers(*values, "values", INT32_MIN, INT32_MAX);
-    if (list.empty() || list.size() > axes)
-      check_.fail(*values,
-                  std::to_string(list.size()) + " values for " + std::to_string(axes) + " axes");
-    for (size_t a = 0; a < list.size(); ++a)
-      d.work[{number, static_cast<uint16_t>(a + 1)}] = static_cast<int32_t>(list[a]);
+    for (const auto& [axis, v] : axis_values(m, path, t)) d.work[{number, axis}] = v;
   }
 
   // One point of the pitch error data: a signed nibble, so -8 to 7.
@@ -1048,23 +1055,7 @@ class Reader {
     OffsetDecls& d = m.path(path).offsets;
     if (!d.work_shift) check_.fail(t, "path " + std::to_string(path) + " has no work shift");
     const int set = static_cast<int>(check_.integer(t, "set", 1, 2)) - 1;
-    const uint16_t axes = m.image.path(path).info().controlled_axes;
-    const toml::node* value = t.get("value");
-    const toml::node* values = t.get("values");
-    if ((value == nullptr) == (values == nullptr)) check_.fail(t, "give either value or values");
-    if (value != nullptr) {
-      const auto axis = static_cast<uint16_t>(check_.integer(t, "axis", 1, axes));
-      d.shifts[{set, axis}] =
-          static_cast<int32_t>(check_.integer(*value, "value", INT32_MIN, INT32_MAX));
-      return;
-    }
-    if (t.get("axis") != nullptr) check_.fail(*t.get("axis"), "values sets every axis: no axis");
-    const std::vector<int64_t> list = check_.integers(*values, "values", INT32_MIN, INT32_MAX);
-    if (list.empty() || list.size() > axes)
-      check_.fail(*values,
-                  std::to_string(list.size()) + " values for " + std::to_string(axes) + " axes");
-    for (size_t a = 0; a < list.size(); ++a)
-      d.shifts[{set, static_cast<uint16_t>(a + 1)}] = static_cast<int32_t>(list[a]);
+    for (const auto& [axis, v] : axis_values(m, path, t)) d.shifts[{set, axis}] = v;
   }
 
   // A B-axis offset: types 0 and 1 with the tool offsets' memory type 1, else type 0 only.
