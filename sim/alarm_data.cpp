@@ -249,7 +249,7 @@ void add_alarm_data(CncImage& cnc) {
 
 void add_alarm_data(Machine& machine) {
   for (auto& [p, data] : machine.paths) {
-    if (data.param(3207) == nullptr) data.set_param({.number = 3207, .type = 0, .values = {0x01}});
+    data.default_param({.number = 3207, .type = 0, .values = {0x01}});
     data.operator_messages = preset_messages;
     data.builders.push_back([](CncImage& cnc, uint16_t path, const PathData& d) {
       build_alarms(cnc, path, d.operator_messages);

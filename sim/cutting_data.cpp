@@ -51,9 +51,8 @@ void add_cutting_condition_data(Machine& machine) {
     if (p > 4) continue;  // the loader paths select no cutting conditions
     PathData& declared = data;
     auto declare = [&declared](uint16_t number, uint8_t type, std::vector<int32_t> values) {
-      if (declared.param(number) != nullptr) return;
       const ValueKind kind = values.size() > 1 ? ValueKind::per_axis : ValueKind::one;
-      declared.set_param(
+      declared.default_param(
           {.number = number, .type = type, .kind = kind, .values = std::move(values)});
     };
     declare(9909, type_byte, {0x18});  // the selection functions, with the 0x1c fields

@@ -113,8 +113,7 @@ std::vector<ParamSpec> dynamic_params() {
 void add_dynamic_data(Machine& machine) {
   for (auto& [p, data] : machine.paths) {
     add_dynamic_tables(machine.image, p, dynamic_values(machine.kind, p));
-    for (const ParamSpec& decl : dynamic_params())
-      if (data.param(decl.number) == nullptr) data.set_param(decl);
+    for (const ParamSpec& decl : dynamic_params()) data.default_param(decl);
     if (!data.pmc_areas.empty()) {
       data.pmc_bytes.push_back({'F', 34, {0x01}});  // gear 1 selected
       data.pmc_bytes.push_back({'G', 28, {0x00}});

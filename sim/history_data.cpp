@@ -181,7 +181,7 @@ void add_history_data(Machine& machine) {
   for (auto& [p, data] : machine.paths) {
     data.history = preset_history();
     // The kept texts of the alarm history are read for the macro and external alarms.
-    if (data.param(3112) == nullptr) data.set_param({.number = 3112, .type = 0, .values = {0x08}});
+    data.default_param({.number = 3112, .type = 0, .values = {0x08}});
   }
 }
 

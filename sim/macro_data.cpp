@@ -435,12 +435,11 @@ void add_macro_data(Machine& machine) {
   add_macro_data(machine.image, pcode, executing);
   for (auto& [p, data] : machine.paths) {
     // The fixture offset option (parameter 9989 bit 4).
-    if (data.param(9989) == nullptr && !loader_path(p))
-      data.set_param({.number = 9989, .type = 0, .values = {0x10}});
+    if (!loader_path(p)) data.default_param({.number = 9989, .type = 0, .values = {0x10}});
     if (p == 1) continue;
     // The lower common variables path 1 shares with the other paths.
-    if (data.param(6036) == nullptr) data.set_param({.number = 6036, .type = 2, .values = {20}});
-    if (data.param(6037) == nullptr) data.set_param({.number = 6037, .type = 2, .values = {50}});
+    data.default_param({.number = 6036, .type = 2, .values = {20}});
+    data.default_param({.number = 6037, .type = 2, .values = {50}});
   }
 }
 

@@ -91,10 +91,8 @@ PathDecls path_decls(const SystemInfo& info) {
 void add_ncdata_data(Machine& machine) {
   for (auto& [p, data] : machine.paths) {
     const PathDecls d = path_decls(machine.image.path(p).info());
-    for (const ParamSpec& decl : d.params)
-      if (data.param(decl.number) == nullptr) data.set_param(decl);
-    for (const DiagSpec& decl : d.diagnosis)
-      if (data.diag(decl.number) == nullptr) data.set_diag(decl);
+    for (const ParamSpec& decl : d.params) data.default_param(decl);
+    for (const DiagSpec& decl : d.diagnosis) data.default_diag(decl);
   }
 }
 

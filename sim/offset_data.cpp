@@ -252,9 +252,8 @@ void add_offset_data(Machine& machine) {
       d.coordinate_systems =
           static_cast<uint16_t>(d.work_sets - 1);  // number 0 is the common offset
     if (!d.work_shift) add_work_shift(d, lathe, axes);
-    if (data.param(1201) == nullptr)
-      data.set_param(
-          {.number = 1201, .type = type_bit, .values = {0x00}});  // bit 6 clear: work shift open
+    data.default_param(
+        {.number = 1201, .type = type_bit, .values = {0x00}});  // bit 6 clear: work shift open
     const bool turning =
         info.machine_type == two_chars(" T") || info.machine_type == two_chars("TT");
     if (!d.b_axis && turning) add_b_axis(d);

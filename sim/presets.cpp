@@ -226,6 +226,16 @@ DiagSpec& PathData::set_diag(DiagSpec decl) {
   return diagnosis.emplace_back(std::move(decl));
 }
 
+ParamSpec& PathData::default_param(ParamSpec decl) {
+  if (ParamSpec* p = param(decl.number)) return *p;
+  return params.emplace_back(std::move(decl));
+}
+
+DiagSpec& PathData::default_diag(DiagSpec decl) {
+  if (DiagSpec* d = diag(decl.number)) return *d;
+  return diagnosis.emplace_back(std::move(decl));
+}
+
 void PathData::set_program(ProgramSpec decl) {
   std::erase_if(programs, [&](const ProgramSpec& p) { return p.number == decl.number; });
   programs.push_back(std::move(decl));

@@ -99,6 +99,10 @@ struct PathData {
   DiagSpec* diag(uint16_t number);
   ParamSpec& set_param(ParamSpec decl);  // replaces a declaration of the same number
   DiagSpec& set_diag(DiagSpec decl);
+  // A family's default: declared only when the path declares no such number yet; answers the
+  // path's declaration.
+  ParamSpec& default_param(ParamSpec decl);
+  DiagSpec& default_diag(DiagSpec decl);
   void set_program(ProgramSpec decl);
   // The PMC area of `letter` that holds numbers [number, number + n), or null.
   const PmcArea* pmc_area(char letter, uint16_t number, uint32_t n) const;

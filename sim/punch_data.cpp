@@ -102,9 +102,7 @@ void add_punch_data(Machine& machine) {
     cnc.path(p).config_word(0xee, 1).config_word(0xf0, 1).config_word(0xf2, 1);
 
     PathData& declared = data;  // a plain name: the lambda captures it
-    auto declare = [&declared](ParamSpec decl) {
-      if (declared.param(decl.number) == nullptr) declared.set_param(decl);
-    };
+    auto declare = [&declared](ParamSpec decl) { declared.default_param(std::move(decl)); };
     declare({.number = 9957, .type = type_byte, .values = {0x04}});   // the zone option
     declare({.number = 16500, .type = type_byte, .values = {0x01}});  // width and centre
     const int32_t safety[4][3] = {{150000, 50000, 20000},

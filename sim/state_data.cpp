@@ -210,8 +210,7 @@ void add_state_data(Machine& machine) {
   const StatePreset preset = state_preset_of(machine);
   add_state_tables(machine.image, preset);
   for (auto& [p, data] : machine.paths)
-    for (const ParamSpec& decl : state_params(preset, p))
-      if (data.param(decl.number) == nullptr) data.set_param(decl);
+    for (const ParamSpec& decl : state_params(preset, p)) data.default_param(decl);
 }
 
 }  // namespace kelvo::sim

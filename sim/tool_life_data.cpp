@@ -159,9 +159,10 @@ void add_tool_life_data(Machine& machine) {
     const SystemInfo& info = machine.image.path(p).info();
     const bool mill = info.machining_kind == 1 ||
                       (info.machining_kind == 0 && info.machine_type == two_chars(" M"));
-    if (data.param(parameter_8digit) == nullptr)
-      data.set_param({.number = parameter_8digit, .type = type_byte, .values = {0}});
-    const bool eight = (data.param(parameter_8digit)->values.at(0) & 0x20) != 0;
+    const bool eight =
+        (data.default_param({.number = parameter_8digit, .type = type_byte, .values = {0}})
+             .values.at(0) &
+         0x20) != 0;
     ToolLifeData& t = data.tool_life;
     t.shape = ToolLifeShape{.mill = mill, .eight_digit = eight, .max_groups = 16, .max_tools = 4};
     if (mill) {

@@ -106,17 +106,15 @@ void add_tool_mgmt_data(Machine& machine) {
     if (p > 4) continue;        // the loader paths have no tool management
     PathData& declared = data;  // a plain name: the lambda captures it
     auto declare = [&declared](uint16_t number, int32_t value) {
-      if (declared.param(number) == nullptr)
-        declared.set_param({.number = number, .type = type_byte, .values = {value}});
+      declared.default_param({.number = number, .type = type_byte, .values = {value}});
     };
     declare(9995, 0x80);  // the option
     declare(9906, 0x04);  // level 1 (machining centres)
     declare(9910, 0x04);  // level 1 (other machine types)
     declare(9915, 0x20);  // the geometry option
     for (uint16_t j = 0; j < 4; ++j)
-      if (data.param(static_cast<uint16_t>(3441 + j)) == nullptr)
-        data.set_param(
-            {.number = static_cast<uint16_t>(3441 + j), .type = type_long, .values = {0}});
+      data.default_param(
+          {.number = static_cast<uint16_t>(3441 + j), .type = type_long, .values = {0}});
     std::vector<uint8_t> groups(group_numbers, 0);
     ToolMgmtData& t = data.tool_mgmt;
     const uint32_t base = 1000u * p;
