@@ -1,6 +1,7 @@
 # What `cmake --install` puts under the prefix: the shared library with its versioned name, the
-# header and the export list, the simulator, and the documents with the demo source (README.md
-# with docs/ and examples/ beside it, as in the source tree, so that its links hold); and the
+# header and the export list, the simulator, and the documents with the demo source and the
+# example scenario file (README.md with docs/ and examples/ beside it, as in the source tree, so
+# that its links hold); and the
 # two ways an application finds them: the CMake package (find_package(kelvo32) gives
 # kelvo32::kelvo32) and the pkg-config file kelvo32.pc.
 include(GNUInstallDirs)
@@ -23,7 +24,8 @@ install(TARGETS kelvo-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
   FILES_MATCHING PATTERN "*.md")
-install(FILES ${CMAKE_SOURCE_DIR}/examples/demo.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/demo.c ${CMAKE_SOURCE_DIR}/examples/scenario.toml
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The CMake package.
 install(EXPORT kelvo32Targets NAMESPACE kelvo32:: DESTINATION ${KELVO_CMAKE_DIR})

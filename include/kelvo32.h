@@ -9,6 +9,27 @@
  * Pointer arguments are required unless the description of a call says that one may be null: a
  * required pointer that is null makes the call answer 2 (KV_LENGTH, a null buffer has no room)
  * before anything is read or written. A call that cannot get the memory it needs answers -1.
+ *
+ * Buffer room. A call with a length argument never writes beyond it. A call without one writes
+ * as much as its arguments or the CNC ask for, and the caller's buffer must hold all of it:
+ * - axis -1, one entry per controlled axis (at most 8, KV_MAX_AXES): cnc_rdfixoffs and
+ *   cnc_wrfixoffs (kv_fixoffs_value entries: a single entry overflows with axis -1),
+ *   cnc_rdactfixofs (room in kv_actfixofs); cnc_getfigure fills one word per axis slot for data
+ *   types 0 and 3 (at most 8);
+ * - one entry per spindle of the path (cnc_rdnspdl): cnc_rdspdlalm, one byte each;
+ * - a count: cnc_rdmacror2, cnc_wrmacror2, cnc_rdpmacror2 and cnc_wrpmacror2 (*count doubles,
+ *   up to the end of the variable range when *count is -1), cnc_rdhsparam and cnc_rdhsparamm
+ *   (count blocks in, count value slots out), cnc_rdgrpinfo4 (count kv_tlife_grpinfo4 records),
+ *   cnc_rdaxisdata (type_count x *count kv_axis_datum entries), the information calls
+ *   cnc_rdparainfo, cnc_rdsetinfo and cnc_rddiaginfo (6 + 4 x count bytes), and the signal
+ *   history writes (the count in the record: a kv_hissgnl holds 20 records, see cnc_wrhissgnl);
+ * - a count in and out (*count is the room in records on entry, the records written on return):
+ *   cnc_rdaxisname, cnc_exaxisname, cnc_rdspdlname, cnc_rdspdlnamem, cnc_rdspmeter,
+ *   cnc_rdsvmeter, cnc_rdposition, cnc_rdhndintrpt, cnc_rdgcode, cnc_rdgcodem, cnc_rdcommand,
+ *   cnc_rdopmsg3, cnc_rdopmsg3m, cnc_rdopmsgmps, cnc_rdomhistry, cnc_rdexchgtgrp, the zone,
+ *   punch-press, multi-tool and magazine calls, the tool management calls and the PM item reads;
+ * - a size the CNC gives: cnc_rdmdlconfig2 (KV_MDLCONFIG_MAX bytes);
+ * - a fixed size: every other call fills its record type and no more (cnc_rdcncid: 16 bytes).
  */
 #ifndef KELVO32_H
 #define KELVO32_H
@@ -378,7 +399,9 @@ KV_API int16_t KV_CALL cnc_rdhsparamm(uint16_t handle, int32_t count,
  * copies the module configuration table as the CNC holds it: its size in bytes, at most
  * KV_MDLCONFIG_MAX; the buffer needs room for KV_MDLCONFIG_MAX bytes. cnc_getcncmodel gives the
  * model number 0 to 15 (-7 when the CNC type has no system area). cnc_rdcncid asks the CNC for
- * its four identification words. cnc_chkversion gives the CNC's version word (6 or -7 without
+ * its identification number: id points to an array of four uint32_t (16 bytes), filled in the
+ * CNC's order on success (-6 when the thread holds the request lock, else the CNC's status).
+ * cnc_chkversion gives the CNC's version word (6 or -7 without
  * its table). cnc_rdnspdl gives the number of spindles. */
 #define KV_MDLCONFIG_MAX 256
 #define KV_MODULE_SLOTS 16
@@ -465,7 +488,7 @@ KV_API int16_t KV_CALL cnc_rdsyssoft2(uint16_t handle, kv_syssoft2* soft);
 KV_API int16_t KV_CALL cnc_rdmdlconfig(uint16_t handle, kv_mdlconfig* config);
 KV_API int16_t KV_CALL cnc_rdmdlconfig2(uint16_t handle, uint8_t* buffer);
 KV_API int16_t KV_CALL cnc_getcncmodel(uint16_t handle, uint16_t* model);
-KV_API int16_t KV_CALL cnc_rdcncid(uint16_t handle, uint32_t* id);
+KV_API int16_t KV_CALL cnc_rdcncid(uint16_t handle, uint32_t* id); /* uint32_t id[4] */
 KV_API int16_t KV_CALL cnc_chkversion(uint16_t handle, uint32_t* version);
 KV_API int16_t KV_CALL cnc_rdnspdl(uint16_t handle, uint16_t* spindles);
 
@@ -606,8 +629,13 @@ KV_API int16_t KV_CALL cnc_rdspdlnamem(uint16_t handle, int16_t* count, kv_name_
  * (-1) as kv_display_value records; cnc_rdspdlspeed the speed in rpm of one spindle or all (-1)
  * from the speed code, the PMC gear signals and the gear's maximum speed parameter, for gear
  * selector 1 to 3 (4 otherwise); cnc_rdspload, cnc_rdspmaxrpm and cnc_rdspgear the load, speed
- * code and gear word of one spindle or all into kv_spindle_words; cnc_rdspmeter the load (type
- * 0), speed (1) or both (-1) meters of the spindles, count in and out; cnc_rdspcss the three
+ * code and gear word of one spindle or all into kv_spindle_words (raw CNC words: the load word
+ * is not a percentage; its full scale is 32767, that of the speed code 16383); cnc_rdspmeter the
+ * load (type 0), speed (1) or both (-1) meters of the spindles, count in and out: the load meter
+ * is |load word x w / 32767| with the spindle's load-meter weight parameter w (4127, or 4093,
+ * 4274, 4279 by the spindle's settings), that is the load in percent where w is 100; the speed
+ * meter |speed code x w / 16383| with the weight parameter 4020 (or 4196), times 10 by bit 2 of
+ * parameter 4006 (or 4182); both with 0 decimal places; cnc_rdspcss the three
  * constant-surface-speed values; cnc_rdctrldi and cnc_rdctrldo the 4 PMC control input or
  * output bytes of each spindle. The library holds KV_MAX_SPINDLES spindles: more answer 2.
  *
@@ -616,7 +644,8 @@ KV_API int16_t KV_CALL cnc_rdspdlnamem(uint16_t handle, int16_t* count, kv_name_
  * cnc_rdopmode spindle operation modes, cnc_rdposerrs spindle position errors (6 without
  * spindles); cnc_rdposerrs2, cnc_rdposerrz, cnc_rdsynerrsy and cnc_rdsynerrrg position and
  * synchronisation errors; cnc_rdproctime up to 10 program processing times; cnc_rdsvmeter the
- * servo load meters, count in and out; cnc_rdsvfeedback the feedback data of type 1, 2 or both
+ * servo load meters, count in and out: the absolute value of cnc_rdcurrent's percentage (motor
+ * current x 100 / its reference, truncated); cnc_rdsvfeedback the feedback data of type 1, 2 or both
  * (-1) through a handshake with the CNC (-1 when it does not answer within 8 ms, 9 and 13 from
  * the CNC, 1 without the feedback block); cnc_rdbaxis the B-axis data of turning machines (1 on
  * others). Tables the CNC lacks answer 6 or -7.
@@ -698,10 +727,20 @@ typedef struct kv_spindle_speeds {
   int32_t values[KV_MAX_SPINDLES];
 } kv_spindle_speeds;
 
+/* A labelled value (cnc_rdspeed, cnc_rdposition, cnc_rdhndintrpt). unit codes:
+ * - positions and handle-interrupt values: 0 metric, 1 inch (the input unit, parameter 0 bit 2;
+ *   the machine position by the machine's unit, parameter 1001 bit 0), 2 for an axis with
+ *   parameter 1006 bit 0 set, whose values are never converted between inch and metric;
+ * - the feed of cnc_rdspeed: 0, 1, 3 or 4: 1 added for the inch input (parameter 0 bit 2), 3
+ *   added where parameter 3107 bit 3 is set and bit 0 of the modal code of G-code group 4 is
+ *   set (on turning machines with parameter 3191 bit 0 set instead: parameter 3191 bit 5, or
+ *   that modal bit with F0 bit 7 and F2 bit 6 set and G46 bit 7 clear);
+ * - the spindle speed of cnc_rdspeed: 2.
+ * The display's meaning of each code is the application's; the library computes the numbers. */
 typedef struct kv_display_value {
   int32_t value;
-  int16_t places; /* decimal places */
-  int16_t unit;
+  int16_t places;  /* decimal places */
+  int16_t unit;    /* unit code, above */
   int16_t display; /* 1: shown */
   char name;
   char suffix; /* 0: none */
@@ -723,8 +762,8 @@ typedef struct kv_spindle_words {
 } kv_spindle_words;
 
 typedef struct kv_meter_value {
-  int32_t value;
-  int16_t places;
+  int32_t value;   /* the meter: the load in percent of its weight parameter, or the speed */
+  int16_t places;  /* 0 */
   int16_t unit; /* 0 load, 1 speed */
   char name[3]; /* the spindle's name */
   char unused;  /* not written */
@@ -811,6 +850,9 @@ typedef struct kv_hndintrpt {
   kv_display_value second;
 } kv_hndintrpt;
 
+/* One entry of cnc_rdaxisdata. unit: class 1 the unit code of kv_display_value's positions;
+ * class 2 (servo meter) 8; class 3 the load meter 8, the speed meter and the speed 5; class 5 the
+ * feed its cnc_rdspeed unit + 3 (3 to 7), the spindle speed 5. */
 typedef struct kv_axis_datum {
   char name;
   char suffix;
@@ -985,9 +1027,17 @@ KV_API int16_t KV_CALL cnc_optmsgans(uint16_t handle, int16_t* answer);
  * program's name ("O" and its number). The execution-pointer readers give program number and
  * block number (end-of-block codes before the pointer): 12 when the CNC's run mode has no
  * pointer, 13 while it is busy or the pointer cannot be read. cnc_rdexecprog copies the text
- * of the executing block(s) without the blanks outside comments; length is in and out (2 for 0).
- * cnc_wractpt asks the CNC to move the execution pointer (-1 when the thread holds the request
- * lock). The MDI pointer readers need run mode 0 (12 otherwise); cnc_rdprstrinfo and
+ * of the executing block(s) without the blanks outside comments ("(" to ")"): *length is the
+ * room of data on entry (2 for 0 or less) and the characters kept on return; the text is cut
+ * at that room and carries no terminating zero (give one byte more and add it yourself; the
+ * bytes of data after *length are not meaningful); *blocks is the number of blocks the CNC
+ * marks as buffered (0 where it marks none).
+ * cnc_wractpt asks the CNC to move the execution pointer: program -1 moves it in the running
+ * program (one request), another program number names the program (a first request, and the
+ * running-program request again when the CNC answers 1 to it). flag is passed to the CNC as it
+ * is and *value is sent with program; when the call succeeds with flag not 0 and *value 0,
+ * *value receives the CNC's answer word, otherwise *value is left as it was. -1 when the
+ * thread holds the request lock, else the CNC's status. The MDI pointer readers need run mode 0 (12 otherwise); cnc_rdprstrinfo and
  * cnc_rdprstrinfom read the program restart information (6 without it).
  *
  * Timers and commands: cnc_gettimer and cnc_settimer read and set the date (type 0) or the time
@@ -1151,7 +1201,17 @@ KV_API int16_t KV_CALL cnc_rstrseqsrch(uint16_t handle, int32_t first, int32_t s
  * stands for the group in use; with none in use the reads answer 0 with values 0. Tool numbers
  * are 1 to 9999, or 1 to 99999999 on a machining centre with 8-digit tool numbers, where the
  * calls taking a 16-bit tool number answer 1 (use cnc_rdgrpid2, cnc_rd1tlifedat2 and
- * cnc_wr1tlifedat2 there). Time counters are reported in the CNC's time unit.
+ * cnc_wr1tlifedat2 there).
+ *
+ * Time: the counter of a group that counts time (count type 1) is kept by the CNC in units of
+ * its own; the reads report it divided by 15, or by 60 when bit 5 of parameter 6801 is set
+ * (integer division), and cnc_wrcountr multiplies the counter it sends by the same factor. A
+ * group's life and the counters of groups that count uses are moved as the CNC holds them.
+ *
+ * cnc_rdgrpinfo4 walks from group start (1 to the maximum, else 3) with direction 0 up to the
+ * maximum group or 1 down to group 1 (any other direction answers 4), skips the groups without
+ * tools and fills at most count (1 or more, else 2) kv_tlife_grpinfo4 records, one per group
+ * found, from records[0]; *read receives the records filled.
  *
  * Reads come straight from the CNC's memory; writes and deletions are requests the CNC checks
  * and applies (its status is the result). 1: tool life management is not usable on this CNC;
@@ -1332,7 +1392,24 @@ KV_API int16_t KV_CALL cnc_deltlifedt(uint16_t handle, int16_t group, int16_t in
  * default) the number value x 10^-places, in the binary form (any other type, set with
  * cnc_setmactype or cnc_setpmactype) the CNC's float, mantissa x 2^-exponent. In both forms
  * {0, -1} is a vacant variable and {0, 0} the value zero. In the double forms a vacant variable
- * is the double whose bits are all ones. */
+ * is the double whose bits are all ones.
+ *
+ * Double forms: cnc_rdmacror2, cnc_wrmacror2, cnc_rdpmacror2 and cnc_wrpmacror2 move *count
+ * doubles from variable first on, in chunks of 30, and set *count to the variables done (a
+ * chunk that fails after others succeeded ends the call with 0 and the count so far). *count is
+ * taken as unsigned in all four (0 answers 2): -1 is 4294967295 and runs to the end of the
+ * variable range that first lies in, so a read with -1 needs room for every variable from first
+ * to that end. A write takes the values 30 at a time: give it the count the buffer holds, since
+ * a count past the range's end has the call read the buffer to the end of its last chunk of 30.
+ * The kind argument of the P-code forms must be 0 to 2 (else 4) and selects nothing else.
+ *
+ * Fixture offsets: numbers 1 to 8 (cnc_rdfixoffs: 0 the active offset), axis 1 to the
+ * controlled axes or -1 for all of them. cnc_rdfixoffs and cnc_wrfixoffs have no length: with
+ * axis -1 they fill or send one kv_fixoffs_value per controlled axis (at most KV_FIXOFS_AXES),
+ * so the caller gives an array of that many; values carry the axis's input decimal places.
+ * cnc_rdfixofs and cnc_wrfixofs move plain integers in a kv_fixofs whose length must hold
+ * 8 + numbers x slots x 4 bytes (slots: 1, or the CNC's maximum axes for -1); numbers are not
+ * clipped (3). 1 on machine type " T", 6 without the fixture offset function. */
 
 #define KV_MACRO_RANGE_VALUES 30
 #define KV_PMACRO_RANGE_VALUES 30
@@ -1455,6 +1532,8 @@ KV_API int16_t KV_CALL cnc_rdpmacroinfo2(uint16_t handle, kv_pmacro_info2* info)
 KV_API int16_t KV_CALL cnc_getpmactype(uint16_t handle, uint16_t* type);
 KV_API int16_t KV_CALL cnc_setpmactype(uint16_t handle, int16_t type);
 
+/* values: one entry, or one per controlled axis for axis -1 (kv_fixoffs_value[KV_FIXOFS_AXES]
+ * holds every case). */
 KV_API int16_t KV_CALL cnc_rdfixoffs(uint16_t handle, int16_t number, int16_t axis,
                                      kv_fixoffs_value* values);
 KV_API int16_t KV_CALL cnc_wrfixoffs(uint16_t handle, int16_t number, int16_t axis,
@@ -1471,7 +1550,21 @@ KV_API int16_t KV_CALL cnc_rdactfixofs(uint16_t handle, int16_t axis, kv_actfixo
  * numbers: lathe memory type 1 types 0 to 8 (-2 all nine), other lathe memory types 0 to 4 (-1
  * all five), type 0 being one byte per number (a u16 in the records); machining-center memory
  * type 0 type 0 (-1), memory type 1 types 0 and 1 (-2), others types 0 to 3 (-3). cnc_rdtofs and
- * cnc_wrtofs take the application's type numbers and translate them. A range record holds per
+ * cnc_wrtofs take the application's type numbers (0 and above; a negative type answers 4) and
+ * translate them to the CNC's type, which then takes the checks of the range calls:
+ *   machining center, memory type 0:  application type t is CNC type t (0 only);
+ *   machining center, memory type 1:  0 -> 1, 1 -> 0 (application type 0 is CNC type 1);
+ *   machining center, memory type 2:  0 -> 3, 1 -> 2, 2 -> 1, 3 -> 0;
+ *   machining center, memory type 3 and above: unchanged;
+ *   lathe, memory type 1:  0 -> 5, 1 -> 1, 2 -> 7, 3 -> 3, 4 -> 8, 5 -> 4, 6 -> 0, 7 -> 0,
+ *                          8 -> 6, 9 -> 2 (application types 6 and 7 are the byte type);
+ *   lathe, other memory types:  0 -> 1, 2 -> 3, 4 -> 4, 6 -> 0 (the byte type), 8 -> 2; the odd
+ *                          types 1, 3, 5, 7 and 9 answer 4;
+ *   every layout: 10 and above are passed unchanged (and answer 4 where the CNC lacks them).
+ * So with machining-center memory types 1 and 2 the single calls and the range calls number the
+ * CNC's types in opposite orders: use the range calls' numbers with cnc_rdtofsr and
+ * cnc_wrtofsr only, and kv_tool_offset.type keeps the application's number. Which offset each
+ * CNC type holds is the CNC's. A range record holds per
  * number a u16 (lathe type 0), an i32 (other single types), a kv_lathe_offset_set (lathe -1), a
  * kv_lathe_offset_set2 (lathe -2), or 1, 2 or 4 i32 (machining center -1, -2, -3). When the CNC
  * is set so (table 76 bit 0), the i32 values read are divided by 50 (by 127 with table 77 bit 2),
@@ -1692,11 +1785,22 @@ typedef struct kv_ophis_head {
   uint16_t last;     /* last entry asked for, lowered to the count */
 } kv_ophis_head;
 
-/* One operation history entry. data and value by kind: 0, 5, 10 (key): data[0] the key code,
- * data[1] 1 for a key released; 1, 6, 11 (signal): data[0] the signal kind 1 to 4, data[1] and
- * data[2] the signal's new and old bytes, value the signal's number; 2, 7, 12: data[0..1] a u16
- * and data[2..3] a u16 (little-endian) as the CNC gives them; 3 (date): year modulo 100, month,
- * day, data[3] a flag; 4 (time): hour, minute, second, data[3] a flag; 8 and 9: not written. */
+/* One operation history entry; kind is always written, the other fields by kind, and a field
+ * not listed for a kind is not written (it keeps what the buffer held):
+ * - kinds 0, 5, 10: data[0] the low byte of the entry word (the key code), data[1] its bit 8;
+ *   data[2], data[3] and value not written;
+ * - kinds 1, 6, 11: data[0] the signal type 1 to 4, data[1] and data[2] the high and low byte
+ *   of the entry's second word, value the signal's number (types 2 and 4: the entry word's low
+ *   byte, + 1000 for kind 6, + 2000 for kind 11, + 256 when flagged; types 1 and 3: its low 7
+ *   bits, + 1000 when bit 7 is set, + 200 when flagged); data[3] not written;
+ * - kinds 2, 7, 12: data[0..1] the entry's second word and data[2..3] the entry word's low 14
+ *   bits, each a u16 in the PC's byte order; value not written;
+ * - kind 3 (date): data[0] year modulo 100, data[1] month, data[2] day, data[3] bit 8 of the
+ *   entry word; value not written;
+ * - kind 4 (time): data[0] hour, data[1] minute, data[2] second, data[3] bit 8 of the entry
+ *   word; value not written;
+ * - kinds 8 and 9: nothing but kind.
+ * Clear the buffer before the call to tell written fields from old ones. */
 typedef struct kv_ophis {
   uint16_t kind;
   uint8_t data[4];
@@ -1704,7 +1808,13 @@ typedef struct kv_ophis {
 } kv_ophis;
 
 /* Signal history settings: 20 signals (45 on CNCs that keep 45; cnc_rdhissgnl answers 2
- * there). type: 1 to 4 as the CNC's signal code maps it, 0 for none. */
+ * there). type: 1 to 4 as the CNC's signal code maps it, 0 for none.
+ *
+ * The writes send count records (count 1 to 20, or 1 to 45 on a CNC that keeps 45; else 4) from
+ * the record's signals as one request. cnc_wrhissgnl reads its records from a kv_hissgnl, which
+ * holds 20 (KV_HISSGNL_SIGNALS): a count above 20 needs a kv_hissgnl2 buffer (45 records, the
+ * same head; pass it cast to kv_hissgnl, or use cnc_wrhissgnl2), else the call reads past the
+ * record's end. cnc_wrhissgnl3 sends 1 to 20 records. */
 typedef struct kv_hissgnl_item {
   uint16_t number; /* 1 to 20 or 45 */
   uint16_t address;
