@@ -137,7 +137,7 @@ int16_t read_tool_group(int16_t group, int16_t length, void* record) {
 // The maximum number of groups as cnc_rdmaxgrp reads it: the entry checks' code, or 0.
 int16_t read_max_groups(uint16_t& groups) {
   if (const int16_t rc = tl::entry_checks(); rc != 0) return rc;
-  groups = tl::held_groups();
+  groups = tl::max_groups();
   return 0;
 }
 
