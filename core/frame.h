@@ -73,10 +73,6 @@ struct counted_arg {  // "%08XH(%d)"; the count of a null pointer shows as -1
   const T* p;
 };
 template <class T>
-struct counted_out_arg {  // "%08XH" in the call line, "%08XH(%d)" in the output line
-  const T* p;
-};
-template <class T>
 struct value_arg {  // "%d" of the value pointed to, without the pointer (-1 when null)
   const T* p;
 };
@@ -98,10 +94,6 @@ concept count_type = std::same_as<T, int16_t> || std::same_as<T, uint16_t> ||
 
 template <count_type T>
 counted_arg<T> counted(const T* p) {
-  return {p};
-}
-template <count_type T>
-counted_out_arg<T> counted_out(const T* p) {
   return {p};
 }
 template <count_type T>
@@ -142,13 +134,6 @@ inline void put(call_line& line, const void* p, line_kind) { line.add(KELVO_PTR,
 template <class T>
 void put(call_line& line, const counted_arg<T>& a, line_kind) {
   line.add(KELVO_PTR "(%" PRId32 ")", address(a.p), count_value(a.p));
-}
-template <class T>
-void put(call_line& line, const counted_out_arg<T>& a, line_kind kind) {
-  if (kind == line_kind::out)
-    line.add(KELVO_PTR "(%" PRId32 ")", address(a.p), count_value(a.p));
-  else
-    line.add(KELVO_PTR, address(a.p));
 }
 template <class T>
 void put(call_line& line, const value_arg<T>& a, line_kind) {
@@ -195,10 +180,6 @@ captured_count capture(const counted_arg<T>& a) {
   return {a.p, count_value(a.p)};
 }
 template <class T>
-const void* capture(const counted_out_arg<T>& a) {  // the call line shows the pointer only
-  return a.p;
-}
-template <class T>
 int32_t capture(const value_arg<T>& a) {
   return count_value(a.p);
 }
@@ -220,10 +201,6 @@ bool null_required(T) {
 inline bool null_required(const void* p) { return p == nullptr; }
 template <class T>
 bool null_required(const counted_arg<T>& a) {
-  return a.p == nullptr;
-}
-template <class T>
-bool null_required(const counted_out_arg<T>& a) {
   return a.p == nullptr;
 }
 template <class T>

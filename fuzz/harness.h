@@ -59,8 +59,10 @@ struct Block {
   std::vector<uint8_t> bytes_;
 };
 
-// Budget of one call: fake-clock milliseconds slept and board transfers.
+// Budget of one call: fake-clock milliseconds slept and board transfers. The longest call that
+// ends is a tool-life search over the largest header, 65535 groups of 255 tools: about 502
+// million transfers when every entry is taken and read in its most pieces (bench_tool_life).
 inline constexpr uint64_t sleep_budget_ms = 600000;  // ten minutes of waiting
-inline constexpr uint64_t transfer_budget = 2000000;
+inline constexpr uint64_t transfer_budget = 600000000;
 
 }  // namespace kelvo::fuzz

@@ -334,5 +334,5 @@ extern "C" KV_API int16_t KV_CALL cnc_btlfpotsrh(uint16_t handle, int16_t first,
                                                  int16_t third, int16_t* value) {
   return frame(
       "cnc_btlfpotsrh", handle, [&] { return nc::search_pot(handle, first, second, third, value); },
-      first, second, third, counted(value));
+      first, second, third, static_cast<const void*>(value));
 }

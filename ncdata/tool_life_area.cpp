@@ -2,8 +2,6 @@
 // checks every tool-life call begins with and the item readers.
 #include "ncdata/tool_life_area.h"
 
-#include <algorithm>
-
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/directory.h"
@@ -47,7 +45,9 @@ uint8_t life_param(uint16_t number) {
 
 bool lathe_wide_numbers() { return (core::read_table100_flags() & 0x40) != 0; }
 
-// Group g's record (1 to the maximum groups); table 85 must be present.
+// Group g's record (1 to the maximum groups); table 85 must be present. Table 84's maximum
+// bounds the groups, not table 85's size word: a 16-bit size cannot state a large area, so the
+// records lie where the record size puts them, also past what the size word covers.
 struct group_record {
   uint16_t space;
   uint32_t address;
@@ -66,7 +66,7 @@ int16_t resolve(int32_t g, uint16_t& group, group_record& rec) {
   if (!group_ok(g)) return 3;
   group = g == 0 ? current_group() : static_cast<uint16_t>(g);
   if (group == 0) return 0;
-  if (group > held_groups()) return 3;  // a current group beyond the area is no group of it
+  if (group > max_groups()) return 3;  // a current group beyond the maximum is no group
   return group_at(group, rec) ? 0 : 6;
 }
 
@@ -227,23 +227,14 @@ int16_t entry_checks() {
 
 int16_t refuse_short_tool_number() { return mill_eight_digit() ? 1 : 0; }
 
-uint16_t held_groups() {
-  const uint16_t groups = max_groups();
-  const core::table_directory_entry e = core::get_table_entry_at(8u * groups_table);
-  if (e.size == 0 || e.address == 0) return groups;  // the readers answer 6 then
-  const uint16_t size = group_size();
-  const uint32_t records = size == 0 ? 0 : e.size / size;
-  return static_cast<uint16_t>(std::min<uint32_t>(groups, records));
-}
-
-bool group_ok(int32_t g) { return g == 0 || (g >= 1 && g <= held_groups()); }
+bool group_ok(int32_t g) { return g == 0 || (g >= 1 && g <= max_groups()); }
 bool index_ok(int32_t i) { return i == 0 || (i >= 1 && i <= max_tools()); }
 bool number_ok(int64_t t) {
   return t == 0 || (t >= 1 && t <= (mill_eight_digit() ? 99999999 : 9999));
 }
 
 int32_t group_range(int32_t first, int32_t& last) {
-  const int32_t limit = held_groups();
+  const int32_t limit = max_groups();
   if (first < 1 || first > limit || first > last) return -1;
   if (last > limit) last = limit;
   return last - first + 1;
@@ -324,7 +315,7 @@ int16_t group_of_tool(int64_t t, uint32_t& value) {
     return 0;
   }
   const uint32_t wanted = static_cast<uint32_t>(t);
-  const uint32_t groups = held_groups();
+  const uint32_t groups = max_groups();
   const uint32_t tools = max_tools();
   for (uint32_t g = 1; g <= groups; ++g) {
     group_record rec{};
@@ -345,7 +336,7 @@ int16_t group_of_tool(int64_t t, uint32_t& value) {
 }
 
 uint32_t active_groups() {
-  const uint32_t groups = held_groups();
+  const uint32_t groups = max_groups();
   uint32_t n = 0;
   for (uint32_t g = 1; g <= groups; ++g) {
     group_record rec{};

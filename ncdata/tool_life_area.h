@@ -30,14 +30,11 @@ inline constexpr uint16_t exchange_table = 419;
 enum class field : uint8_t { length, radius, status, number };
 
 // ----- configuration -----
-bool mill_layout();       // the machine type is exactly M
-bool eight_digit();       // bit 0x20 of the second option byte
-bool mill_eight_digit();  // both
-uint16_t offset_count();  // configuration word 6
-uint16_t max_groups();    // table 84 +0
-// The groups whose records lie inside table 85: the maximum, clipped to the table's size (the
-// maximum itself when the table is absent).
-uint16_t held_groups();
+bool mill_layout();               // the machine type is exactly M
+bool eight_digit();               // bit 0x20 of the second option byte
+bool mill_eight_digit();          // both
+uint16_t offset_count();          // configuration word 6
+uint16_t max_groups();            // table 84 +0
 uint16_t group_size();            // table 84 +2
 uint8_t max_tools();              // table 84 +0xd
 uint16_t current_group();         // table 83 +0; 0 when the table is absent

@@ -137,7 +137,7 @@ int16_t read_tool_group(int16_t group, int16_t length, void* record) {
 // The maximum number of groups as cnc_rdmaxgrp reads it: the entry checks' code, or 0.
 int16_t read_max_groups(uint16_t& groups) {
   if (const int16_t rc = tl::entry_checks(); rc != 0) return rc;
-  groups = tl::held_groups();
+  groups = tl::max_groups();
   return 0;
 }
 
@@ -260,7 +260,7 @@ extern "C" KV_API int16_t KV_CALL cnc_rdgrpinfo4(uint16_t handle, int16_t start,
         if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
         return kelvo::ncdata::walk_groups(start, direction, count, read, records);
       },
-      start, direction, count, kelvo::core::counted_out(read), records);
+      start, direction, count, static_cast<const void*>(read), records);
 }
 
 extern "C" KV_API int16_t KV_CALL cnc_rdexchgtgrp(uint16_t handle, int16_t* count,

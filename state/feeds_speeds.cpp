@@ -315,7 +315,9 @@ int16_t read_spindle_meters(uint16_t handle, int16_t type, int16_t* count, kv_sp
       const param_location& first = b ? fallback : (a ? l.loc_4093 : l.loc_4279);
       if (!word(first, offset, w)) return KV_NUMBER;
       if (w == 0 && !word(fallback, offset, w)) return KV_NUMBER;
-      const int64_t v = int64_t{static_cast<int16_t>(loads.values[i])} * w / 32767;
+      // The load and the speed code are unsigned words; only a negative weight makes a
+      // negative product.
+      const int64_t v = int64_t{loads.values[i]} * w / 32767;
       m.load.value = static_cast<int32_t>(v < 0 ? -v : v);
       m.load.places = 0;
       m.load.unit = 0;
@@ -326,7 +328,7 @@ int16_t read_spindle_meters(uint16_t handle, int16_t type, int16_t* count, kv_sp
       if (!word(a ? l.loc_4020 : l.loc_4196, offset, w)) return KV_NUMBER;
       const param_location& p = a ? l.loc_4006 : l.loc_4182;
       if (!located(p)) return KV_NUMBER;
-      int64_t v = int64_t{static_cast<int16_t>(codes.values[i])} * w / 16383;
+      int64_t v = int64_t{codes.values[i]} * w / 16383;
       if (v < 0) v = -v;
       if (bit(located_byte(p, offset), 2)) v *= 10;
       m.speed.value = static_cast<int32_t>(v);

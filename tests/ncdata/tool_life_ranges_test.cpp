@@ -3,6 +3,7 @@
 // exchange bitmap, one group with its tools, and the head of a failed range read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -272,14 +273,54 @@ TEST_F(ToolLifeTest, ToolRangeHeadStaysMinusOneWhenTheRangeFails) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(long_at(rec, 8 + 12 * g + 4 * k), expected[g][k]);
 }
 
-// A damaged size table: a maximum beyond the records table 85 holds, or a record size that
-// does not fit it. The groups are those whose records lie inside the table.
+// Table 85's size word is 16-bit and cannot state a large area: the groups are those of table
+// 84's maximum, also when the size word covers fewer records; their records are read where the
+// record size puts them.
+class ShortSizeWord : public ToolLifeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ShortSizeWord, GroupsRunToTheMaximum) {
+  if (GetParam()) lathe();
+  shape.max_groups = 6;
+  for (uint16_t g = 1; g <= 6; ++g) groups.push_back(with_tools(g, 1, 100u * g));
+  arrange();
+  const core::table_directory_entry e = cnc.path(1).entry_of(85);
+  cnc.path(1).entry(85, static_cast<uint16_t>(4 * built.group_size()), e.space, e.address);
+  install(cnc);
+
+  kv_tlife_size size{};
+  ASSERT_EQ(cnc_rdmaxgrp(handle, &size), 0);
+  EXPECT_EQ(size.data, 6);
+  kv_tlife_value v{};
+  ASSERT_EQ(cnc_rdlife(handle, 6, &v), 0);
+  EXPECT_EQ(v.data, 600);
+  std::vector<uint8_t> rec(8 + 2 * 16, 0);
+  ASSERT_EQ(cnc_rdgrpinfo(handle, 5, 99, static_cast<int16_t>(rec.size()), rec.data()), 0);
+  EXPECT_EQ(word_at(rec, 4), 6);
+  EXPECT_EQ(long_at(rec, 8 + 4), 500);
+  EXPECT_EQ(long_at(rec, 8 + 16 + 4), 600);
+  kv_tlife_grpinfo4 r[2]{};
+  int16_t read = 0;
+  ASSERT_EQ(cnc_rdgrpinfo4(handle, 6, 0, 2, &read, r), 0);
+  ASSERT_EQ(read, 1);
+  EXPECT_EQ(r[0].group, 6);
+  EXPECT_EQ(r[0].life, 600);
+  kv_tlife_grpid2 id{};
+  ASSERT_EQ(cnc_rdgrpid2(handle, 600, &id), 0);
+  EXPECT_EQ(id.group, 6);
+  EXPECT_EQ(cnc_rdlife(handle, 7, &v), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolLife, ShortSizeWord, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Lathe" : "Mill"; });
+
+// A damaged size table: a maximum far beyond the records laid, a record size of 0 or one that
+// puts the records past the end of the memory space. The calls keep to the maximum and read what
+// the board answers there; the walks over all groups end.
 struct DamagedSizeCase {
   std::string name;
   bool lathe;
   uint16_t max_groups;
-  uint16_t size_times;  // the record size laid, times this
-  uint16_t held;        // the groups the calls see
+  uint32_t record_size;  // 0x10000: the laid record size
 };
 
 class DamagedSizes : public ToolLifeTest, public ::testing::WithParamInterface<DamagedSizeCase> {
@@ -293,44 +334,49 @@ class DamagedSizes : public ToolLifeTest, public ::testing::WithParamInterface<D
   }
 };
 
-TEST_P(DamagedSizes, GroupsStayInsideTheRecordTable) {
+TEST_P(DamagedSizes, CallsKeepToTheMaximum) {
   const DamagedSizeCase& c = GetParam();
   if (c.lathe) lathe();
   groups = {with_tools(1, 2), with_tools(3, 1), with_tools(8, 1)};
   arrange();
+  board_->set_logging(false);  // the walks make millions of reads
   poke16(84, 0, c.max_groups);
-  poke16(84, 2, static_cast<uint16_t>(c.size_times * built.group_size()));
+  const uint32_t size = c.record_size == 0x10000 ? built.group_size() : c.record_size;
+  poke16(84, 2, static_cast<uint16_t>(size));
 
-  const int16_t past = static_cast<int16_t>(c.held + 1);
-  std::vector<uint8_t> rec(8 + 16 * 40, 0);
-  const auto length = static_cast<int16_t>(rec.size());
-  if (c.held == 0) {
-    EXPECT_EQ(cnc_rdgrpinfo(handle, 1, 40, length, rec.data()), 3);
-  } else {
-    ASSERT_EQ(cnc_rdgrpinfo(handle, 1, 40, length, rec.data()), 0);
-    EXPECT_EQ(word_at(rec, 4), static_cast<int16_t>(c.held));
-  }
-  EXPECT_EQ(cnc_rdgrpinfo(handle, past, 40, length, rec.data()), 3);
+  const auto last = static_cast<int16_t>(std::min<int32_t>(c.max_groups, 0x7fff));
+  const auto first = static_cast<int16_t>(std::max(1, last - 9));
+  std::vector<uint8_t> rec(8 + 16 * 10, 0);
+  ASSERT_EQ(cnc_rdgrpinfo(handle, first, 0x7fff, static_cast<int16_t>(rec.size()), rec.data()), 0);
+  EXPECT_EQ(word_at(rec, 4), last);
   std::vector<kv_tlife_grpinfo4> walked(8);
   int16_t read = 0;
-  EXPECT_EQ(cnc_rdgrpinfo4(handle, past, 0, 8, &read, walked.data()), 3);
+  EXPECT_EQ(cnc_rdgrpinfo4(handle, last, 1, 8, &read, walked.data()), 0);
   kv_tlife_value v{};
-  EXPECT_EQ(cnc_rdlife(handle, past, &v), 3);
-  EXPECT_EQ(cnc_rdntool(handle, past, &v), 3);
+  EXPECT_EQ(cnc_rdlife(handle, last, &v), 0);
+  EXPECT_EQ(cnc_rdntool(handle, last, &v), 0);
+  if (c.max_groups < 0x7fff) {
+    const auto past = static_cast<int16_t>(c.max_groups + 1);
+    EXPECT_EQ(cnc_rdlife(handle, past, &v), 3);
+    EXPECT_EQ(cnc_rdgrpinfo4(handle, past, 0, 8, &read, walked.data()), 3);
+  }
   kv_tlife_grpid2 id{};
   EXPECT_EQ(cnc_rdgrpid2(handle, 4321, &id), 4);
-  kv_tlife_size size{};
-  ASSERT_EQ(cnc_rdmaxgrp(handle, &size), 0);
-  EXPECT_EQ(size.data, c.max_groups);  // the CNC's own word
+  kv_tlife_ngrp groups_used{};
+  EXPECT_EQ(cnc_rdngrp(handle, &groups_used), 0);
+  kv_tlife_size max{};
+  ASSERT_EQ(cnc_rdmaxgrp(handle, &max), 0);
+  EXPECT_EQ(max.data, c.max_groups);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ToolLife, DamagedSizes,
-    ::testing::Values(DamagedSizeCase{"MillMaximumBeyondTheTable", false, 0xffff, 1, 8},
-                      DamagedSizeCase{"LatheMaximumBeyondTheTable", true, 0xffff, 1, 8},
-                      DamagedSizeCase{"MillRecordSizeZero", false, 0xffff, 0, 0},
-                      DamagedSizeCase{"LatheRecordSizeZero", true, 40, 0, 0},
-                      DamagedSizeCase{"RecordsTwiceTheirSize", false, 8, 2, 4}),
+    ::testing::Values(DamagedSizeCase{"MillMaximumBeyondTheTable", false, 0xffff, 0x10000},
+                      DamagedSizeCase{"LatheMaximumBeyondTheTable", true, 0xffff, 0x10000},
+                      DamagedSizeCase{"MillRecordSizeZero", false, 0xffff, 0},
+                      DamagedSizeCase{"LatheRecordSizeZero", true, 40, 0},
+                      DamagedSizeCase{"MillRecordsPastTheSpace", false, 0xffff, 0xffff},
+                      DamagedSizeCase{"LatheRecordsPastTheSpace", true, 0x1000, 0xffff}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

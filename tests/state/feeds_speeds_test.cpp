@@ -1,6 +1,7 @@
 // Feeds and spindle speeds: the gear schemes, the feed format, the meters and the spindle words.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "tests/state/dynamic_fixture.h"
@@ -127,11 +128,13 @@ TEST_P(FeedFormat, DecimalPlacesAndUnit) {
 INSTANTIATE_TEST_SUITE_P(Feeds, FeedFormat, ::testing::ValuesIn(feed_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+constexpr int32_t lacks = INT32_MIN;
+
 struct MeterCase {
   const char* name;
   uint16_t load, code;
   uint8_t state;                // table 139 byte 50: bit 3 with 4015 bit 2 picks 4093 first
-  int32_t w4093, w4127, w4020;  // -1: the CNC lacks the parameter
+  int32_t w4093, w4127, w4020;  // lacks: the CNC lacks the parameter
   uint8_t p4006;
   int16_t expected_rc;
   int32_t load_value, speed_value;
@@ -139,12 +142,13 @@ struct MeterCase {
 
 const MeterCase meter_cases[] = {
     {"full_load", 0x7fff, 8192, 0, 100, 100, 6000, 0, 0, 100, 3000},
-    {"negative_load_positive", 0x8001, 0, 0, 100, 100, 6000, 0, 0, 100, 0},
+    {"words_above_0x7fff_unsigned", 0xc000, 0xc000, 0, 100, 100, 6000, 0, 0, 150, 18001},
+    {"negative_weights_positive", 0x7fff, 8192, 0, 100, -100, -6000, 0, 0, 100, 3000},
     {"weight_4093_when_chosen", 0x7fff, 0, 0x08, 60, 100, 6000, 0, 0, 60, 0},
     {"zero_4093_takes_4127", 0x7fff, 0, 0x08, 0, 50, 6000, 0, 0, 50, 0},
-    {"weight_4093_unused_otherwise", 0x7fff, 0, 0, -1, 100, 6000, 0, 0, 100, 0},
+    {"weight_4093_unused_otherwise", 0x7fff, 0, 0, lacks, 100, 6000, 0, 0, 100, 0},
     {"speed_times_ten", 0, 16383, 0, 100, 100, 600, 0x04, 0, 0, 6000},
-    {"weight_missing", 0x7fff, 0, 0, 100, -1, 6000, 0, 3, 0, 0},
+    {"weight_missing", 0x7fff, 0, 0, 100, lacks, 6000, 0, 3, 0, 0},
 };
 
 class MeterWeights : public DynamicTest, public ::testing::WithParamInterface<MeterCase> {};
@@ -155,7 +159,7 @@ TEST_P(MeterWeights, LoadAndSpeedMeters) {
     param({.number = number, .type = type, .kind = ValueKind::per_spindle, .values = {v}});
   };
   for (auto [number, w] : {std::pair<uint16_t, int32_t>{4093, c.w4093}, {4127, c.w4127}}) {
-    if (w >= 0) {
+    if (w != lacks) {
       per_spindle(number, 2, w);
     } else {
       params[1].erase(number);
@@ -176,6 +180,14 @@ TEST_P(MeterWeights, LoadAndSpeedMeters) {
   EXPECT_EQ(m[0].speed.value, c.speed_value);
   EXPECT_EQ(m[0].speed.unit, 1);
   EXPECT_EQ(std::string(m[0].load.name, 2), "S1");
+  // Each meter alone gives the same value.
+  kv_spindle_meter one[4] = {};
+  count = 4;
+  ASSERT_EQ(cnc_rdspmeter(h, 0, &count, one), 0);
+  EXPECT_EQ(one[0].load.value, c.load_value);
+  count = 4;
+  ASSERT_EQ(cnc_rdspmeter(h, 1, &count, one), 0);
+  EXPECT_EQ(one[0].speed.value, c.speed_value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Meters, MeterWeights, ::testing::ValuesIn(meter_cases),
