@@ -37,9 +37,10 @@ add_library(kelvo32_static STATIC $<TARGET_OBJECTS:kelvo_objs>)
 target_link_libraries(kelvo32_static PUBLIC kelvo_objs)
 
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
-# The simulator program, its shared-memory board, its scenario files and its dump belong to
-# the Linux process kelvo-sim.
-list(FILTER SIM_SOURCES EXCLUDE REGEX ".*/sim/(main_.*|shared_simulator|scenario|dump)\\.cpp$")
+# The simulator program, its shared-memory board, its control channel, its scenario files and
+# its dump belong to the Linux process kelvo-sim.
+list(FILTER SIM_SOURCES EXCLUDE
+     REGEX ".*/sim/(main_.*|shared_simulator|scenario|dump|control_channel)\\.cpp$")
 add_library(kelvo_sim STATIC ${SIM_SOURCES})
 target_link_libraries(kelvo_sim PUBLIC kelvo32_static)
 

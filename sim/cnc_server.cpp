@@ -124,6 +124,21 @@ void CncServer::on_any(Handler handler) {
   default_handler_ = std::move(handler);
 }
 
+void CncServer::set_request_faults(const RequestFaults& faults) {
+  bool released = false;
+  {
+    std::lock_guard lock(mutex_);
+    released = faults_.held && !faults.held;
+    faults_ = faults;
+  }
+  if (released) doorbell();
+}
+
+CncServer::RequestFaults CncServer::request_faults() const {
+  std::lock_guard lock(mutex_);
+  return faults_;
+}
+
 std::vector<ReceivedRequest> CncServer::log() const {
   std::lock_guard lock(mutex_);
   return log_;
@@ -210,6 +225,7 @@ void CncServer::serve_path(PathRings& rings) {
     const uint16_t cnc = request.cnc_index();
     const uint16_t pc = request.pc_index();
     if (cnc == pc || cnc >= slots || pc >= slots) return;
+    if (request_faults().held) return;
 
     ReceivedRequest r;
     r.ring_path = rings.path;
@@ -236,7 +252,11 @@ void CncServer::serve_path(PathRings& rings) {
       log_.push_back(r);
     }
 
-    const Answer a = choose(r);
+    Answer a = choose(r);
+    if (const RequestFaults faults = request_faults(); faults.fail_status || faults.delay_ms) {
+      if (faults.fail_status) a = Answer::fail(*faults.fail_status);
+      a.after_ms += faults.delay_ms;
+    }
     if (a.kind == Answer::Kind::none) continue;
     if (a.kind == Answer::Kind::reset) {
       const RingLayout reset = ring_layout_in(mem_, rings.path, a.reset_channel);

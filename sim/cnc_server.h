@@ -103,6 +103,18 @@ class CncServer {
   void script(uint16_t code, std::vector<Answer> answers);
   void on_any(Handler handler);
 
+  // Faults of the CNC's request service, over every answer: held, the CNC takes no request (they
+  // wait in the request ring); a delay puts each response that many milliseconds later than its
+  // answer says; a failure status replaces every answer by a response of that status and no
+  // data. A change that ends a hold serves what waits.
+  struct RequestFaults {
+    bool held = false;
+    uint32_t delay_ms = 0;
+    std::optional<uint16_t> fail_status;
+  };
+  void set_request_faults(const RequestFaults& faults);
+  RequestFaults request_faults() const;
+
   std::vector<ReceivedRequest> log() const;
   std::vector<ReceivedRequest> log_of(uint16_t code) const;
   size_t received() const;
@@ -143,11 +155,12 @@ class CncServer {
   std::vector<PathRings> paths_;
   std::vector<int> hooks_;
 
-  mutable std::mutex mutex_;  // handlers, scripts, log
+  mutable std::mutex mutex_;  // handlers, scripts, log, faults
   std::map<uint16_t, Handler> handlers_;
   std::map<uint16_t, std::deque<Answer>> scripts_;
   Handler default_handler_;
   std::vector<ReceivedRequest> log_;
+  RequestFaults faults_;
 
   std::mutex serve_mutex_;  // one serving pass at a time
 

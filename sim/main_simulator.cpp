@@ -2,14 +2,15 @@
 // linked with libkelvo32.so reach as the board's driver "\\.\ZADOZI" (docs/simulator.md).
 //
 //   kelvo-sim [--preset NAME] [--node N[:NAME]]... [--scenario FILE] [--board-type N]
-//             [--ready-file PATH] [--log PATH|-]
+//             [--ready-file PATH] [--log PATH|-] [--control PATH|-]
 //   kelvo-sim --dump
 //
 // Presets: mill, lathe, two-path, loader; a scenario file lays its values over them. Once the
 // CNCs are in place it prints one line "kelvo-sim ready: ..." on standard output (and writes its
 // process id to the ready file), then serves until SIGINT or SIGTERM, takes every node's link
 // down, and removes its shared objects and the ready file on the way out. --dump prints what a
-// running simulator's machines hold of what a scenario can set.
+// running simulator's machines hold of what a scenario can set. --control takes fault commands
+// (sim/control.h) while it serves.
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@
 
 #include "platform/platform.h"
 #include "sim/cnc_image.h"
+#include "sim/control.h"
+#include "sim/control_channel.h"
 #include "sim/dump.h"
 #include "sim/presets.h"
 #include "sim/scenario.h"
@@ -39,7 +42,7 @@ using kelvo::sim::SharedSimulator;
 
 constexpr const char* usage =
     "usage: kelvo-sim [--preset NAME] [--node N[:NAME]]... [--scenario FILE] [--board-type N]\n"
-    "                 [--ready-file PATH] [--log PATH|-]\n"
+    "                 [--ready-file PATH] [--log PATH|-] [--control PATH|-]\n"
     "       kelvo-sim --dump\n"
     "  --preset NAME      the CNC of every node given without one: mill (default), lathe,\n"
     "                     two-path, loader\n"
@@ -48,6 +51,8 @@ constexpr const char* usage =
     "  --board-type N     the board type the driver reports (default 2, or the scenario's)\n"
     "  --ready-file PATH  once serving, write the process id to PATH (removed at the stop)\n"
     "  --log PATH|-       one line per request received, to PATH or standard output\n"
+    "  --control PATH|-   take fault commands (link down 0, ...) on a socket made at PATH, or\n"
+    "                     on standard input; one answer line each\n"
     "  --dump             print the running simulator's parameters, diagnosis data, PMC bytes\n"
     "                     and board state, and exit\n"
     "Named objects take the prefix of KELVO_OBJECT_PREFIX, as the library's do.\n";
@@ -65,6 +70,7 @@ struct Options {
   bool dump = false;
   std::string ready_file;
   std::string log_path;
+  std::string control_path;
 };
 
 // A decimal number, or hexadecimal after "0x".
@@ -122,6 +128,8 @@ Options parse(int argc, char** argv) {
       o.ready_file = value;
     } else if (arg == "--log") {
       o.log_path = value;
+    } else if (arg == "--control") {
+      o.control_path = value;
     } else {
       fail("unknown option " + std::string(arg));
     }
@@ -243,6 +251,15 @@ int main(int argc, char** argv) {
     std::fflush(log);
   });
 
+  std::unique_ptr<kelvo::sim::ControlChannel> control;
+  if (!options.control_path.empty()) {
+    control = kelvo::sim::ControlChannel::open(options.control_path, error);
+    if (control == nullptr) {
+      std::fprintf(stderr, "kelvo-sim: %s\n", error.c_str());
+      return 2;
+    }
+  }
+
   running.store(sim.get());
   install_signal_handlers();
   sim->start_serving();
@@ -256,10 +273,18 @@ int main(int argc, char** argv) {
               kelvo::platform::shared_board::SharedBoard::shm_name().c_str(),
               static_cast<int>(getpid()));
   std::fflush(stdout);
+  // Started with the stop signals still blocked, so that its thread never takes them.
+  if (control != nullptr) {
+    control->start([&sim](std::string_view line) {
+      const kelvo::sim::control::Parsed parsed = kelvo::sim::control::parse(line);
+      return parsed.command ? sim->control(*parsed.command) : "error: " + parsed.error;
+    });
+  }
   sigprocmask(SIG_UNBLOCK, &stop_signals, nullptr);
 
   sim->run();
 
+  control.reset();  // before the simulator its commands reach
   running.store(nullptr);
   sim.reset();  // closes the board and removes its shared-memory object
   if (!options.ready_file.empty()) std::remove(options.ready_file.c_str());

@@ -2,16 +2,18 @@
 // kelvo-sim link it, the library never does.
 #include "sim/scenario.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <set>
-#include <sstream>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -1200,12 +1202,42 @@ void apply_scenario(std::string_view text, const std::string& file, SimulatorSet
   setup = std::move(result);
 }
 
+// Only a regular file is read, and at most scenario_size_limit bytes of it: a directory, a
+// device or a pipe given by mistake is refused at once instead of read without end.
 void apply_scenario_file(const std::string& path, SimulatorSetup& setup, Preset default_preset) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(path, 0, "cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  apply_scenario(text.str(), path, setup, default_preset);
+  // Non-blocking, so that opening a pipe without a writer does not wait.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw ScenarioError(path, 0, "cannot be read");
+  std::string text;
+  const char* refusal = nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    refusal = "cannot be read";
+  } else if (!S_ISREG(st.st_mode)) {
+    refusal = "is not a regular file";
+  } else if (static_cast<uint64_t>(st.st_size) > scenario_size_limit) {
+    refusal = "is larger than 16 MB";
+  } else {
+    // One byte beyond the limit tells a file that grew since.
+    text.resize(static_cast<size_t>(st.st_size) + 1);
+    size_t done = 0;
+    for (;;) {
+      if (done == text.size()) {
+        if (text.size() > scenario_size_limit) break;
+        text.resize(std::min<size_t>(text.size() * 2, scenario_size_limit + 1));
+      }
+      const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) refusal = "cannot be read";
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    if (done > scenario_size_limit) refusal = "is larger than 16 MB";
+    text.resize(done);
+  }
+  ::close(fd);
+  if (refusal != nullptr) throw ScenarioError(path, 0, refusal);
+  apply_scenario(text, path, setup, default_preset);
 }
 
 void apply_board(const NodeBoard& state, SimBoard& board, uint8_t node) {

@@ -11,6 +11,7 @@
 // the line and the reason ("lab.toml:12: parameter 1320: axis 4 beyond the path's 3 axes").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -51,6 +52,9 @@ class ScenarioError : public std::runtime_error {
 // machine before the node's values are laid over it. On an error `setup` is left unchanged.
 void apply_scenario(std::string_view text, const std::string& file, SimulatorSetup& setup,
                     Preset default_preset);
+// The file must be a regular file of at most scenario_size_limit bytes; anything else is refused
+// (ScenarioError with line 0) without being read.
+inline constexpr size_t scenario_size_limit = size_t{16} << 20;
 void apply_scenario_file(const std::string& path, SimulatorSetup& setup, Preset default_preset);
 
 // Sets what the node's board state states on the board.

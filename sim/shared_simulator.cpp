@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kelvo::sim {
@@ -31,6 +32,7 @@ class SharedPageStore : public PageStore {
 };
 
 constexpr uint32_t notice_batch = 256;
+constexpr uint32_t board_error_word = 0x620;  // bit 0: the first board type's board error
 // A sleep without notices ends after this long anyway, so that a stop is never missed.
 constexpr uint32_t idle_wait_ms = 1000;
 
@@ -100,9 +102,11 @@ uint32_t SharedSimulator::run_once(uint32_t wait_ms) {
       wait_ms = std::min(wait_ms, *due);
   }
   if (!shared_->wait_notices(wait_ms)) {
+    std::lock_guard lock(serving_mutex_);
     serve_due();
     return 0;
   }
+  std::lock_guard lock(serving_mutex_);
   shared_board::write_notice notices[notice_batch];
   uint32_t handled = 0;
   while (uint32_t n = shared_->take_notices(notices, notice_batch)) {
@@ -115,6 +119,7 @@ uint32_t SharedSimulator::run_once(uint32_t wait_ms) {
     hand_on_requests();
     if (stopping_.load()) break;
   }
+  serve_due();  // a node's due responses wait for no other node's notices
   notices_handled_ += handled;
   return handled;
 }
@@ -129,6 +134,84 @@ void SharedSimulator::serve_due() {
     }
   }
   if (served) shared_->publish_writes();
+}
+
+namespace {
+
+// The board state that the link check reports with each board error code, on boards of either
+// type: -4 status word bit 0; -5 status word bit 1; -10 status word bit 0x100 with a board error
+// pending (the second type looks at that bit only then); -11 a pending board error that no status
+// bit explains (second type) and board word 0x620 bit 0 (first type).
+void set_board_error_code(SimBoard& board, uint8_t node, int32_t code) {
+  uint16_t status = 0;
+  bool pending = false;
+  bool word_bit = false;
+  switch (code) {
+    case -4:
+      status = 0x1;
+      break;
+    case -5:
+      status = 0x2;
+      break;
+    case -10:
+      status = 0x100;
+      pending = true;
+      break;
+    case -11:
+      pending = true;
+      word_bit = true;
+      break;
+    default:
+      break;
+  }
+  board.set_status_word(node, status);
+  board.set_board_error(node, pending);
+  board.set_board_word(node, board_error_word, word_bit ? 1 : 0);
+}
+
+}  // namespace
+
+std::string SharedSimulator::control(const control::Command& command) {
+  using control::Action;
+  const uint8_t node = command.node;
+  CncServer* cnc = server(node);
+  if (cnc == nullptr) return "error: node " + std::to_string(node) + " has no CNC";
+  std::lock_guard lock(serving_mutex_);
+  CncServer::RequestFaults faults = cnc->request_faults();
+  switch (command.action) {
+    case Action::link_down:
+    case Action::link_up:
+      board_->set_link_up(node, command.action == Action::link_up);
+      break;
+    case Action::restart:
+      board_->restart_cnc(node);
+      break;
+    case Action::board_error:
+      set_board_error_code(*board_, node, command.value);
+      break;
+    case Action::not_ready:
+    case Action::ready:
+      board_->set_cnc_ready(node, command.action == Action::ready);
+      break;
+    case Action::hold_requests:
+      faults.held = true;
+      break;
+    case Action::release_requests:
+      faults = {};
+      break;
+    case Action::delay_requests:
+      faults.delay_ms = static_cast<uint32_t>(command.value);
+      break;
+    case Action::fail_requests:
+      faults.fail_status = static_cast<uint16_t>(command.value);
+      break;
+  }
+  cnc->set_request_faults(faults);  // a release serves what waits, here
+  shared_->publish_writes();
+  hand_on_requests();
+  // The serving loop works out its sleep again: a released request may have a delayed answer.
+  shared_->wake();
+  return "ok";
 }
 
 void SharedSimulator::hand_on_requests() {

@@ -20,11 +20,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/posix/shared_board.h"
 #include "sim/cnc_image.h"
 #include "sim/cnc_server.h"
+#include "sim/control.h"
 #include "sim/sim_board.h"
 
 namespace kelvo::sim {
@@ -69,6 +71,10 @@ class SharedSimulator {
 
   uint64_t notices_handled() const { return notices_handled_; }
 
+  // Sets a fault of the control channel (sim/control.h) on its node: "ok", or "error: <reason>"
+  // with nothing changed. Safe from any thread: it takes effect between two notices.
+  std::string control(const control::Command& command);
+
  private:
   explicit SharedSimulator(std::unique_ptr<platform::shared_board::SharedBoard> shared);
   void hand_on_requests();
@@ -80,6 +86,7 @@ class SharedSimulator {
   RequestListener listener_;
   std::atomic<bool> stopping_{false};
   uint64_t notices_handled_ = 0;
+  std::mutex serving_mutex_;  // held while notices and due responses are served, and by control()
 };
 
 }  // namespace kelvo::sim

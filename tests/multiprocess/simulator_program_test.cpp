@@ -1,12 +1,17 @@
 // The kelvo-sim program: its options, the line it prints once it serves, the application that
-// reaches its CNC through the library, and its stop, which leaves no shared object behind.
+// reaches its CNC through the library, the faults set through its control channel, and its stop,
+// which leaves no shared object behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -342,6 +347,275 @@ TEST_P(DemoTest, RunsEverySectionCleanlyAgainstThePreset) {
 INSTANTIATE_TEST_SUITE_P(Presets, DemoTest,
                          ::testing::Values("mill", "lathe", "two-path", "loader"),
                          [](const auto& info) { return case_names::text(info.param); });
+
+// ----- faults on command, and the bounds of what kelvo-sim reads -----
+
+// A connection to a running kelvo-sim's control socket: one line sent, one answer line read.
+class ControlClient {
+ public:
+  explicit ControlClient(const std::filesystem::path& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (fd_ >= 0 &&
+        ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~ControlClient() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool connected() const { return fd_ >= 0; }
+
+  // The answer to `line`, or "no answer".
+  std::string send(const std::string& line) {
+    const std::string text = line + "\n";
+    if (fd_ < 0 ||
+        ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
+      return "no answer";
+    const int64_t deadline = monotonic_ms() + child_timeout_ms;
+    for (;;) {
+      const size_t end = buffer_.find('\n');
+      if (end != std::string::npos) {
+        std::string answer = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return answer;
+      }
+      struct pollfd p {
+        fd_, POLLIN, 0
+      };
+      const int64_t left = deadline - monotonic_ms();
+      char chunk[256];
+      ssize_t n = 0;
+      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) != 1 ||
+          (n = ::read(fd_, chunk, sizeof chunk)) <= 0)
+        return "no answer";
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// An application that opens a handle of node 0 and then, at each step the parent lets go, runs
+// the step's call and reports what it answered.
+using Step = std::function<std::string(uint16_t handle)>;
+ChildProcess stepping_application(StartSignal& step, std::vector<Step> steps) {
+  return ChildProcess::fork([&step, steps](int fd) {
+    uint16_t h = 0;
+    if (attach_and_open(fd, h) != 0) return 1;
+    report(fd, "ready");
+    for (const Step& s : steps) {
+      if (!step.wait()) return 2;
+      report(fd, s(h));
+    }
+    core::process_detach();
+    return 0;
+  });
+}
+
+std::string read_directory(uint16_t h) {
+  uint16_t count = 0;
+  return std::to_string(cnc_rdfbusmem(h, 1, 0x20, 0xc0001c, 1, &count));
+}
+
+std::string open_and_read_directory(uint16_t) {
+  uint16_t h = 0;
+  const int16_t rc = cnc_allclibhndl2(0, &h);
+  return rc == 0 ? read_directory(h) : "open " + std::to_string(rc);
+}
+
+// A request exchange: "<result> <milliseconds it took>".
+std::string timed_request(uint16_t h) {
+  const int64_t start = monotonic_ms();
+  const int16_t rc =
+      core::frame("send_command", h, [] { return core::send_command(1234, 5, 7, 6, true, false); });
+  return std::to_string(rc) + " " + std::to_string(monotonic_ms() - start);
+}
+
+class ControlTest : public SimulatorProgramTest {
+ protected:
+  // Starts kelvo-sim with a control socket (and `options`), and connects to it.
+  void start_controlled(std::vector<std::string> options = {}) {
+    control_path_ = dir_ / "control";
+    options.insert(options.end(), {"--control", control_path_.string()});
+    start(options);
+    client_ = std::make_unique<ControlClient>(control_path_);
+    ASSERT_TRUE(client_->connected());
+  }
+  void TearDown() override {
+    client_.reset();
+    SimulatorProgramTest::TearDown();
+  }
+
+  // Each row: the command given first (none when empty), then the application's call, which
+  // must answer `expected`.
+  struct Row {
+    std::string command;
+    Step call;
+    std::string expected;
+  };
+  void run_rows(const std::vector<Row>& rows) {
+    StartSignal step;
+    std::vector<Step> calls;
+    for (const Row& r : rows) calls.push_back(r.call);
+    ChildProcess app = stepping_application(step, calls);
+    ASSERT_EQ(app.read_line(), "ready");
+    for (const Row& r : rows) {
+      if (!r.command.empty()) {
+        ASSERT_EQ(client_->send(r.command), "ok") << r.command;
+      }
+      step.release(1);
+      EXPECT_EQ(app.read_line(), r.expected) << r.command;
+    }
+    EXPECT_EQ(app.wait(), 0);
+  }
+
+  std::filesystem::path control_path_;
+  std::unique_ptr<ControlClient> client_;
+};
+
+TEST_F(ControlTest, ApplicationLivesThroughLinkLossAndRecoveryAndACncRestart) {
+  start_controlled();
+  run_rows({
+      {"", read_directory, "0"},
+      {"link down 0", read_directory, "-9"},
+      {"", read_directory, "-9"},
+      {"link up 0", read_directory, "0"},  // the same handle
+      {"restart 0", read_directory, "-8"},
+      {"", open_and_read_directory, "0"},  // a new handle works
+      {"", read_directory, "-8"},          // the old one stays stale
+  });
+  program_.send(SIGTERM);
+  EXPECT_EQ(program_.wait(), 0);
+  EXPECT_FALSE(std::filesystem::exists(control_path_));
+}
+
+class BoardErrorCommandTest : public ControlTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BoardErrorCommandTest, EachBoardErrorGivesItsCodeUntilCleared) {
+  const int board_type = GetParam();
+  start_controlled({"--board-type", std::to_string(board_type)});
+  std::vector<Row> rows;
+  for (const char* code : {"-4", "-5", "-10", "-11"}) {
+    rows.push_back({std::string("board-error ") + code + " 0", read_directory, code});
+    rows.push_back({"board-error none 0", read_directory, "0"});
+  }
+  rows.push_back({"board-error -4 0", read_directory, "-4"});
+  rows.push_back({"board-error -10 0", read_directory, "-10"});  // replaces the -4
+  rows.push_back({"board-error none 0", read_directory, "0"});
+  if (board_type != 1) {  // the first board type's check asks nothing of the CNC's readiness
+    rows.push_back({"not-ready on 0", read_directory, "-8"});
+    rows.push_back({"not-ready off 0", read_directory, "0"});
+  }
+  run_rows(rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardTypes, BoardErrorCommandTest, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Type" + std::to_string(info.param); });
+
+TEST_F(ControlTest, RequestsComeLateFailOrWaitForTheirRelease) {
+  start_controlled();
+  struct RequestRow {
+    std::string command;
+    int release_after_ms;  // 0: the call is not held
+    int expected;
+    int at_least_ms;
+  };
+  const std::vector<RequestRow> rows = {
+      {"requests delay 200 0", 0, 0, 200}, {"requests fail 3 0", 0, 3, 200},  // delayed and failed
+      {"requests delay 0 0", 0, 3, 0},     {"requests release 0", 0, 0, 0},
+      {"requests hold 0", 300, 0, 300},    {"requests fail -1 0", 0, -1, 0},
+      {"requests release 0", 0, 0, 0},
+  };
+  StartSignal step;
+  ChildProcess app = stepping_application(step, std::vector<Step>(rows.size(), timed_request));
+  ASSERT_EQ(app.read_line(), "ready");
+  for (const RequestRow& r : rows) {
+    ASSERT_EQ(client_->send(r.command), "ok") << r.command;
+    step.release(1);
+    if (r.release_after_ms != 0) {
+      EXPECT_EQ(app.read_line(r.release_after_ms), std::nullopt) << "held: no answer yet";
+      ASSERT_EQ(client_->send("requests release 0"), "ok");
+    }
+    const std::optional<std::string> line = app.read_line();
+    ASSERT_TRUE(line.has_value()) << r.command;
+    int rc = 0, took = 0;
+    ASSERT_EQ(std::sscanf(line->c_str(), "%d %d", &rc, &took), 2) << *line;
+    EXPECT_EQ(rc, r.expected) << r.command;
+    EXPECT_GE(took, r.at_least_ms) << r.command;
+  }
+  EXPECT_EQ(app.wait(), 0);
+}
+
+TEST_F(ControlTest, MalformedLinesAreAnsweredWithAnErrorAndChangeNothing) {
+  start_controlled();
+  const std::vector<std::string> bad = {
+      "link down 0 0",
+      "link down",
+      "link down 8",
+      "link down 1",  // no CNC there
+      "restart 0 extra",
+      "board-error -6 0",
+      "board-error -4",
+      "not-ready 0",
+      "requests fail 3",
+      "requests fail 0 0",
+      "requests hold 0 0",
+      "requests delay 1e3 0",
+      "reboot 0",
+      "",
+      std::string(300, 'x'),
+  };
+  for (const std::string& line : bad) {
+    const std::string answer = client_->send(line);
+    EXPECT_EQ(answer.rfind("error: ", 0), 0u) << line << ": " << answer;
+  }
+  EXPECT_EQ(client_->send("link down 1"), "error: node 1 has no CNC");
+  // Had any of them been taken, a read would answer -9, -8 or -4, a request 3 or nothing.
+  run_rows({{"", read_directory, "0"},
+            {"", [](uint16_t h) { return timed_request(h).substr(0, 2); }, "0 "}});
+}
+
+TEST_F(SimulatorProgramTest, RefusesWhatItCannotReadBoundedlyWithinASecond) {
+  const std::filesystem::path big = dir_ / "big.toml";
+  std::ofstream(big).close();
+  std::filesystem::resize_file(big, 20u << 20);
+  const std::filesystem::path fifo = dir_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path plain = dir_ / "plain";
+  std::ofstream(plain) << "link down 0\n";
+  struct Case {
+    std::vector<std::string> options;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {{"--scenario", dir_.string()}, dir_.string() + ": is not a regular file"},
+      {{"--scenario", "/dev/zero"}, "/dev/zero: is not a regular file"},
+      {{"--scenario", big.string()}, big.string() + ": is larger than 16 MB"},
+      {{"--scenario", fifo.string()}, fifo.string() + ": is not a regular file"},
+      {{"--control", plain.string()},
+       "control path " + plain.string() + ": exists and is not a socket"},
+      {{"--control", "/dev/zero"}, "control path /dev/zero: exists and is not a socket"},
+  };
+  for (const Case& c : cases) {
+    // Its standard error through the pipe.
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", KELVO_SIM_BINARY};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    const int64_t start = monotonic_ms();
+    ChildProcess p = ChildProcess::spawn(argv, {"KELVO_OBJECT_PREFIX=" + prefix_});
+    std::vector<std::string> lines;
+    ASSERT_TRUE(p.read_to_end(lines));
+    EXPECT_EQ(p.wait(), 2) << c.reason;
+    EXPECT_LT(monotonic_ms() - start, 1000) << c.reason;
+    EXPECT_EQ(lines, (std::vector<std::string>{"kelvo-sim: " + c.reason}));
+    EXPECT_FALSE(board_exists()) << c.reason;
+  }
+}
 
 }  // namespace
 }  // namespace kelvo::testing

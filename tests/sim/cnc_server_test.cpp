@@ -106,6 +106,39 @@ TEST_F(CncServerTest, NoAnswerAndRingReset) {
   EXPECT_EQ(server->received(), 2u);
 }
 
+TEST_F(CncServerTest, RequestFaultsHoldDelayOrFailEveryAnswer) {
+  platform::FakeClock clock;
+  platform::set_clock(&clock);
+  server->answer(30, Answer::ok({0x11, 0x22}));
+  auto request = ring(1, core::request_channel);
+  auto response = ring(1, core::response_channel);
+
+  // Held: the request stays in the ring until the hold ends, then it is served as usual.
+  server->set_request_faults({true, 0, std::nullopt});
+  ASSERT_EQ(post(30), 0);
+  EXPECT_EQ(request.cnc_index(), 0);
+  EXPECT_EQ(server->received(), 0u);
+  server->set_request_faults({});
+  EXPECT_EQ(request.cnc_index(), 1);
+  EXPECT_EQ(response.record(0), (bytes{30, 0, 0, 0, 2, 0, 0x11, 0x22}));
+
+  // A failure status replaces the answer, data and all; a delay holds each response back.
+  server->set_request_faults({false, 0, uint16_t{3}});
+  ASSERT_EQ(post(30), 0);
+  EXPECT_EQ(response.record(1), (bytes{30, 0, 3, 0, 0, 0}));
+  server->set_request_faults({false, 50, uint16_t{0xffff}});
+  ASSERT_EQ(post(30), 0);
+  EXPECT_EQ(response.cnc_index(), 2);
+  clock.advance(49);
+  server->serve();
+  EXPECT_EQ(response.cnc_index(), 2);
+  clock.advance(1);
+  server->serve();
+  EXPECT_EQ(response.cnc_index(), 3);
+  EXPECT_EQ(response.record(2), (bytes{30, 0, 0xff, 0xff, 0, 0}));
+  platform::set_clock(nullptr);
+}
+
 TEST_F(CncServerTest, ResponsesWaitForRoomInTheResponseRing) {
   // Eight slots hold seven responses; the eighth waits until the library takes one.
   for (uint16_t i = 0; i < 8; ++i) ASSERT_EQ(post(20, i), 0);

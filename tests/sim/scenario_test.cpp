@@ -12,6 +12,7 @@
 
 #include "sim/macro_data.h"
 #include "sim/pm_data.h"
+#include "support/temp_directory.h"
 
 namespace kelvo::sim {
 namespace {
@@ -635,6 +636,28 @@ TEST(ScenarioFile, TheExampleIsGoodAndAMissingFileIsNot) {
   } catch (const ScenarioError& e) {
     EXPECT_EQ(std::string(e.what()), "/nonexistent/lab.toml: cannot be read");
   }
+}
+
+// A file of exactly the limit is read; one byte more is refused without being parsed.
+TEST(ScenarioFile, IsReadUpToItsSizeLimit) {
+  const std::string dir = test::make_temp_directory("kelvo-scenario");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/limit.toml";
+  const std::string head = "board_type = 1\n#";
+  std::ofstream(path) << head << std::string(scenario_size_limit - head.size() - 1, ' ') << "\n";
+  ASSERT_EQ(std::filesystem::file_size(path), scenario_size_limit);
+  SimulatorSetup setup = mill_on_node0();
+  apply_scenario_file(path, setup, Preset::mill);
+  EXPECT_EQ(setup.board_type, 1);
+
+  std::ofstream(path, std::ios::app) << " ";
+  try {
+    apply_scenario_file(path, setup, Preset::mill);
+    ADD_FAILURE() << "accepted";
+  } catch (const ScenarioError& e) {
+    EXPECT_EQ(std::string(e.what()), path + ": is larger than 16 MB");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
