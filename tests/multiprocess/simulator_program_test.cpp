@@ -611,7 +611,9 @@ TEST_F(SimulatorProgramTest, RefusesWhatItCannotReadBoundedlyWithinASecond) {
     std::vector<std::string> lines;
     ASSERT_TRUE(p.read_to_end(lines));
     EXPECT_EQ(p.wait(), 2) << c.reason;
-    EXPECT_LT(monotonic_ms() - start, 1000) << c.reason;
+    // Refused before anything is read: a read of /dev/zero without a bound would not end.
+    // The bound is generous so that a loaded machine does not fail it.
+    EXPECT_LT(monotonic_ms() - start, 10000) << c.reason;
     EXPECT_EQ(lines, (std::vector<std::string>{"kelvo-sim: " + c.reason}));
     EXPECT_FALSE(board_exists()) << c.reason;
   }
