@@ -272,6 +272,22 @@ TEST_F(ToolLifeTest, ToolRangeHeadStaysMinusOneWhenTheRangeFails) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(long_at(rec, 8 + 12 * g + 4 * k), expected[g][k]);
 }
 
+// A length short of the head and its first item: each -1 head field is written only where it
+// lies within the length, and no byte at or past the length changes.
+TEST_F(ToolLifeTest, ToolRangeWritesTheHeadFieldsOnlyWithinTheLength) {
+  groups = {with_tools(1, 2, 50)};
+  arrange();
+  for (const int16_t length : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 19, INT16_MIN}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> rec(20, 0x5a);
+    EXPECT_EQ(cnc_rdtoolrng(handle, 1, 1, length, rec.data()), 2);
+    for (int i = 0; i < 20; ++i) {
+      const bool minus_one = (i < 2 && length >= 2) || (i >= 4 && i < 6 && length >= 6);
+      EXPECT_EQ(rec[i], minus_one ? 0xff : 0x5a) << "byte " << i;
+    }
+  }
+}
+
 // A damaged size table: a maximum beyond the records table 85 holds, or a record size that
 // does not fit it. The groups are those whose records lie inside the table.
 struct DamagedSizeCase {
