@@ -48,7 +48,8 @@ struct Row {
   // code for a short length.
   int32_t shortest = 0;
   int16_t short_code = KV_LENGTH;
-  int16_t full = KV_OK;  // the answer at the head and one record (one record for counts)
+  int16_t full = KV_OK;    // the answer at the head and one record (one record for counts)
+  int32_t full_count = 1;  // counts: the records of a full answer (the count swept to one more)
   sim::Preset preset = sim::Preset::mill;
   int16_t path = 1;
   std::vector<uint8_t> input;            // a write's record: the buffer's first bytes (cut to it)
@@ -80,8 +81,14 @@ struct Row {
     return std::move(*this);
   }
 
-  int32_t top() const { return unit == Unit::bytes ? head + record : 2; }
-  int32_t full_at() const { return unit == Unit::bytes ? head + record : 1; }
+  // Counts below n records answer 2; n records are the full answer.
+  Row needs(int32_t n) && {
+    shortest = full_count = n;
+    return std::move(*this);
+  }
+
+  int32_t top() const { return unit == Unit::bytes ? head + record : full_count + 1; }
+  int32_t full_at() const { return unit == Unit::bytes ? head + record : full_count; }
   size_t size_for(int32_t n) const {
     const int32_t m = std::max(n, 0);
     return static_cast<size_t>(unit == Unit::bytes ? m : head + m * record);
@@ -245,6 +252,28 @@ std::vector<Row> rows() {
                [](uint16_t h, int32_t n, uint8_t* b) {
                  return cnc_rdopmsg2(h, 0, i16(n), as<kv_opmsg2>(b));
                }));
+  // All kinds: the four kinds of the mill (no extra message) as four records; their room as
+  // one or five records for cnc_rdopmsgmps.
+  add(in_bytes("cnc_rdopmsg2_all_kinds", 0, 4 * sizeof(kv_opmsg2), 4 * sizeof(kv_opmsg2),
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 return cnc_rdopmsg2(h, -1, i16(n), as<kv_opmsg2>(b));
+               }));
+  add(in_records("cnc_rdopmsg3_all_kinds", sizeof(kv_opmsg), [](uint16_t h, int32_t n, uint8_t* b) {
+        int16_t count = i16(n);
+        return cnc_rdopmsg3(h, -1, &count, as<kv_opmsg>(b));
+      }).needs(4));
+  add(in_records("cnc_rdopmsg3m_all_kinds", sizeof(kv_opmsg),
+                 [](uint16_t h, int32_t n, uint8_t* b) {
+                   int16_t count = i16(n);
+                   return cnc_rdopmsg3m(h, -1, &count, as<kv_opmsg>(b));
+                 })
+          .needs(4));
+  add(in_records("cnc_rdopmsgmps_all_kinds", sizeof(kv_opmsg),
+                 [](uint16_t h, int32_t n, uint8_t* b) {
+                   int16_t count = i16(n);
+                   return cnc_rdopmsgmps(h, -1, &count, as<kv_opmsg>(b));
+                 })
+          .needs(5));
   add(in_records("cnc_rdopmsg3", sizeof(kv_opmsg), [](uint16_t h, int32_t n, uint8_t* b) {
     int16_t count = i16(n);
     return cnc_rdopmsg3(h, 0, &count, as<kv_opmsg>(b));
@@ -266,6 +295,18 @@ std::vector<Row> rows() {
   add(in_records("cnc_rdgcodem", sizeof(kv_gcode), [](uint16_t h, int32_t n, uint8_t* b) {
     int16_t count = i16(n);
     return cnc_rdgcodem(h, 0, 1, &count, as<kv_gcode>(b));
+  }));
+  add(in_records("cnc_rdgcode_all_groups", sizeof(kv_gcode), [](uint16_t h, int32_t n, uint8_t* b) {
+    int16_t count = i16(n);
+    return cnc_rdgcode(h, -1, 1, &count, as<kv_gcode>(b));
+  }));
+  add(in_records("cnc_rdcommand_all", sizeof(kv_command), [](uint16_t h, int32_t n, uint8_t* b) {
+    int16_t count = i16(n);
+    return cnc_rdcommand(h, -1, 1, &count, as<kv_command>(b));
+  }));
+  add(in_records("cnc_rdcommand_axes", sizeof(kv_command), [](uint16_t h, int32_t n, uint8_t* b) {
+    int16_t count = i16(n);
+    return cnc_rdcommand(h, -3, 1, &count, as<kv_command>(b));
   }));
   add(in_records("cnc_rdcommand", sizeof(kv_command), [](uint16_t h, int32_t n, uint8_t* b) {
     int16_t count = i16(n);
