@@ -244,6 +244,8 @@ int16_t read_fixture_offsets(int16_t first, int16_t axis, int16_t last, int16_t 
 }
 
 int16_t write_fixture_offsets(int16_t length, const void* record) {
+  // The head (first, axis, last) is read only where the caller's length covers it.
+  if (length < 6) return 2;
   const auto* in = static_cast<const uint8_t*>(record);
   int16_t head[3] = {};
   std::memcpy(head, in, sizeof head);

@@ -116,6 +116,8 @@ int16_t read_interference_chk(uint16_t handle, int16_t first, int16_t type, int1
 
 int16_t write_interference_chk(uint16_t handle, int16_t length, kv_interference* record) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
+  // The head (first, type, last) is read only where the caller's length covers it.
+  if (length < 6) return core::check_link_after(2);
   int32_t v = 0;
   const int16_t first = record->first, type = record->type;
   int16_t last = record->last;

@@ -333,9 +333,10 @@ int16_t write_by_request(int32_t number, int32_t data_length, int32_t value, int
 constexpr int32_t range_head = 8;
 
 int16_t read_macro_range(int16_t first, int16_t last, int16_t length, uint8_t* record) {
+  // The -1 head fields, each only where it lies within the caller's length.
   const int16_t minus_one = -1;
-  std::memcpy(record, &minus_one, 2);
-  std::memcpy(record + 4, &minus_one, 2);
+  if (length >= 2) std::memcpy(record, &minus_one, 2);
+  if (length >= 6) std::memcpy(record + 4, &minus_one, 2);
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (length < 14) return 2;
   const macro_read r = read_macros(first, last, length - range_head, record + range_head);

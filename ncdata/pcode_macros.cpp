@@ -161,9 +161,10 @@ int16_t write_pcode_macro(int32_t number, int32_t value, int16_t places) {
 constexpr int32_t range_head = 12;
 
 int16_t read_pcode_macro_range(int32_t first, int32_t last, int16_t length, uint8_t* record) {
+  // The -1 head fields, each only where it lies within the caller's length.
   const int32_t minus_one = -1;
-  std::memcpy(record, &minus_one, 4);
-  std::memcpy(record + 8, &minus_one, 4);
+  if (length >= 4) std::memcpy(record, &minus_one, 4);
+  if (length >= 12) std::memcpy(record + 8, &minus_one, 4);
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   const int16_t layout = pcode_macro_layout();
   if (layout == -1) return 6;

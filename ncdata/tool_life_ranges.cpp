@@ -229,10 +229,11 @@ extern "C" KV_API int16_t KV_CALL cnc_rdtoolrng(uint16_t handle, int16_t first, 
       "cnc_rdtoolrng", handle,
       [&]() -> int16_t {
         if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
-        auto* out = static_cast<int16_t*>(record);
+        // The -1 head fields, each only where it lies within the caller's length.
+        auto* out = static_cast<uint8_t*>(record);
         const int16_t none = -1;
-        std::memcpy(out, &none, 2);
-        std::memcpy(out + 2, &none, 2);
+        if (length >= 2) std::memcpy(out, &none, 2);
+        if (length >= 6) std::memcpy(out + 4, &none, 2);
         if (length < 20) return 2;
         return kelvo::ncdata::read_tool_range(first, last, length, record);
       },

@@ -289,6 +289,7 @@ int16_t read_axis_data_type(uint16_t handle, int16_t cls, int16_t type, int16_t*
   }
   // Class 5: the feed or the spindle speed, one entry.
   if (type != 0 && type != 1) return KV_NOT_NOW;
+  if (*count < 1) return KV_LENGTH;
   kv_speed s{};
   if (const int16_t rc = read_feed_and_speed(handle, type, &s); rc != 0) return rc;
   const kv_display_value& v = type == 0 ? s.feed : s.speed;

@@ -133,6 +133,25 @@ INSTANTIATE_TEST_SUITE_P(
                                     return cnc_wrfixoffs(h, 0, 1, v);
                                   },
                                   3},
+                      // A length short of the head answers 2 before the head is read.
+                      RefusalCase{"write_length_short_of_the_head",
+                                  [](uint16_t h) {
+                                    kv_fixofs r{};
+                                    r.first = 3;
+                                    r.axis = 1;
+                                    r.last = 2;
+                                    return cnc_wrfixofs(h, 5, &r);
+                                  },
+                                  2},
+                      RefusalCase{"write_negative_length",
+                                  [](uint16_t h) {
+                                    kv_fixofs r{};
+                                    r.first = 3;
+                                    r.axis = 1;
+                                    r.last = 2;
+                                    return cnc_wrfixofs(h, -1, &r);
+                                  },
+                                  2},
                       RefusalCase{"length_for_all_axes",
                                   [](uint16_t h) {
                                     kv_fixofs r{};

@@ -138,7 +138,12 @@ INSTANTIATE_TEST_SUITE_P(Checks, InterferenceWriteChecks,
                                            WriteCheckCase{1, -1, 9, 40, 2, 3},
                                            WriteCheckCase{0, -1, 9, 100, 3, 9},
                                            WriteCheckCase{4, -1, 9, 100, 3, 9},
-                                           WriteCheckCase{2, 0, 9, 16, 0, 3}));
+                                           WriteCheckCase{2, 0, 9, 16, 0, 3},
+                                           // a length short of the head: 2, the head unread
+                                           WriteCheckCase{1, 0, 9, 5, 2, 9},
+                                           WriteCheckCase{4, -1, 9, 4, 2, 9},
+                                           WriteCheckCase{1, 0, 9, 0, 2, 9},
+                                           WriteCheckCase{1, 0, 9, -1, 2, 9}));
 
 TEST_F(InterferenceTest, WritesAreChunkedAndTheClippedLastIsLeftInTheRecord) {
   cnc.path(1).ring(core::request_channel, 8, 12 + 4 * 6 * 2 + 4);  // two sets per request

@@ -201,6 +201,22 @@ TEST_F(MacroTest, AbsentTablesAnswer6) {
   EXPECT_EQ(cnc_rdmacro(handle, 1, 10, &m), 6);
 }
 
+// A length short of the head: each -1 head field (i16 at +0 and +4) is written only where it
+// lies within the length, and no byte at or past the length changes.
+TEST_F(MacroTest, RangeHeadFieldsAreWrittenOnlyWithinTheLength) {
+  open_with();
+  for (const int16_t length : {-1, 0, 1, 2, 3, 5, 6, 13, INT16_MIN}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> rec(16, 0x5a);
+    EXPECT_EQ(cnc_rdmacror(handle, 100, 100, length, reinterpret_cast<kv_macro_range*>(rec.data())),
+              2);
+    for (int i = 0; i < 16; ++i) {
+      const bool minus_one = (i < 2 && length >= 2) || (i >= 4 && i < 6 && length >= 6);
+      EXPECT_EQ(rec[i], minus_one ? 0xff : 0x5a) << "byte " << i;
+    }
+  }
+}
+
 TEST_F(MacroTest, AnAbsentTableOfTheRangeAnswers6) {
   macros.range_set(1).build();
   cnc.path(1).absent(8).absent(10);

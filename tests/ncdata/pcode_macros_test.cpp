@@ -74,6 +74,22 @@ TEST_F(PcodeTest, RangeRecordLengths) {
   EXPECT_EQ(r.last, 102);
 }
 
+// A length short of the head: each -1 head field (i32 at +0 and +8) is written only where it
+// lies within the length, and no byte at or past the length changes.
+TEST_F(PcodeTest, RangeHeadFieldsAreWrittenOnlyWithinTheLength) {
+  open_with({});
+  for (const int16_t length : {-1, 0, 3, 4, 5, 11, 12, 17, INT16_MIN}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> rec(20, 0x5a);
+    EXPECT_EQ(
+        cnc_rdpmacror(handle, 100, 100, length, reinterpret_cast<kv_pmacro_range*>(rec.data())), 2);
+    for (int i = 0; i < 20; ++i) {
+      const bool minus_one = (i < 4 && length >= 4) || (i >= 8 && i < 12 && length >= 12);
+      EXPECT_EQ(rec[i], minus_one ? 0xff : 0x5a) << "byte " << i;
+    }
+  }
+}
+
 TEST_F(PcodeTest, NoPcodeFunctionAnswers6) {
   open_with({});
   const uint32_t flags = flags_area();

@@ -313,6 +313,22 @@ TEST_P(ShortSizeWord, GroupsRunToTheMaximum) {
 INSTANTIATE_TEST_SUITE_P(ToolLife, ShortSizeWord, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Lathe" : "Mill"; });
 
+// A length short of the head and its first item: each -1 head field is written only where it
+// lies within the length, and no byte at or past the length changes.
+TEST_F(ToolLifeTest, ToolRangeWritesTheHeadFieldsOnlyWithinTheLength) {
+  groups = {with_tools(1, 2, 50)};
+  arrange();
+  for (const int16_t length : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 19, INT16_MIN}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> rec(20, 0x5a);
+    EXPECT_EQ(cnc_rdtoolrng(handle, 1, 1, length, rec.data()), 2);
+    for (int i = 0; i < 20; ++i) {
+      const bool minus_one = (i < 2 && length >= 2) || (i >= 4 && i < 6 && length >= 6);
+      EXPECT_EQ(rec[i], minus_one ? 0xff : 0x5a) << "byte " << i;
+    }
+  }
+}
+
 // A damaged size table: a maximum far beyond the records laid, a record size of 0 or one that
 // puts the records past the end of the memory space. The calls keep to the maximum and read what
 // the board answers there; the walks over all groups end.

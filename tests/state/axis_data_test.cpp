@@ -136,5 +136,20 @@ TEST_F(AxisDataTest, EntriesCarryNamesAndTheFlagsLowBit) {
   EXPECT_EQ(std::string(&out[0].name, 2), "S1");
 }
 
+// Class 5 takes the count as room like the other classes: below 1 answers 2, nothing written.
+TEST_F(AxisDataTest, FeedAndSpeedNeedACountOfOne) {
+  open_dynamic();
+  const int16_t types[] = {0, 1};
+  for (const int16_t room : {0, -1, INT16_MIN}) {
+    SCOPED_TRACE(room);
+    std::vector<uint8_t> out(2 * sizeof(kv_axis_datum), 0x5a);
+    int16_t count = room;
+    EXPECT_EQ(cnc_rdaxisdata(h, 5, types, 2, &count, reinterpret_cast<kv_axis_datum*>(out.data())),
+              2);
+    EXPECT_EQ(count, room);
+    EXPECT_EQ(out, std::vector<uint8_t>(2 * sizeof(kv_axis_datum), 0x5a));
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::state::test
