@@ -3,12 +3,11 @@
 // where it answers with data, for each length from 0 to one record (or the head and one record)
 // and for negative lengths, each time with a heap buffer of exactly that size. The sanitizer
 // build (scripts/test) reports any byte read or written past the buffer; the rows check the
-// code the spec states for a short length and the answer at the full length.
+// call's code for a short length and the answer at the full length.
 //
 // One row a call (a call with several record shapes has a row per shape): its name, a lambda
 // that calls it with (handle, length or count, buffer), the record's head and record size, the
-// shortest length the spec accepts, and the preset. A later change will build these rows from
-// per-family call tables; until then this is the one table of them.
+// shortest length the call accepts, and the preset.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,8 +43,8 @@ struct Row {
   int32_t head = 0;           // bytes before the records
   int32_t record = 0;         // bytes of one record
   int32_t least = INT16_MIN;  // the most negative n the argument takes; 0 for an unsigned one
-  // n below this (negative n too) answers `short_code`, as the spec states; 0 where it states no
-  // code for a short length.
+  // n below this (negative n too) answers `short_code`; 0 where a short length has no code of
+  // its own.
   int32_t shortest = 0;
   int16_t short_code = KV_LENGTH;
   int16_t full = KV_OK;    // the answer at the head and one record (one record for counts)
@@ -97,8 +96,8 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-// A length in bytes: `head` bytes, then `record` bytes; below `shortest` answers 2 (0: the spec
-// states no code for a short length).
+// A length in bytes: `head` bytes, then `record` bytes; below `shortest` answers 2 (0: a short length
+// has no code of its own).
 Row in_bytes(std::string name, int32_t head, int32_t record, int32_t shortest, Call call) {
   Row r;
   r.name = std::move(name);
@@ -602,7 +601,7 @@ std::vector<Row> rows() {
           return cnc_wrpmacror(h, i16(n), as<kv_pmacro_range>(b));
         }).from(bytes_of(w, 20)));
   }
-  // The count of the double forms is unsigned to the spec (Part 3.126): no negative counts.
+  // The count of the double forms is unsigned (-1 runs to the range's end): no negative counts.
   add(in_records("cnc_rdpmacror2", sizeof(double), [](uint16_t h, int32_t n, uint8_t* b) {
         int32_t count = n;
         return cnc_rdpmacror2(h, 500, &count, 0, as<double>(b));
