@@ -219,18 +219,61 @@ void AlarmBuilder::build() {
 
 namespace {
 
-// The presets' alarms on one path, with the operator messages given.
-void build_alarms(CncImage& cnc, uint16_t path, const std::vector<OperatorMessage>& messages) {
+// Alarms of a list laid out in the tables of their types.
+void lay_alarms(AlarmBuilder& b, const std::vector<ActiveAlarm>& alarms) {
+  uint16_t status = 0;
+  std::vector<uint8_t> t57(4, 0), t58(4, 0), t59(1, 0), t56(1, 0), t68(2, 0), t245;
+  for (const ActiveAlarm& a : alarms) {
+    const uint16_t n = a.number;
+    if (n == 100 || n == 0 || n == 101) {
+      status |= n == 100 ? 0x01 : n == 0 ? 0x02 : 0x04;
+    } else if (n < 255) {
+      status |= 0x08;  // a P/S alarm: its number in table 56
+      t56[0] = static_cast<uint8_t>(n);
+    } else if (n >= 500 && n <= 507) {
+      status |= 0x10;  // overtravel: the axes in a byte of table 57 or 58
+      static constexpr uint8_t places[8] = {0, 1, 2, 3, 6, 7, 4, 5};
+      const uint8_t at = places[n - 500];
+      (at < 4 ? t57[at] : t58[at - 4]) |= a.axes;
+    } else if (n >= 700 && n <= 704) {
+      status |= 0x20;  // overheat: a bit of table 59
+      static constexpr uint8_t bits[5] = {0, 4, 1, 2, 3};
+      t59[0] |= static_cast<uint8_t>(1u << bits[n - 700]);
+    } else if (n >= 3000 && n <= 3200) {
+      status |= 0x400;  // a macro alarm: its number in table 68
+      t68 = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+    } else if (n >= 4000 && n <= 4499) {
+      status |= 0x800;  // an external alarm: the list of table 245
+      t245.push_back(static_cast<uint8_t>(n));
+      t245.push_back(static_cast<uint8_t>(n >> 8));
+    } else {
+      throw std::invalid_argument("alarm " + std::to_string(n) + " has no place in the tables");
+    }
+    if (!a.text.empty()) b.text(n, a.text);
+  }
+  t245.push_back(0xff);
+  t245.push_back(0xff);
+  b.status(status).table(56, t56).table(57, t57).table(58, t58).table(59, t59).table(68, t68);
+  b.table(245, t245);
+}
+
+// The presets' alarms on one path (or those given), with the operator messages given.
+void build_alarms(CncImage& cnc, uint16_t path, const std::vector<OperatorMessage>& messages,
+                  const std::optional<std::vector<ActiveAlarm>>& alarms = std::nullopt) {
   AlarmBuilder b(cnc, path);
-  b.status(0x0c10)                 // types 4, 10 and 11
-      .table(57, {0x01, 0, 0, 0})  // overtravel on axis 1
-      .table(58, {0, 0, 0, 0})
-      .phrases(500, {"OVER TRAVEL", "", ": +1"})
-      .table(68, {0xb9, 0x0b})  // macro alarm 3001
-      .text(3001, "MACRO ALARM (CHECK CLAMP)")
-      .table(245, {0xaa, 0x0f, 0xff, 0xff})  // external alarm 4010
-      .phrases(4010, {"DOOR", "", "OPEN"})
-      .table(183, {0x00});  // spindle 1: no alarm code
+  if (alarms) {
+    lay_alarms(b, *alarms);
+  } else {
+    b.status(0x0c10)                 // types 4, 10 and 11
+        .table(57, {0x01, 0, 0, 0})  // overtravel on axis 1
+        .table(58, {0, 0, 0, 0})
+        .phrases(500, {"OVER TRAVEL", "", ": +1"})
+        .table(68, {0xb9, 0x0b})  // macro alarm 3001
+        .text(3001, "MACRO ALARM (CHECK CLAMP)")
+        .table(245, {0xaa, 0x0f, 0xff, 0xff})  // external alarm 4010
+        .phrases(4010, {"DOOR", "", "OPEN"});
+  }
+  b.table(183, {0x00});  // spindle 1: no alarm code
   for (const OperatorMessage& m : messages) b.kind_message(m.kind, m.number, m.text);
   // The number of the single-message form: the first message's.
   if (!messages.empty())
@@ -257,7 +300,7 @@ void add_alarm_data(Machine& machine) {
     data.default_param({.number = 3207, .type = 0, .values = {0x01}});
     data.operator_messages = preset_messages;
     data.builders.push_back([](CncImage& cnc, uint16_t path, const PathData& d) {
-      build_alarms(cnc, path, d.operator_messages);
+      build_alarms(cnc, path, d.operator_messages, d.alarms);
     });
   }
 }

@@ -414,6 +414,8 @@ void add_macro_data(CncImage& cnc, const PcodeLayout& pcode, uint32_t executing)
         .system(5221, 1500 * path, 3)
         // Fixture offset 1 active, kept as macro variables (the presets have no table 480).
         .system(5500, 1, 0)
+        .system(5501, 12500, 3)  // the active offset: offset 1's values
+        .system(5502, -3000, 3)
         .system(5521, 12500, 3)
         .system(5522, -3000, 3)
         .system(5541, 212500, 3)  // fixture offset 2

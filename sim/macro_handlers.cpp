@@ -94,6 +94,14 @@ Answer write_macros(BusMemory& mem, const ReceivedRequest& r) {
 
 bool in_store(int32_t n) { return n >= system_store_first && n <= system_store_last; }
 
+// The active fixture offset number: variable 5500, its value taken whole.
+int32_t active_fixture_number(const BusMemory& mem, uint16_t path) {
+  const uint32_t at = system_store_address(path, 5500);
+  int32_t v = static_cast<int32_t>(mem.peek32(system_store_space, at));
+  for (uint16_t p = mem.peek16(system_store_space, at + 4); p > 0 && p < 10; --p) v /= 10;
+  return v;
+}
+
 Answer read_system(BusMemory& mem, const ReceivedRequest& r) {
   const int32_t n = r.arguments[0];
   if (!in_store(n)) return Answer::fail(3);
@@ -113,18 +121,45 @@ Answer write_system(BusMemory& mem, const ReceivedRequest& r) {
   const uint32_t at = system_store_address(r.ring_path, n);
   mem.poke32(system_store_space, at, r.data_long(0));
   mem.poke16(system_store_space, at + 4, r.data_word(4));
-  // Fixture offsets: the CNC keeps the variables' values in its tables too.
+  // Fixture offsets: the CNC keeps the variables' values in its tables too, and the active
+  // offset (variables 5501 on, and table 479 at twice the value) follows the offset of the
+  // active number (variable 5500).
   const int32_t k = n - 5500;
   const int32_t number = k / 20;
   const int32_t axis = k % 20;
-  if (k > 0 && number <= 8 && axis >= 1 && axis <= 8) {
-    uint8_t space = 0;
-    uint32_t address = 0;
-    uint16_t size = 0;
-    const uint16_t table = number == 0 ? 479 : 480;
-    const uint32_t offset = (number == 0 ? 0 : (number - 1) * 32u) + (axis - 1) * 4u;
-    if (path_table(mem, r.ring_path, table, space, address, size) && offset + 4 <= size)
-      mem.poke32(space, address + offset, r.data_long(0));
+  if (k >= 0 && number <= 8 && axis <= 8) {
+    uint8_t space = 0, active_space = 0;
+    uint32_t address = 0, active_address = 0;
+    uint16_t size = 0, active_size = 0;
+    const bool offsets = path_table(mem, r.ring_path, 480, space, address, size);
+    const bool active =
+        path_table(mem, r.ring_path, 479, active_space, active_address, active_size);
+    // The active offset's axis: its variable (5500 + axis, with its places) and table 479.
+    auto set_active = [&](int32_t a, uint32_t v, uint16_t places, bool variable) {
+      if (variable) {
+        const uint32_t var = system_store_address(r.ring_path, 5500 + a);
+        mem.poke32(system_store_space, var, v);
+        mem.poke16(system_store_space, var + 4, places);
+      }
+      const uint32_t at = (a - 1) * 4u;
+      if (active && at + 4 <= active_size) mem.poke32(active_space, active_address + at, 2 * v);
+    };
+    if (k == 0) {
+      const int32_t now = active_fixture_number(mem, r.ring_path);
+      for (int32_t a = 1; a <= 8; ++a) {
+        const uint32_t var = system_store_address(r.ring_path, 5500 + 20 * now + a);
+        const bool held = now >= 1 && now <= 8;
+        set_active(a, held ? mem.peek32(system_store_space, var) : 0,
+                   held ? mem.peek16(system_store_space, var + 4) : 0, true);
+      }
+    } else if (axis >= 1 && number == 0) {
+      set_active(axis, r.data_long(0), r.data_word(4), false);
+    } else if (axis >= 1) {
+      const uint32_t at = (number - 1) * 32u + (axis - 1) * 4u;
+      if (offsets && at + 4 <= size) mem.poke32(space, address + at, r.data_long(0));
+      if (number == active_fixture_number(mem, r.ring_path))
+        set_active(axis, r.data_long(0), r.data_word(4), true);
+    }
   }
   return Answer::ok();
 }

@@ -388,7 +388,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_macro_handlers(server, mem);
   install_offset_handlers(server, mem);
   install_history_handlers(server, mem);
-  install_dynamic_handlers(server, mem);
+  install_dynamic_handlers(server, mem, std::make_shared<FeedbackAnswer>(machine.feedback));
   install_punch_handlers(server, mem);
   {
     std::map<uint16_t, ToolMgmtData> tools;

@@ -25,6 +25,7 @@
 
 #include "sim/cnc_image.h"
 #include "sim/cnc_server.h"
+#include "sim/dynamic_handlers.h"
 #include "sim/history_data.h"
 #include "sim/interference_data.h"
 #include "sim/offset_data.h"
@@ -71,6 +72,14 @@ struct OperatorMessage {
   std::string text;
 };
 
+// An alarm the CNC has now (sim/alarm_data.h lays it out): its number, the axes it concerns
+// (bit k: axis k + 1; overtravel alarms) and its text.
+struct ActiveAlarm {
+  uint16_t number = 0;
+  uint8_t axes = 0;
+  std::string text;
+};
+
 // What one path holds beyond its bare image.
 struct PathData {
   std::vector<ParamSpec> params;
@@ -83,6 +92,8 @@ struct PathData {
   // Tool life management: its groups, laid in by build().
   ToolLifeData tool_life;
   std::vector<OperatorMessage> operator_messages;
+  // The alarms the CNC has now; when given they replace the preset's.
+  std::optional<std::vector<ActiveAlarm>> alarms;
   // Run on the built image once the programs are laid out (to record where a program lies).
   std::vector<std::function<void(CncImage&, const ProgramBuilder&)>> with_programs;
   // Run on the built image after the programs and before the table bytes, with the path's
@@ -117,6 +128,7 @@ struct Machine {
   CncImage image;                      // the bare machine: paths, tables, system information
   std::map<uint16_t, PathData> paths;  // one for every path of the image
   std::map<uint16_t, Answer> answers;  // canned answers by request code
+  FeedbackAnswer feedback;             // how the servo feedback handshake is answered
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;

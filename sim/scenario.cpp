@@ -206,7 +206,11 @@ class Reader {
                     "pm_machine_name",
                     "pm_cnc_name",
                     "ad_channel",
-                    "communication"});
+                    "communication",
+                    "modal",
+                    "alarm",
+                    "signal_history",
+                    "servo_feedback"});
     if (auto name = check_.optional_string(t, "preset")) {
       const std::optional<Preset> p = preset_named(*name);
       if (!p) check_.fail(*t.get("preset"), "unknown preset '" + *name + "'");
@@ -251,6 +255,11 @@ class Reader {
     for (const toml::table* e : check_.tables(t, "pm_cnc_name")) read_pm_cnc_name(m, *e);
     for (const toml::table* e : check_.tables(t, "ad_channel")) read_ad_channel(m, *e);
     for (const toml::table* e : check_.tables(t, "communication")) read_communication(m, *e);
+    for (const toml::table* e : check_.tables(t, "modal")) read_modal(m, *e);
+    std::set<uint16_t> alarms_given;
+    for (const toml::table* e : check_.tables(t, "alarm")) read_alarm(m, *e, alarms_given);
+    for (const toml::table* e : check_.tables(t, "signal_history")) read_signal_history(m, *e);
+    if (const toml::node* f = t.get("servo_feedback")) read_servo_feedback(m, *f);
   }
 
   // Whether the path has table n of at least `size` bytes.
@@ -1122,6 +1131,99 @@ class Reader {
     const auto type = static_cast<uint16_t>(check_.integer(t, "type", 0, last_type));
     d.b_values[{type, number}] =
         static_cast<int32_t>(check_.integer(t, "value", INT32_MIN, INT32_MAX));
+  }
+
+  // ----- Modal data, alarms and the servo feedback handshake -----
+
+  // The code of a G-code group (or the one-shot code) in a modal block.
+  void read_modal(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "block", "group", "one_shot", "code", "commanded"});
+    const uint16_t path = path_of(m, t);
+    const auto block = static_cast<uint16_t>(check_.optional_integer(t, "block", 0, 2).value_or(0));
+    const std::optional<int64_t> group = check_.optional_integer(t, "group", 0, 23);
+    const bool one_shot = check_.optional_bool(t, "one_shot").value_or(false);
+    if (group.has_value() == one_shot) check_.fail(t, "give one of group or one_shot = true");
+    const auto code = static_cast<uint8_t>(check_.integer(t, "code", 0, 0x7f));
+    const bool commanded = check_.optional_bool(t, "commanded").value_or(true);
+    m.path(path).builders.push_back([=](CncImage& cnc, uint16_t p, const PathData&) {
+      ModalArea modal(cnc, p, block);
+      if (one_shot)
+        modal.one_shot(code, commanded);
+      else
+        modal.group(static_cast<uint16_t>(*group), code, commanded);
+    });
+  }
+
+  // An alarm the CNC has now; the first one given for a path replaces the preset's alarms.
+  void read_alarm(Machine& m, const toml::table& t, std::set<uint16_t>& given) {
+    check_.only(t, {"path", "number", "axes", "text"});
+    const uint16_t path = path_of(m, t);
+    ActiveAlarm a;
+    a.number = static_cast<uint16_t>(check_.integer(t, "number", 0, 4499));
+    const uint16_t n = a.number;
+    const bool overtravel = n >= 500 && n <= 507;
+    if (!(n < 255 || overtravel || (n >= 700 && n <= 704) || (n >= 3000 && n <= 3200) || n >= 4000))
+      check_.fail(t, "alarm " + std::to_string(n) +
+                         " is none of 0 to 254, 500 to 507, 700 to 704, 3000 to 3200 and 4000 to "
+                         "4499");
+    if (const toml::node* axes = t.get("axes")) {
+      if (!overtravel) check_.fail(*axes, "axes belongs to an overtravel alarm (500 to 507)");
+      const uint16_t count = std::min<uint16_t>(m.image.path(path).info().controlled_axes, 8);
+      for (int64_t x : check_.integers(*axes, "axes", 1, count))
+        a.axes = static_cast<uint8_t>(a.axes | (1u << (x - 1)));
+    }
+    if (overtravel && a.axes == 0) check_.fail(t, "an overtravel alarm needs its axes");
+    if (auto text = ascii(t, "text", 32)) a.text = *text;
+    std::optional<std::vector<ActiveAlarm>>& alarms = m.path(path).alarms;
+    if (given.insert(path).second || !alarms) alarms.emplace();
+    auto one_of = [&](uint16_t low, uint16_t high) {
+      return std::count_if(alarms->begin(), alarms->end(), [&](const ActiveAlarm& o) {
+        return o.number >= low && o.number <= high && o.number != 0 && o.number != 100 &&
+               o.number != 101;
+      });
+    };
+    for (const ActiveAlarm& o : *alarms)
+      if (o.number == n) check_.fail(t, "alarm " + std::to_string(n) + " given twice");
+    if (n != 0 && n != 100 && n != 101 && n < 255 && one_of(1, 254) != 0)
+      check_.fail(t, "the CNC keeps one alarm of 1 to 254");
+    if (n >= 3000 && n <= 3200 && one_of(3000, 3200) != 0)
+      check_.fail(t, "the CNC keeps one alarm of 3000 to 3200");
+    if (n >= 4000 && one_of(4000, 4499) == 16)
+      check_.fail(t, "the CNC keeps 16 alarms of 4000 to 4499");
+    alarms->push_back(std::move(a));
+  }
+
+  // A signal of the signal history settings, added after the path's own.
+  void read_signal_history(Machine& m, const toml::table& t) {
+    check_.only(t, {"path", "type", "address", "bit"});
+    const uint16_t path = path_of(m, t);
+    const auto type = static_cast<uint8_t>(check_.integer(t, "type", 1, 4));
+    const auto address = static_cast<uint16_t>(check_.integer(t, "address", 0, 0x7fff));
+    const auto bit = static_cast<uint8_t>(check_.integer(t, "bit", 0, 7));
+    // The CNC's code of the signal, by its type and the range of its address.
+    static constexpr uint8_t codes[4][4] = {
+        {6, 12, 8, 8}, {1, 1, 2, 9}, {5, 11, 7, 7}, {3, 3, 4, 10}};
+    const int range = address < 200 ? 0 : address < 1000 ? 1 : address < 2000 ? 2 : 3;
+    HistoryData& h = history_of(m, path);
+    const size_t slots = h.wide_signals ? 45 : 20;
+    if (h.signals.size() >= slots)
+      check_.fail(t, "the signal history holds " + std::to_string(slots) + " signals");
+    h.signals.push_back({.code = codes[type - 1][range], .bit = bit, .address = address});
+  }
+
+  // How the CNC answers the servo feedback handshake: `status` (0; 1 and 2 refuse the read),
+  // `delay_ms` (the answer that much later) or `none = true` (never).
+  void read_servo_feedback(Machine& m, const toml::node& node) {
+    const toml::table* t = node.as_table();
+    if (t == nullptr) check_.fail(node, "'servo_feedback' must be a table");
+    check_.only(*t, {"status", "delay_ms", "none"});
+    FeedbackAnswer& f = m.feedback;
+    f.answers = !check_.optional_bool(*t, "none").value_or(false);
+    f.status = static_cast<uint16_t>(check_.optional_integer(*t, "status", 0, 2).value_or(0));
+    f.delay_ms =
+        static_cast<uint32_t>(check_.optional_integer(*t, "delay_ms", 0, 600000).value_or(0));
+    if (!f.answers && (t->get("status") != nullptr || t->get("delay_ms") != nullptr))
+      check_.fail(*t, "a handshake never answered has no status or delay");
   }
 
   // ----- Histories (sim/history_data.h): entries added after the path's own, newest last. -----

@@ -58,8 +58,10 @@ BusMemory::~BusMemory() = default;
 
 BusMemory& BusMemory::operator=(BusMemory&& other) {
   if (this == &other) return *this;
+  std::vector<Hook> old;  // let go after the locks: a hook's state may use this memory
   std::scoped_lock lock(mutex_, other.mutex_);
   store_ = std::move(other.store_);
+  old.swap(hooks_);
   hooks_ = std::move(other.hooks_);
   next_hook_id_ = std::max(next_hook_id_, other.next_hook_id_);
   other.store_ = std::make_unique<MapPageStore>();

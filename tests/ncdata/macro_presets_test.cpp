@@ -120,6 +120,18 @@ TEST_P(MacroPresets, FixtureOffsets) {
   kv_fixoffs_value back{};
   ASSERT_EQ(cnc_rdfixoffs(handle, 2, 1, &back), 0);
   EXPECT_DOUBLE_EQ(decimal(back.value, back.places), 2.25);
+
+  // The active offset follows a write of the active one and a change of the active number.
+  const kv_fixoffs_value first{.value = 13750, .places = 3, .reserved = 0};
+  ASSERT_EQ(cnc_wrfixoffs(handle, 1, 1, &first), 0);
+  ASSERT_EQ(cnc_rdactfixofs(handle, -1, &active), 0);
+  EXPECT_EQ(active.data[0], 13750);
+  EXPECT_EQ(active.data[1], -3000);
+  ASSERT_EQ(cnc_wrmacro(handle, 5500, 10, 2, 0), 0);
+  ASSERT_EQ(cnc_rdactfixofs(handle, -1, &active), 0);
+  EXPECT_EQ(active.number, 2);
+  EXPECT_EQ(active.data[0], 2250);
+  EXPECT_EQ(active.data[1], 48000);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -21,6 +21,7 @@ struct ScenarioCase {
   sim::Preset preset;
   const char* text;  // laid over node 0
   std::function<void(uint16_t handle)> check;
+  uint32_t tick_step = 0;  // the test clock's advance on each reading (a wait that runs out)
 };
 
 const ScenarioCase scenario_cases[] = {
@@ -202,6 +203,97 @@ const ScenarioCase scenario_cases[] = {
        EXPECT_EQ(r.words[0], 1);  // the preset's
        EXPECT_EQ(r.longs[0], 123456u);
      }},
+    {"ModalCodesOfTwoBlocks", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.modal]]\ngroup = 0\ncode = 2\n[[node.modal]]\nblock = 1\n"
+     "group = 2\ncode = 1\ncommanded = false\n[[node.modal]]\none_shot = true\ncode = 4\n",
+     [](uint16_t h) {
+       kv_modal r{};
+       ASSERT_EQ(cnc_modal(h, 0, 0, &r), 0);
+       EXPECT_EQ(r.data.code, 0x82);  // G02, commanded
+       ASSERT_EQ(cnc_modal(h, 2, 1, &r), 0);
+       EXPECT_EQ(r.data.code, 0x01);
+       ASSERT_EQ(cnc_modal(h, 300, 0, &r), 0);
+       EXPECT_EQ(r.data.code, 0x84);
+       kv_gcode g{};
+       int16_t count = 1;
+       ASSERT_EQ(cnc_rdgcode(h, 0, 1, &count, &g), 0);
+       EXPECT_STREQ(g.name, "G02");
+     }},
+    {"AlarmsOfSeveralTypes", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.alarm]]\nnumber = 501\naxes = [2, 3]\ntext = \"OVER TRAVEL -\"\n"
+     "[[node.alarm]]\nnumber = 702\n[[node.alarm]]\nnumber = 4020\ntext = \"AIR PRESSURE\"\n"
+     "[[node.alarm]]\nnumber = 85\n",
+     [](uint16_t h) {
+       kv_alarm status{};
+       ASSERT_EQ(cnc_alarm(h, &status), 0);
+       EXPECT_EQ(status.status, 0x0838);  // types 3, 4, 5 and 11
+       // One record of a type with its text: axis mask, number, text length, text.
+       auto first = [&](int16_t type, uint16_t& mask, uint16_t& number, std::string& text) {
+         std::vector<uint8_t> b(400);
+         ASSERT_EQ(cnc_rdalminfo(h, 1, type, static_cast<int16_t>(b.size()), b.data()), 0);
+         uint16_t length = 0;
+         std::memcpy(&mask, b.data(), 2);
+         std::memcpy(&number, b.data() + 2, 2);
+         std::memcpy(&length, b.data() + 4, 2);
+         text.assign(reinterpret_cast<const char*>(b.data() + 6), length);
+       };
+       uint16_t mask = 0, number = 0;
+       std::string text;
+       first(4, mask, number, text);
+       EXPECT_EQ(mask, 0x06);
+       EXPECT_EQ(number, 501);
+       EXPECT_EQ(text, "OVER TRAVEL -");
+       first(5, mask, number, text);
+       EXPECT_EQ(number, 702);
+       first(11, mask, number, text);
+       EXPECT_EQ(number, 4020);
+       EXPECT_EQ(text, "AIR PRESSURE");
+       first(3, mask, number, text);
+       EXPECT_EQ(number, 85);
+       std::vector<uint8_t> none(40);
+       ASSERT_EQ(cnc_rdalminfo(h, 0, 10, static_cast<int16_t>(none.size()), none.data()), 0);
+       EXPECT_EQ(none[0], 0xff);  // the preset's macro alarm is gone
+     }},
+    {"SignalHistorySetting", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.signal_history]]\ntype = 1\naddress = 12\nbit = 5\n"
+     "[[node.signal_history]]\ntype = 4\naddress = 2001\nbit = 0\n",
+     [](uint16_t h) {
+       kv_hissgnl r{};
+       ASSERT_EQ(cnc_rdhissgnl(h, &r), 0);
+       EXPECT_EQ(r.signals[2].number, 3);  // after the preset's two
+       EXPECT_EQ(r.signals[2].address, 12);
+       EXPECT_EQ(r.signals[2].type, 1);
+       EXPECT_EQ(r.signals[2].bit, 5);
+       EXPECT_EQ(r.signals[3].address, 2001);
+       EXPECT_EQ(r.signals[3].type, 4);
+     }},
+    {"ServoFeedbackForbidden", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[node.servo_feedback]\nstatus = 1\n",
+     [](uint16_t h) {
+       kv_svfeedback r{};
+       EXPECT_EQ(cnc_rdsvfeedback(h, -1, &r), KV_PARAM_FORBIDS);
+     }},
+    {"ServoFeedbackRefused", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[node.servo_feedback]\nstatus = 2\n",
+     [](uint16_t h) {
+       kv_svfeedback r{};
+       EXPECT_EQ(cnc_rdsvfeedback(h, -1, &r), KV_REJECTED);
+     }},
+    {"ServoFeedbackNeverAnswered", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[node.servo_feedback]\nnone = true\n",
+     [](uint16_t h) {
+       kv_svfeedback r{};
+       EXPECT_EQ(cnc_rdsvfeedback(h, -1, &r), KV_BUSY);
+     },
+     1},
+    {"ServoFeedbackTooLate", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[node.servo_feedback]\ndelay_ms = 50\n",
+     [](uint16_t h) {
+       kv_svfeedback r{};
+       EXPECT_EQ(cnc_rdsvfeedback(h, -1, &r), KV_BUSY);
+       EXPECT_EQ(cnc_rdsvfeedback(h, -1, &r), KV_BUSY);  // again: the CNC is as slow each time
+     },
+     1},
 };
 
 class ScenarioData : public NcdataTest, public ::testing::WithParamInterface<ScenarioCase> {};
@@ -218,6 +310,7 @@ TEST_P(ScenarioData, ReachesTheCaller) {
   sim::install_handlers(machine, *server, board_->node(0));
   handle = open_handle();
   ASSERT_NE(handle, 0);
+  clock_.set_tick_step(c.tick_step);
   c.check(handle);
 }
 
