@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -119,7 +120,7 @@ class rig {
  public:
   rig() {
     board_ = std::make_shared<sim::SimBoard>();
-    board_->set_logging(false);
+    board_->set_logging(std::getenv("KELVO_LOG_TRANSFERS") != nullptr);
     sim::Machine machine = sim::make_machine(sim::Preset::mill);
     sim::PathData& path = machine.path(1);
     for (uint16_t n = monitored_first; n <= monitored_last; ++n)
@@ -152,6 +153,7 @@ class rig {
 
   uint16_t handle() const { return h_; }  // 0 when the library did not open the machine
   uint64_t transfers() const { return board_->transfers(); }
+  sim::SimBoard& board() { return *board_; }
 
   // The transfers of one steady call of the row (after `prepare` and a first call), and its
   // result in `rc`.

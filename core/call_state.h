@@ -1,6 +1,6 @@
 // What one exported call has read of the CNC's description of its memory: the path window
-// header's words, the system information record's fields, configuration words and directory
-// entries, each read once per call and reused by the rest of the call.
+// header's words, the system information record's fields, configuration words, directory entries
+// and the layout words of table headers, each read once per call and reused by the rest of it.
 //
 // It belongs to the outermost exported call in progress on the connection: the frame of that
 // call starts it empty and clears it when the call ends, so nothing is kept between calls. An
@@ -18,7 +18,8 @@ struct call_state {
   static constexpr uint32_t entry_room = 40;
 
   struct held_word {
-    uint32_t key;  // what was read: its kind, width and offset
+    uint32_t key;     // what was read: its kind, width and memory space
+    uint32_t offset;  // its offset or address
     uint32_t value;
   };
   struct held_entry {

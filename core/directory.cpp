@@ -38,24 +38,29 @@ call_state* held_reads() {
   return &s;
 }
 
-enum class held_kind : uint32_t { header = 1, info_length = 2, info = 3, config = 4 };
+enum class held_kind : uint32_t {
+  header = 1,
+  info_length = 2,
+  info = 3,
+  config = 4,
+  table = 5,  // read_space_* of a table
+  bus = 6,    // bus reads of a table in its own space
+};
 
-constexpr uint32_t largest_held_offset = 0xffffff;
-
-constexpr uint32_t held_key(held_kind kind, uint32_t width, uint32_t offset) {
-  return static_cast<uint32_t>(kind) << 28 | width << 24 | offset;
+constexpr uint32_t held_key(held_kind kind, uint32_t width, uint16_t space = 0) {
+  return static_cast<uint32_t>(kind) << 24 | width << 16 | space;
 }
 
 // The value `read` answers, read once per call.
 template <class Read>
-uint32_t held(held_kind kind, uint32_t width, uint32_t offset, Read read) {
-  call_state* s = offset <= largest_held_offset ? held_reads() : nullptr;
+uint32_t held(held_kind kind, uint32_t width, uint32_t offset, Read read, uint16_t space = 0) {
+  call_state* s = held_reads();
   if (s == nullptr) return read();
-  const uint32_t key = held_key(kind, width, offset);
+  const uint32_t key = held_key(kind, width, space);
   for (uint32_t i = 0; i < s->word_count; ++i)
-    if (s->words[i].key == key) return s->words[i].value;
+    if (s->words[i].key == key && s->words[i].offset == offset) return s->words[i].value;
   const uint32_t value = read();
-  if (s->word_count < call_state::word_room) s->words[s->word_count++] = {key, value};
+  if (s->word_count < call_state::word_room) s->words[s->word_count++] = {key, offset, value};
   return value;
 }
 
@@ -132,11 +137,13 @@ uint32_t info_long(uint32_t offset) {
               [offset] { return read_window_long(info_address() + offset); });
 }
 
-// The first byte (or the byte at `index`) of a flag table; 0 when the directory does not reach it.
-uint8_t flag_table_byte(uint16_t table, uint32_t index = 0) {
+// The first byte of a flag table, whose switches are read once per call; 0 when the directory
+// does not reach it.
+uint8_t flag_table_byte(uint16_t table) {
   table_directory_entry e;
   if (get_table_entry(table, e) != 0) return 0;
-  return bus_read_byte(e.space, e.address + index);
+  return static_cast<uint8_t>(held(
+      held_kind::bus, 1, e.address, [&e] { return bus_read_byte(e.space, e.address); }, e.space));
 }
 
 // The fixed areas of the CNC types that may lack table 169.
@@ -171,6 +178,15 @@ void forget_call_reads() {
   if (c == nullptr) return;
   c->call.word_count = 0;
   c->call.entry_count = 0;
+}
+
+uint8_t held_table_byte(uint16_t space, uint32_t address) {
+  return static_cast<uint8_t>(held(
+      held_kind::table, 1, address, [=] { return read_space_byte(space, address); }, space));
+}
+uint16_t held_table_word(uint16_t space, uint32_t address) {
+  return static_cast<uint16_t>(held(
+      held_kind::table, 2, address, [=] { return read_space_word(space, address); }, space));
 }
 
 uint32_t table_directory_address() {
@@ -310,13 +326,20 @@ uint8_t read_table78_byte() { return flag_table_byte(78); }
 uint8_t read_table89_byte() { return flag_table_byte(89); }
 uint8_t read_table90_byte() { return flag_table_byte(90); }
 uint8_t read_table91_byte() { return flag_table_byte(91); }
-uint8_t read_table139_byte(uint32_t index) { return flag_table_byte(139, index); }
+uint8_t read_table139_byte(uint32_t index) {
+  table_directory_entry e;
+  if (get_table_entry(139, e) != 0) return 0;
+  return bus_read_byte(e.space, e.address + index);
+}
 
 uint8_t read_table100_flags() {
   // Without the table only its byte is missing: the wide tool-number bit still follows the
   // number of tool offsets.
   table_directory_entry e;
-  uint8_t flags = check_table_entry(100, e) == 0 ? bus_read_byte(e.space, e.address) : 0;
+  uint8_t flags = 0;
+  if (check_table_entry(100, e) == 0)
+    flags = static_cast<uint8_t>(held(
+        held_kind::bus, 1, e.address, [&e] { return bus_read_byte(e.space, e.address); }, e.space));
   if (read_config_word(0x06) >= 400) flags |= 0x40;
   return flags;
 }

@@ -51,6 +51,11 @@ void end_call_reads(connection& c);
 // see what the CNC holds now (run when a request is posted).
 void forget_call_reads();
 
+// A byte or word of a table that gives the table's layout (a header's counts and sizes), read
+// with read_space_byte or read_space_word once per call.
+uint8_t held_table_byte(uint16_t space, uint32_t address);
+uint16_t held_table_word(uint16_t space, uint32_t address);
+
 // ----- Directory lookups (index = table number) -----
 
 // 0 and the entry, also for an absent table (its size or address is 0 then); -1 when the index
