@@ -21,14 +21,11 @@ void BM_ReadCall(benchmark::State& state, const read_calls::read_call* row) {
     state.SkipWithError("the call's preparation failed");
     return;
   }
-  if (row->call(rig.handle(), *s) != 0) {
-    state.SkipWithError("the call failed");
-    return;
-  }
+  row->call(rig.handle(), *s);
   const uint64_t before = rig.transfers();
   for (auto _ : state) {
-    if (row->call(rig.handle(), *s) != 0) {
-      state.SkipWithError("the call failed");
+    if (row->call(rig.handle(), *s) != row->result) {
+      state.SkipWithError("the call answered another result than its row's");
       break;
     }
     benchmark::DoNotOptimize(s->bytes);

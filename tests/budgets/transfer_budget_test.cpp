@@ -16,7 +16,7 @@ TEST_P(TransferBudget, StaysWithinItsBudget) {
   ASSERT_NE(machine.handle(), 0);
   int16_t rc = -1;
   const uint64_t transfers = machine.measure(row, rc);
-  ASSERT_EQ(rc, 0) << row.name;
+  ASSERT_EQ(rc, row.result) << row.name;
   EXPECT_LE(transfers, row.budget) << row.name;
   RecordProperty("transfers", static_cast<int>(transfers));
 }
