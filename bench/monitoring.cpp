@@ -1,11 +1,13 @@
-// One monitoring cycle on the mill preset of kelvo-sim: cnc_rddynamic2 (all axes), cnc_actf,
-// cnc_acts and cnc_rdspload (all spindles), as a screen polling the machine makes it.
+// Monitoring cycles on the mill preset of kelvo-sim, as a screen polling the machine makes them:
+// cnc_rddynamic2 (all axes), cnc_actf, cnc_acts and cnc_rdspload (all spindles); and positions,
+// dynamic and modal data, alarms, ten parameters and twenty tool offsets (bench/read_calls.h).
 // "transfers/cycle" counts the board transfers of one cycle.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 
+#include "bench/read_calls.h"
 #include "core/library.h"
 #include "kelvo32.h"
 #include "platform/platform.h"
@@ -57,5 +59,26 @@ void BM_MonitoringCycle(benchmark::State& state) {
   platform::reset_folders();
 }
 BENCHMARK(BM_MonitoringCycle);
+
+void BM_PositionsParametersOffsetsCycle(benchmark::State& state) {
+  read_calls::rig rig;
+  if (rig.handle() == 0) {
+    state.SkipWithError("the library did not open the mill");
+    return;
+  }
+  auto s = std::make_unique<read_calls::scratch>();
+  read_calls::monitoring_cycle(rig.handle(), *s);
+  const uint64_t before = rig.transfers();
+  for (auto _ : state) {
+    if (read_calls::monitoring_cycle(rig.handle(), *s) != 0) {
+      state.SkipWithError("a call of the cycle failed");
+      break;
+    }
+    benchmark::DoNotOptimize(s->bytes);
+  }
+  state.counters["transfers/cycle"] = benchmark::Counter(
+      static_cast<double>(rig.transfers() - before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_PositionsParametersOffsetsCycle);
 
 }  // namespace

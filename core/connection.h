@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/call_record.h"
+#include "core/call_state.h"
 #include "core/pmc_area.h"
 #include "core/ring_records.h"
 #include "ncdata/macro_state.h"
@@ -121,6 +122,7 @@ struct connection {
   uint16_t pointer_reader_mode;  // 1 for the U/V form of the execution-pointer readers
 
   last_call_record last_call;  // written by the frame of every exported call
+  call_state call;             // what the exported call in progress has read of the CNC's tables
 
   ::kelvo::state::alarm_state alarms;
   ::kelvo::state::history_state histories;

@@ -21,9 +21,67 @@ void read_window_block(uint32_t off, void* dst, uint32_t n) {
   read_window_raw_block(path_offset() + off, dst, n);
 }
 
+// ----- reads held for the call in progress -----
+
+// The call state of the current connection when an exported call is in progress, emptied when
+// the window or the system information record it was read from is no longer the current one.
+call_state* held_reads() {
+  connection* c = current_connection();
+  if (c == nullptr || c->call.active == 0) return nullptr;
+  call_state& s = c->call;
+  if (s.path_offset != c->path_offset || s.info_address != c->system_info_address) {
+    s.word_count = 0;
+    s.entry_count = 0;
+    s.path_offset = c->path_offset;
+    s.info_address = c->system_info_address;
+  }
+  return &s;
+}
+
+enum class held_kind : uint32_t {
+  header = 1,
+  info_length = 2,
+  info = 3,
+  config = 4,
+  table = 5,  // read_space_* of a table
+  bus = 6,    // bus reads of a table in its own space
+};
+
+constexpr uint32_t held_key(held_kind kind, uint32_t width, uint16_t space = 0) {
+  return static_cast<uint32_t>(kind) << 24 | width << 16 | space;
+}
+
+// The value `read` answers, read once per call.
+template <class Read>
+uint32_t held(held_kind kind, uint32_t width, uint32_t offset, Read read, uint16_t space = 0) {
+  call_state* s = held_reads();
+  if (s == nullptr) return read();
+  const uint32_t key = held_key(kind, width, space);
+  for (uint32_t i = 0; i < s->word_count; ++i)
+    if (s->words[i].key == key && s->words[i].offset == offset) return s->words[i].value;
+  const uint32_t value = read();
+  if (s->word_count < call_state::word_room) s->words[s->word_count++] = {key, offset, value};
+  return value;
+}
+
+uint16_t held_window_word(held_kind kind, uint32_t off) {
+  return static_cast<uint16_t>(held(kind, 2, off, [off] { return read_window_word(off); }));
+}
+
 table_directory_entry read_entry(uint32_t offset) {
+  const uint32_t index = offset / 8;
+  call_state* s = offset % 8 == 0 && index <= 0xffff ? held_reads() : nullptr;
+  if (s != nullptr) {
+    for (uint32_t i = 0; i < s->entry_count; ++i) {
+      const call_state::held_entry& e = s->entries[i];
+      if (e.index == index) return {e.size, e.space, e.address};
+    }
+  }
   table_directory_entry entry;
   read_window_block(table_directory_address() + offset, &entry, sizeof entry);
+  if (s != nullptr && s->entry_count < call_state::entry_room)
+    s->entries[s->entry_count++] = {static_cast<uint16_t>(index), entry.size, entry.space,
+                                    entry.address};
   return entry;
 }
 
@@ -64,20 +122,28 @@ uint32_t info_address() {
 bool covers(uint16_t length, uint32_t offset, uint32_t width) { return length >= offset + width; }
 
 uint8_t info_byte(uint32_t offset) {
-  return covers(info_version(), offset, 1) ? read_window_byte(info_address() + offset) : 0;
+  if (!covers(info_version(), offset, 1)) return 0;
+  return static_cast<uint8_t>(held(held_kind::info, 1, offset,
+                                   [offset] { return read_window_byte(info_address() + offset); }));
 }
 uint16_t info_word(uint32_t offset) {
-  return covers(info_version(), offset, 2) ? read_window_word(info_address() + offset) : 0;
+  if (!covers(info_version(), offset, 2)) return 0;
+  return static_cast<uint16_t>(held(
+      held_kind::info, 2, offset, [offset] { return read_window_word(info_address() + offset); }));
 }
 uint32_t info_long(uint32_t offset) {
-  return covers(info_version(), offset, 4) ? read_window_long(info_address() + offset) : 0;
+  if (!covers(info_version(), offset, 4)) return 0;
+  return held(held_kind::info, 4, offset,
+              [offset] { return read_window_long(info_address() + offset); });
 }
 
-// The first byte (or the byte at `index`) of a flag table; 0 when the directory does not reach it.
-uint8_t flag_table_byte(uint16_t table, uint32_t index = 0) {
+// The first byte of a flag table, whose switches are read once per call; 0 when the directory
+// does not reach it.
+uint8_t flag_table_byte(uint16_t table) {
   table_directory_entry e;
   if (get_table_entry(table, e) != 0) return 0;
-  return bus_read_byte(e.space, e.address + index);
+  return static_cast<uint8_t>(held(
+      held_kind::bus, 1, e.address, [&e] { return bus_read_byte(e.space, e.address); }, e.space));
 }
 
 // The fixed areas of the CNC types that may lack table 169.
@@ -93,10 +159,50 @@ uint32_t slot_word_address(const table_directory_entry& area, uint8_t slot) {
 
 // ----- directory -----
 
-uint32_t table_directory_address() { return read_window_long(window_header::directory); }
-uint32_t config_block_address() { return read_window_long(window_header::config_block); }
-uint16_t directory_entry_count() { return read_window_word(window_header::directory_count); }
-uint16_t config_block_size() { return read_window_word(window_header::config_size); }
+void begin_call_reads(connection& c) {
+  c.call.active = 1;
+  c.call.word_count = 0;
+  c.call.entry_count = 0;
+  c.call.path_offset = c.path_offset;
+  c.call.info_address = c.system_info_address;
+}
+
+void end_call_reads(connection& c) {
+  c.call.active = 0;
+  c.call.word_count = 0;
+  c.call.entry_count = 0;
+}
+
+void forget_call_reads() {
+  connection* c = current_connection();
+  if (c == nullptr) return;
+  c->call.word_count = 0;
+  c->call.entry_count = 0;
+}
+
+uint8_t held_table_byte(uint16_t space, uint32_t address) {
+  return static_cast<uint8_t>(held(
+      held_kind::table, 1, address, [=] { return read_space_byte(space, address); }, space));
+}
+uint16_t held_table_word(uint16_t space, uint32_t address) {
+  return static_cast<uint16_t>(held(
+      held_kind::table, 2, address, [=] { return read_space_word(space, address); }, space));
+}
+
+uint32_t table_directory_address() {
+  return held(held_kind::header, 4, window_header::directory,
+              [] { return read_window_long(window_header::directory); });
+}
+uint32_t config_block_address() {
+  return held(held_kind::header, 4, window_header::config_block,
+              [] { return read_window_long(window_header::config_block); });
+}
+uint16_t directory_entry_count() {
+  return held_window_word(held_kind::header, window_header::directory_count);
+}
+uint16_t config_block_size() {
+  return held_window_word(held_kind::header, window_header::config_size);
+}
 
 int16_t get_table_entry(uint16_t index, table_directory_entry& entry) {
   if (index >= directory_entry_count()) {
@@ -148,10 +254,13 @@ int16_t get_aux_table_entry(uint16_t index, uint32_t& first, uint32_t& second) {
 }
 
 uint16_t read_config_word(uint32_t offset) {
-  return read_window_word(config_block_address() + offset);
+  return static_cast<uint16_t>(held(held_kind::config, 2, offset, [offset] {
+    return read_window_word(config_block_address() + offset);
+  }));
 }
 uint32_t read_config_long(uint32_t offset) {
-  return read_window_long(config_block_address() + offset);
+  return held(held_kind::config, 4, offset,
+              [offset] { return read_window_long(config_block_address() + offset); });
 }
 
 // ----- system information record -----
@@ -163,7 +272,11 @@ void load_system_info_address() {
   c->system_info_address = read_window_long(slot_array + 4);
 }
 
-uint16_t info_version() { return read_window_word(descriptor(ring_id::info).slot_array); }
+uint16_t info_version() {
+  return static_cast<uint16_t>(held(held_kind::info_length, 2, 0, [] {
+    return read_window_word(descriptor(ring_id::info).slot_array);
+  }));
+}
 
 uint16_t get_max_axes() { return info_word(info::max_axes); }
 uint16_t get_cnc_type_code() { return info_word(info::type_code); }
@@ -213,13 +326,20 @@ uint8_t read_table78_byte() { return flag_table_byte(78); }
 uint8_t read_table89_byte() { return flag_table_byte(89); }
 uint8_t read_table90_byte() { return flag_table_byte(90); }
 uint8_t read_table91_byte() { return flag_table_byte(91); }
-uint8_t read_table139_byte(uint32_t index) { return flag_table_byte(139, index); }
+uint8_t read_table139_byte(uint32_t index) {
+  table_directory_entry e;
+  if (get_table_entry(139, e) != 0) return 0;
+  return bus_read_byte(e.space, e.address + index);
+}
 
 uint8_t read_table100_flags() {
   // Without the table only its byte is missing: the wide tool-number bit still follows the
   // number of tool offsets.
   table_directory_entry e;
-  uint8_t flags = check_table_entry(100, e) == 0 ? bus_read_byte(e.space, e.address) : 0;
+  uint8_t flags = 0;
+  if (check_table_entry(100, e) == 0)
+    flags = static_cast<uint8_t>(held(
+        held_kind::bus, 1, e.address, [&e] { return bus_read_byte(e.space, e.address); }, e.space));
   if (read_config_word(0x06) >= 400) flags |= 0x40;
   return flags;
 }

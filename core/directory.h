@@ -40,6 +40,22 @@ struct table_directory_entry {
 };
 static_assert(sizeof(table_directory_entry) == 8);
 
+struct connection;
+
+// ----- Reads held for the exported call in progress (core/call_state.h) -----
+
+// The frame of an outermost exported call starts its call state empty and clears it at the end.
+void begin_call_reads(connection& c);
+void end_call_reads(connection& c);
+// Empties the current connection's call state, which stays in force: the reads from here on
+// see what the CNC holds now (run when a request is posted).
+void forget_call_reads();
+
+// A byte or word of a table that gives the table's layout (a header's counts and sizes), read
+// with read_space_byte or read_space_word once per call.
+uint8_t held_table_byte(uint16_t space, uint32_t address);
+uint16_t held_table_word(uint16_t space, uint32_t address);
+
 // ----- Directory lookups (index = table number) -----
 
 // 0 and the entry, also for an absent table (its size or address is 0 then); -1 when the index

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/directory.h"
 #include "core/link.h"
 
 namespace kelvo::core {
@@ -43,6 +44,7 @@ call_scope::call_scope(connection* c) {
   context_.conn = c;
   context_.outer = c->return_point;
   context_.enclosing = innermost_call;
+  if (context_.outer == nullptr) begin_call_reads(*c);  // an export called by a worker keeps it
   c->return_point = &context_;
   innermost_call = &context_;
 }
@@ -51,6 +53,7 @@ void call_scope::restore() {
   if (restored_) return;
   restored_ = true;
   context_.conn->return_point = context_.outer;
+  if (context_.outer == nullptr) end_call_reads(*context_.conn);
   innermost_call = context_.enclosing;
   // A call made by a worker of another export may have made another connection current.
   if (context_.enclosing != nullptr) set_current_connection(context_.enclosing->conn);

@@ -112,6 +112,11 @@ uint8_t read_space_byte(uint16_t space, uint32_t addr) {
   return bus_read_byte(space, addr);
 }
 
+void read_space_block(uint16_t space, uint32_t addr, void* dst, uint32_t n) {
+  if (is_window(space)) return read_window_raw_block(addr, dst, n);
+  bus_read_aligned(space, addr, dst, n);
+}
+
 uint16_t read_space_word(uint16_t space, uint32_t addr) {
   if (is_window(space))
     return stable([&] { return bus_read_word(cnc_window_space, raw_address(addr)); });

@@ -47,6 +47,8 @@ uint32_t read_space_long(uint16_t space, uint32_t addr);
 void write_space_byte(uint16_t space, uint32_t addr, uint8_t v);
 void write_space_word(uint16_t space, uint32_t addr, uint16_t v);
 void write_space_long(uint16_t space, uint32_t addr, uint32_t v);
+// n bytes in aligned pieces (see bus_read_aligned), in the window when space is the window's.
+void read_space_block(uint16_t space, uint32_t addr, void* dst, uint32_t n);
 // read_space_byte, _word or _long by size in bytes (1, 2, anything else: 4).
 uint32_t read_space_sized(uint16_t space, uint32_t addr, uint32_t size);
 

@@ -91,9 +91,10 @@ struct located_param {
   param_entry entry;
 };
 
-bool locate(uint16_t number, located_param& out) {
-  return locate_param_area(number, out.area) == 0 &&
-         find_in_param_table(out.area.table, number, out.entry) == 0;
+bool locate(uint16_t number, located_param& out, param_walk* walk = nullptr) {
+  if (locate_param_area(number, out.area) != 0) return false;
+  if (walk != nullptr) return walk->find(out.area.table, number, out.entry) == 0;
+  return find_in_param_table(out.area.table, number, out.entry) == 0;
 }
 
 // The distance between two values of a parameter with several values.
@@ -108,9 +109,10 @@ uint32_t value_stride(uint16_t number, uint16_t attribute, uint32_t size) {
 
 // The record reader shared by the four record forms.
 int16_t read_record(uint16_t number, int16_t axis, uint8_t* buffer, int32_t& length,
-                    record_form form, bool setting_only, uint32_t& used) {
+                    record_form form, bool setting_only, uint32_t& used,
+                    param_walk* walk = nullptr) {
   located_param p;
-  if (!locate(number, p)) return 3;
+  if (!locate(number, p, walk)) return 3;
   const uint16_t attribute = p.entry.attribute;
   if (setting_only && !(attribute & attr_setting)) return 3;
 
@@ -178,10 +180,10 @@ int16_t read_record(uint16_t number, int16_t axis, uint8_t* buffer, int32_t& len
 
 // An aligned record, the buffer moved past it on 0.
 int16_t read_aligned_record(uint16_t number, int16_t axis, uint8_t*& buffer, int32_t& length,
-                            bool setting_only) {
+                            bool setting_only, param_walk* walk = nullptr) {
   uint32_t used = 0;
   const int16_t result =
-      read_record(number, axis, buffer, length, record_form::aligned, setting_only, used);
+      read_record(number, axis, buffer, length, record_form::aligned, setting_only, used, walk);
   if (result == 0) buffer += used;
   return result;
 }
@@ -238,15 +240,17 @@ int16_t find_param_entry(const index_table& table, uint32_t block, uint16_t numb
     uint16_t attribute = 0;
     if (!table_word(table, at, attribute)) return -1;
     if (attribute & attr_end_of_block) return -1;
+    // The second word is a gap's count or the found entry's offset; a passed entry's is not read.
     uint16_t word = 0;
-    if (!table_word(table, at + 2, word)) return -1;
     if (attribute & attr_gap) {
+      if (!table_word(table, at + 2, word)) return -1;
       current += word;
       at += 4;
       if (number < current) return -1;
       continue;
     }
     if (number == current) {
+      if (!table_word(table, at + 2, word)) return -1;
       entry = {table.address + at, attribute, word};
       return 0;
     }
@@ -260,6 +264,124 @@ int16_t find_in_param_table(const index_table& table, uint16_t number, param_ent
   uint32_t block = 0;
   if (find_param_block(table, number, block) != 0) return -1;
   return find_param_entry(table, block, number, entry);
+}
+
+// ----- ascending walks -----
+
+bool param_walk::restart(const index_table& table, uint16_t number) {
+  return !started_ || number <= previous_number_ || table.space != table_.space ||
+         table.address != table_.address || table.size != table_.size;
+}
+
+int16_t param_walk::find(const index_table& table, uint16_t number, param_entry& entry) {
+  if (restart(table, number)) {
+    *this = param_walk{};
+    table_ = table;
+    started_ = true;
+    scan_at_ = 8;
+    scan_previous_ = 8;
+    // An empty table (its first block's length 0) holds no number.
+    if (!table_word(table_, scan_at_, scan_length_) || scan_length_ == 0) blocks_failed_ = true;
+    length_read_ = true;
+  }
+  previous_number_ = number;
+  uint32_t block = 0;
+  if (find_block(number, block) != 0) return -1;
+  return find_entry(block, number, entry);
+}
+
+// The block walk of find_param_block from the block the previous number's walk stopped at: every
+// block before it starts below the previous number, so below this one too.
+int16_t param_walk::find_block(uint16_t number, uint32_t& block) {
+  if (blocks_failed_) return -1;
+  for (;;) {
+    if (!length_read_) {
+      if (!table_word(table_, scan_at_, scan_length_)) {
+        blocks_failed_ = true;
+        return -1;
+      }
+      length_read_ = true;
+    }
+    if (scan_length_ == 0) break;
+    if (!first_read_) {
+      if (!table_word(table_, scan_at_ + 2, scan_first_)) {
+        blocks_failed_ = true;
+        return -1;
+      }
+      first_read_ = true;
+    }
+    if (scan_first_ == number) {
+      block = scan_at_;
+      return 0;
+    }
+    if (scan_first_ > number) break;
+    scan_previous_ = scan_at_;
+    scan_at_ += static_cast<uint32_t>(scan_length_) + 6;
+    length_read_ = false;
+    first_read_ = false;
+  }
+  block = scan_previous_;
+  return 0;
+}
+
+// The entry walk of find_param_entry from the step the previous number's walk stopped at, when
+// that was in the same block: the previous number passed every step before it.
+int16_t param_walk::find_entry(uint32_t block, uint16_t number, param_entry& entry) {
+  if (!in_block_ || block != block_) {
+    in_block_ = true;
+    block_ = block;
+    block_failed_ = false;
+    after_gap_ = false;
+    attribute_read_ = false;
+    word_read_ = false;
+    uint16_t first = 0;
+    if (block >= table_.size || !table_word(table_, block + 2, first)) {
+      block_failed_ = true;
+      return -1;
+    }
+    current_ = first;
+    at_ = block + 6;
+  }
+  if (block_failed_) return -1;
+  if (after_gap_ && number < current_) return -1;
+  for (;;) {
+    if (!attribute_read_) {
+      if (!table_word(table_, at_, attribute_)) {
+        block_failed_ = true;
+        return -1;
+      }
+      attribute_read_ = true;
+    }
+    if (attribute_ & attr_end_of_block) return -1;
+    if (attribute_ & attr_gap) {
+      if (!word_read_ && !table_word(table_, at_ + 2, word_)) {
+        block_failed_ = true;
+        return -1;
+      }
+      current_ += word_;
+      at_ += 4;
+      attribute_read_ = false;
+      word_read_ = false;
+      after_gap_ = true;
+      if (number < current_) return -1;
+      continue;
+    }
+    if (number == current_) {
+      // A larger number passes this entry without its offset: a failed read is this number's.
+      if (!word_read_) {
+        if (!table_word(table_, at_ + 2, word_)) return -1;
+        word_read_ = true;
+      }
+      entry = {table_.address + at_, attribute_, word_};
+      return 0;
+    }
+    if (number < current_) return -1;
+    at_ += (attribute_ & attr_long_entry) ? 6 : 4;
+    ++current_;
+    attribute_read_ = false;
+    word_read_ = false;
+    after_gap_ = false;
+  }
 }
 
 int16_t locate_parameter(uint16_t number, uint16_t& space, uint32_t& address) {
@@ -330,6 +452,16 @@ int16_t read_param_to_record_aligned(uint16_t number, int16_t axis, uint8_t*& bu
 int16_t read_setting_to_record_aligned(uint16_t number, int16_t axis, uint8_t*& buffer,
                                        int32_t& length) {
   return read_aligned_record(number, axis, buffer, length, true);
+}
+
+int16_t read_param_to_record_aligned(uint16_t number, int16_t axis, uint8_t*& buffer,
+                                     int32_t& length, param_walk& walk) {
+  return read_aligned_record(number, axis, buffer, length, false, &walk);
+}
+
+int16_t read_setting_to_record_aligned(uint16_t number, int16_t axis, uint8_t*& buffer,
+                                       int32_t& length, param_walk& walk) {
+  return read_aligned_record(number, axis, buffer, length, true, &walk);
 }
 
 int16_t read_param_value(uint16_t number, int16_t axis, void* buffer, int32_t& length) {

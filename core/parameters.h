@@ -66,6 +66,46 @@ int16_t find_param_entry(const index_table& table, uint32_t block, uint16_t numb
 // Both walks over an area's index table.
 int16_t find_in_param_table(const index_table& table, uint16_t number, param_entry& entry);
 
+// A lookup of ascending numbers in one index table, each going on from where the walk for the
+// previous number stopped instead of from the table's start: the blocks and entries that the
+// previous number's walk passed are passed by a larger number's too. Each answer is that of
+// find_in_param_table. A number not above the previous one, or another table, starts afresh.
+class param_walk {
+ public:
+  int16_t find(const index_table& table, uint16_t number, param_entry& entry);
+
+ private:
+  bool restart(const index_table& table, uint16_t number);
+  int16_t find_block(uint16_t number, uint32_t& block);
+  int16_t find_entry(uint32_t block, uint16_t number, param_entry& entry);
+
+  index_table table_{};
+  bool started_ = false;
+  uint16_t previous_number_ = 0;
+
+  // The block walk: the block it stopped at, with its length and first number once read, and
+  // the block before it.
+  bool blocks_failed_ = false;  // empty or damaged: no number is found
+  uint32_t scan_at_ = 0;
+  uint32_t scan_previous_ = 0;
+  bool length_read_ = false;
+  bool first_read_ = false;
+  uint16_t scan_length_ = 0;
+  uint16_t scan_first_ = 0;
+
+  // The entry walk in one block: the step it stopped at, with the words of that step once read.
+  bool in_block_ = false;
+  bool block_failed_ = false;
+  uint32_t block_ = 0;  // offset of the block in the table
+  uint32_t at_ = 0;     // offset of the entry of the step
+  uint32_t current_ = 0;
+  bool after_gap_ = false;  // the step follows a gap: a number below current lay in it
+  bool attribute_read_ = false;
+  bool word_read_ = false;
+  uint16_t attribute_ = 0;
+  uint16_t word_ = 0;
+};
+
 // The memory space and address of the parameter's first value: 0, or -1 (both written 0) when the
 // parameter does not exist.
 int16_t locate_parameter(uint16_t number, uint16_t& space, uint32_t& address);
@@ -95,6 +135,11 @@ int16_t read_param_to_record_aligned(uint16_t number, int16_t axis, uint8_t*& bu
                                      int32_t& length);
 int16_t read_setting_to_record_aligned(uint16_t number, int16_t axis, uint8_t*& buffer,
                                        int32_t& length);
+// The same for a range of ascending numbers, whose lookups go on through `walk`.
+int16_t read_param_to_record_aligned(uint16_t number, int16_t axis, uint8_t*& buffer,
+                                     int32_t& length, param_walk& walk);
+int16_t read_setting_to_record_aligned(uint16_t number, int16_t axis, uint8_t*& buffer,
+                                       int32_t& length, param_walk& walk);
 // read_param_to_record with its codes reduced to 0, 2, 3 and 4.
 int16_t read_param_value(uint16_t number, int16_t axis, void* buffer, int32_t& length);
 

@@ -318,6 +318,7 @@ void advance_pmc_ring(uint16_t channel) {
   set_pmc_word(index_block + ring_index::pc, next);
   write_space_sized(2, pmc_word(header + ring_doorbell_space),
                     pmc_long(header + ring_doorbell) + ring_index::doorbell_pc, next);
+  forget_call_reads();  // what the CNC does with the record may change what was read
 }
 
 int16_t check_pmc_ring(uint16_t channel) {

@@ -254,6 +254,7 @@ int16_t post_request() {
   const uint16_t next = wrap_next(d, pos.pc);
   if (next == pos.cnc) return -1;
   write_index_word(d, pos.index_block, ring_index::pc, ring_index::doorbell_pc, next);
+  forget_call_reads();  // what the CNC does with the request may change what was read
   return 0;
 }
 
@@ -310,6 +311,7 @@ int16_t put_ring_record(ring_id ring, const ring_filler& fill) {
   const int16_t rc = fill(ring_slot_address(ring, w.pc));
   if (rc != 0) return rc;
   write_index_word(d, index_block, ring_index::pc, ring_index::doorbell_pc, next);
+  forget_call_reads();
   return 0;
 }
 

@@ -77,14 +77,15 @@ int16_t read_range(int16_t* first, int16_t axis, int16_t* last, int16_t* length,
   auto* at = static_cast<uint8_t*>(buffer);
   int32_t left = room;
   int16_t result = 0;
+  core::param_walk walk;  // the numbers ascend: each lookup goes on from the previous one
   for (int32_t n = from; n <= to && result == 0; ++n) {
     const uint16_t number = static_cast<uint16_t>(n);
     if (!setting && core::check_protected_param(number) != 0) {
       if (from == to) result = 7;
       continue;
     }
-    const int16_t rc = setting ? core::read_setting_to_record_aligned(number, axis, at, left)
-                               : core::read_param_to_record_aligned(number, axis, at, left);
+    const int16_t rc = setting ? core::read_setting_to_record_aligned(number, axis, at, left, walk)
+                               : core::read_param_to_record_aligned(number, axis, at, left, walk);
     if (rc == 0) {
       out.last_read = static_cast<int16_t>(n);
       if (out.first_read == -1) out.first_read = static_cast<int16_t>(n);

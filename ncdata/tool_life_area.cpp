@@ -201,17 +201,18 @@ bool eight_digit() { return (core::current_connection()->second_option_byte & 0x
 bool mill_eight_digit() { return mill_layout() && eight_digit(); }
 uint16_t offset_count() { return core::read_config_word(6); }
 
+// The header's counts and sizes: the layout of the area, read once per call.
 uint16_t max_groups() {
   const table t = lookup(header_table);
-  return t.present ? read_space_word(t.space, t.address) : 0;
+  return t.present ? core::held_table_word(t.space, t.address) : 0;
 }
 uint16_t group_size() {
   const table t = lookup(header_table);
-  return t.present ? read_space_word(t.space, t.address + 2) : 0;
+  return t.present ? core::held_table_word(t.space, t.address + 2) : 0;
 }
 uint8_t max_tools() {
   const table t = lookup(header_table);
-  return t.present ? read_space_byte(t.space, t.address + 0xd) : 0;
+  return t.present ? core::held_table_byte(t.space, t.address + 0xd) : 0;
 }
 uint16_t current_group() { return table_word(current_table); }
 uint16_t table_word(uint16_t n) {

@@ -33,11 +33,10 @@ inline uint16_t table_word(const core::table_directory_entry& e, uint32_t offset
 inline uint32_t table_long(const core::table_directory_entry& e, uint32_t offset) {
   return core::read_space_long(e.space, e.address + offset);
 }
-// n bytes of the table from `offset` on, one byte read each.
+// n bytes of the table from `offset` on, in aligned pieces.
 inline void table_bytes(const core::table_directory_entry& e, uint32_t offset, void* out,
                         uint32_t n) {
-  auto* p = static_cast<uint8_t*>(out);
-  for (uint32_t i = 0; i < n; ++i) p[i] = table_byte(e, offset + i);
+  core::read_space_block(e.space, e.address + offset, out, n);
 }
 
 // A value into a caller record at a byte offset (the record may be shorter than its C type).

@@ -67,11 +67,14 @@ struct modal_block {
   uint16_t block;
   uint8_t byte(uint32_t offset) const { return core::read_space_byte(table.space, base + offset); }
   uint32_t u32(uint32_t offset) const { return core::read_space_long(table.space, base + offset); }
-  uint8_t group(uint16_t g) const {
+  uint32_t flags() const { return u32(flag_word_offset); }
+  // Group g with its bit of the flag word, read once for all the groups of an item.
+  uint8_t group(uint16_t g, uint32_t flags) const {
     uint8_t b = byte(groups_offset + 2u * g);
-    if (((u32(flag_word_offset) >> (g + 1)) & 1) != 0) b |= 0x80;
+    if (((flags >> (g + 1)) & 1) != 0) b |= 0x80;
     return g == 22 ? static_cast<uint8_t>(b & 0x80) : b;
   }
+  uint8_t group(uint16_t g) const { return group(g, flags()); }
   uint8_t one_shot() const {
     const uint8_t b = byte(one_shot_offset);
     return (u32(flag_word_offset) & 1) != 0 ? static_cast<uint8_t>(b | 0x80) : b;
@@ -89,13 +92,19 @@ uint16_t extended_count() {
   return std::min<uint16_t>(core::read_config_word(extended_count_word), extended_room);
 }
 
-uint8_t extended_group(const table_directory_entry& groups, uint16_t block, uint16_t k) {
+// The flag word of the extended groups of a block; 0 when its table lies beyond the directory.
+uint32_t extended_flags(uint16_t block) {
+  const uint32_t offset = uint32_t{block} * core::read_config_word(extended_stride_word);
+  table_directory_entry flags{};
+  if (core::get_table_entry(extended_flag_table, flags) != 0 || flags.address == 0) return 0;
+  return core::read_space_long(flags.space, flags.address + offset);
+}
+
+uint8_t extended_group(const table_directory_entry& groups, uint16_t block, uint16_t k,
+                       uint32_t flags) {
   const uint32_t offset = uint32_t{block} * core::read_config_word(extended_stride_word);
   uint8_t b = core::read_space_byte(groups.space, groups.address + offset + 2u * k);
-  table_directory_entry flags{};
-  if (core::get_table_entry(extended_flag_table, flags) == 0 && flags.address != 0 &&
-      ((core::read_space_long(flags.space, flags.address + offset) >> k) & 1) != 0)
-    b |= 0x80;
+  if (((flags >> k) & 1) != 0) b |= 0x80;
   return b;
 }
 
@@ -152,11 +161,14 @@ int16_t read_modal_item(int16_t item, int16_t block, uint8_t* data) {
   const modal_block m = modal_block_of(static_cast<uint16_t>(block));
   if (item == -1 || item == -5) {
     const uint16_t groups = item == -1 ? 21 : group_count;
-    for (uint16_t g = 0; g < groups; ++g) data[g] = m.group(g);
+    const uint32_t flags = m.flags();
+    for (uint16_t g = 0; g < groups; ++g) data[g] = m.group(g, flags);
     table_directory_entry ext{};
     if (core::get_table_entry(extended_table, ext) == 0 && ext.size != 0) {
       const uint16_t n = extended_count();
-      for (uint16_t k = 0; k < n; ++k) data[first_extended + k] = extended_group(ext, m.block, k);
+      const uint32_t ext_flags = n != 0 ? extended_flags(m.block) : 0;
+      for (uint16_t k = 0; k < n; ++k)
+        data[first_extended + k] = extended_group(ext, m.block, k, ext_flags);
     }
   } else if (item == -2) {
     for (uint16_t i = 0; i < address_items; ++i) read_address_item(m, i, data + 8u * i);
@@ -171,7 +183,7 @@ int16_t read_modal_item(int16_t item, int16_t block, uint8_t* data) {
     if (core::get_table_entry(extended_table, ext) != 0 || ext.size == 0) return KV_VERSION;
     const auto k = static_cast<uint16_t>(item - first_extended);
     if (k >= extended_count()) return KV_NUMBER;
-    data[0] = extended_group(ext, m.block, k);
+    data[0] = extended_group(ext, m.block, k, extended_flags(m.block));
   } else if (item >= 100 && item < 100 + address_items) {
     read_address_item(m, static_cast<uint16_t>(item - 100), data);
   } else if (item >= 200 && item < 200 + axis_items) {

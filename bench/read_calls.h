@@ -1,0 +1,356 @@
+// The read calls of the machine-state and NC-data families with the board transfers each may
+// make on the budget machine: the mill preset with the parameters a monitoring screen and the
+// range reads use. bench_transfers prints what each row costs; the budget test keeps every row
+// at or below its budget, so a change that adds transfers fails until its budget is raised on
+// purpose.
+//
+// A row is one call with fixed arguments. `prepare` runs once before the counted calls (a call
+// that needs the CNC in a state, such as history recording stopped); the count is taken on a
+// steady round after a first one.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/library.h"
+#include "kelvo32.h"
+#include "platform/platform.h"
+#include "sim/cnc_server.h"
+#include "sim/presets.h"
+#include "sim/sim_board.h"
+
+namespace kelvo::read_calls {
+
+// Room for the largest record any row reads.
+struct scratch {
+  alignas(8) uint8_t bytes[65536];
+  int16_t i16[4];  // counts and numbers the calls read and update
+  int32_t i32[4];
+  uint32_t u32[4];
+  template <class T>
+  T* as() {
+    static_assert(sizeof(T) <= sizeof bytes);
+    return reinterpret_cast<T*>(bytes);
+  }
+};
+
+using call_fn = int16_t (*)(uint16_t h, scratch& s);
+
+struct read_call {
+  const char* name;      // the call and what its arguments ask
+  call_fn call;          // answers the call's result
+  uint64_t budget;       // board transfers one call may make
+  int16_t result = 0;    // what the call answers on the budget machine
+  call_fn prepare = {};  // run once before the counted calls
+};
+
+inline int16_t stop_history(uint16_t h, scratch&) { return cnc_stopophis(h); }
+inline int16_t stop_operator_history(uint16_t h, scratch&) { return cnc_stopomhis(h); }
+
+// The word parameters of the monitoring cycle, and the long run of the range reads.
+inline constexpr uint16_t monitored_first = 6001, monitored_last = 6010;
+inline constexpr uint16_t range_first = 10000;
+inline constexpr uint16_t range_max = 1000;
+
+// A parameter range read from range_first on over n numbers, axis 0.
+template <int16_t N>
+int16_t range_read(uint16_t h, scratch& s) {
+  int16_t first = range_first, last = static_cast<int16_t>(range_first + N - 1);
+  int16_t length = static_cast<int16_t>(8 * N);
+  return cnc_rdparar(h, &first, 0, &last, &length, s.bytes);
+}
+
+// One monitoring cycle: positions, dynamic data, modal data, alarms, ten word parameters and
+// twenty tool offsets.
+inline int16_t monitoring_cycle(uint16_t h, scratch& s) {
+  int16_t rc = 0;
+  int16_t count = 8;
+  rc |= cnc_rdposition(h, -1, &count, s.as<kv_position>());
+  rc |= cnc_rddynamic2(h, -1, sizeof(kv_dynamic2), s.as<kv_dynamic2>());
+  rc |= cnc_modal(h, -1, 0, s.as<kv_modal>());
+  uint32_t alarm = 0;
+  rc |= cnc_alarm2(h, &alarm);
+  int16_t first = monitored_first, last = monitored_last, length = 8 * 10;
+  rc |= cnc_rdparar(h, &first, 0, &last, &length, s.bytes);
+  rc |= cnc_rdtofsr(h, 1, 0, 20, 8 + 20 * 4, s.as<kv_tool_offsets>());
+  return rc;
+}
+
+// The table: one row per read call (a few calls with a second set of arguments).
+inline const std::vector<read_call>& rows() {
+  static const std::vector<read_call> table = {
+      {"monitoring cycle", monitoring_cycle, 557},
+      {"cnc_rdparar N=1", range_read<1>, 39},
+      {"cnc_rdparar N=10", range_read<10>, 67},
+      {"cnc_rdparar N=100", range_read<100>, 337},
+      {"cnc_rdparar N=1000", range_read<1000>, 3037},
+      {"cnc_sysinfo", [](uint16_t h, scratch& s) { return cnc_sysinfo(h, s.as<kv_sysinfo>()); }, 35},
+      {"cnc_statinfo", [](uint16_t h, scratch& s) { return cnc_statinfo(h, s.as<kv_statinfo>()); }, 41},
+      {"cnc_statinfo2", [](uint16_t h, scratch& s) { return cnc_statinfo2(h, s.as<kv_statinfo2>()); }, 59},
+      {"cnc_sysconfig", [](uint16_t h, scratch& s) { return cnc_sysconfig(h, s.as<kv_sysconfig>()); }, 145},
+      {"cnc_rdsyssoft", [](uint16_t h, scratch& s) { return cnc_rdsyssoft(h, s.as<kv_syssoft>()); }, 23, -7},
+      {"cnc_rdsyssoft2", [](uint16_t h, scratch& s) { return cnc_rdsyssoft2(h, s.as<kv_syssoft2>()); }, 23, -7},
+      {"cnc_rdmdlconfig", [](uint16_t h, scratch& s) { return cnc_rdmdlconfig(h, s.as<kv_mdlconfig>()); }, 86},
+      {"cnc_rdmdlconfig2", [](uint16_t h, scratch& s) { return cnc_rdmdlconfig2(h, s.bytes); }, 49},
+      {"cnc_getcncmodel", [](uint16_t h, scratch& s) { return cnc_getcncmodel(h, s.as<uint16_t>()); }, 32},
+      {"cnc_rdcncid", [](uint16_t h, scratch& s) { return cnc_rdcncid(h, s.as<uint32_t>()); }, 69},
+      {"cnc_chkversion", [](uint16_t h, scratch& s) { return cnc_chkversion(h, s.as<uint32_t>()); }, 19, -7},
+      {"cnc_rdnspdl", [](uint16_t h, scratch& s) { return cnc_rdnspdl(h, s.as<uint16_t>()); }, 29},
+      {"cnc_absolute -1", [](uint16_t h, scratch& s) { return cnc_absolute(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 38},
+      {"cnc_absolute 1", [](uint16_t h, scratch& s) { return cnc_absolute(h, 1, 8, s.as<kv_axis_values>()); }, 35},
+      {"cnc_absolute2 -1", [](uint16_t h, scratch& s) { return cnc_absolute2(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 38},
+      {"cnc_machine -1", [](uint16_t h, scratch& s) { return cnc_machine(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 48},
+      {"cnc_relative -1", [](uint16_t h, scratch& s) { return cnc_relative(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 38},
+      {"cnc_relative2 -1", [](uint16_t h, scratch& s) { return cnc_relative2(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 38},
+      {"cnc_distance -1", [](uint16_t h, scratch& s) { return cnc_distance(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 38},
+      {"cnc_distance2 -1", [](uint16_t h, scratch& s) { return cnc_distance2(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 47},
+      {"cnc_distancem -1", [](uint16_t h, scratch& s) { return cnc_distancem(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 38},
+      {"cnc_skip -1", [](uint16_t h, scratch& s) { return cnc_skip(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 36},
+      {"cnc_srvdelay -1", [](uint16_t h, scratch& s) { return cnc_srvdelay(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 36},
+      {"cnc_accdecdly -1", [](uint16_t h, scratch& s) { return cnc_accdecdly(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 36},
+      {"cnc_rdmovrlap -1", [](uint16_t h, scratch& s) { return cnc_rdmovrlap(h, -1, sizeof(kv_move_overlap), s.as<kv_move_overlap>()); }, 61},
+      {"cnc_rdmovrlapm -1", [](uint16_t h, scratch& s) { return cnc_rdmovrlapm(h, -1, sizeof(kv_move_overlap_m), s.as<kv_move_overlap_m>()); }, 61},
+      {"cnc_rd5axmandt", [](uint16_t h, scratch& s) { return cnc_rd5axmandt(h, s.as<kv_5ax_manual>()); }, 45},
+      {"cnc_rd5axovrlap -1", [](uint16_t h, scratch& s) { return cnc_rd5axovrlap(h, -1, sizeof(kv_axis_values), s.as<kv_axis_values>()); }, 42},
+      {"cnc_rdaxisname", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_rdaxisname(h, &s.i16[0], s.as<kv_axis_name>()); }, 41},
+      {"cnc_exaxisname axes", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_exaxisname(h, 0, &s.i16[0], s.as<kv_name_entry>()); }, 41},
+      {"cnc_exaxisname spindles", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_exaxisname(h, 1, &s.i16[0], s.as<kv_name_entry>()); }, 30},
+      {"cnc_rdspdlname", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdspdlname(h, &s.i16[0], s.as<kv_name_entry>()); }, 30},
+      {"cnc_rdspdlnamem", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdspdlnamem(h, &s.i16[0], s.as<kv_name_entry>()); }, 39},
+      {"cnc_alarm", [](uint16_t h, scratch& s) { return cnc_alarm(h, s.as<kv_alarm>()); }, 34},
+      {"cnc_alarm2", [](uint16_t h, scratch& s) { return cnc_alarm2(h, s.as<uint32_t>()); }, 34},
+      {"cnc_rdalminfo texts, all types", [](uint16_t h, scratch& s) { return cnc_rdalminfo(h, 1, -1, 400, s.bytes); }, 43, 4},
+      {"cnc_rdalminfo2 texts, all types", [](uint16_t h, scratch& s) { return cnc_rdalminfo2(h, 1, -1, 400, s.bytes); }, 43, 4},
+      {"cnc_rdspdlalm", [](uint16_t h, scratch& s) { return cnc_rdspdlalm(h, s.bytes); }, 34},
+      {"cnc_rdopmsg 0", [](uint16_t h, scratch& s) { return cnc_rdopmsg(h, 0, sizeof(kv_opmsg), s.as<kv_opmsg>()); }, 55},
+      {"cnc_rdopmsg2 -1", [](uint16_t h, scratch& s) { return cnc_rdopmsg2(h, -1, 4 * sizeof(kv_opmsg2), s.as<kv_opmsg2>()); }, 109},
+      {"cnc_rdopmsg3 -1", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdopmsg3(h, -1, &s.i16[0], s.as<kv_opmsg>()); }, 130},
+      {"cnc_rdopmsg3m -1", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdopmsg3m(h, -1, &s.i16[0], s.as<kv_opmsg>()); }, 130},
+      {"cnc_rdopmsgmps -1", [](uint16_t h, scratch& s) { s.i16[0] = 5; return cnc_rdopmsgmps(h, -1, &s.i16[0], s.as<kv_opmsg>()); }, 91},
+      {"cnc_rdlnopmsg", [](uint16_t h, scratch& s) { return cnc_rdlnopmsg(h, reinterpret_cast<char*>(s.bytes)); }, 22, 6},
+      {"cnc_optmsgans", [](uint16_t h, scratch& s) { return cnc_optmsgans(h, s.as<int16_t>()); }, 29},
+      {"cnc_modal -1", [](uint16_t h, scratch& s) { return cnc_modal(h, -1, 0, s.as<kv_modal>()); }, 58},
+      {"cnc_modal -2", [](uint16_t h, scratch& s) { return cnc_modal(h, -2, 0, s.as<kv_modal>()); }, 99},
+      {"cnc_modal -3", [](uint16_t h, scratch& s) { return cnc_modal(h, -3, 0, s.as<kv_modal>()); }, 51},
+      {"cnc_rdgcode -1", [](uint16_t h, scratch& s) { s.i16[0] = 30; return cnc_rdgcode(h, -1, 1, &s.i16[0], s.as<kv_gcode>()); }, 65},
+      {"cnc_rdgcodem -1", [](uint16_t h, scratch& s) { s.i16[0] = 30; return cnc_rdgcodem(h, -1, 1, &s.i16[0], s.as<kv_gcode>()); }, 65},
+      {"cnc_rdcommand -1", [](uint16_t h, scratch& s) { s.i16[0] = 30; return cnc_rdcommand(h, -1, 1, &s.i16[0], s.as<kv_command>()); }, 114},
+      {"cnc_rdcommand -2", [](uint16_t h, scratch& s) { s.i16[0] = 30; return cnc_rdcommand(h, -2, 1, &s.i16[0], s.as<kv_command>()); }, 114},
+      {"cnc_rdcommand -3", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_rdcommand(h, -3, 1, &s.i16[0], s.as<kv_command>()); }, 68},
+      {"cnc_rdmultipieceno", [](uint16_t h, scratch& s) { return cnc_rdmultipieceno(h, s.as<int32_t>()); }, 32},
+      {"cnc_rdprgnum", [](uint16_t h, scratch& s) { return cnc_rdprgnum(h, s.as<kv_program_numbers>()); }, 48},
+      {"cnc_rdprgnumo8", [](uint16_t h, scratch& s) { return cnc_rdprgnumo8(h, s.as<kv_program_numbers_o8>()); }, 30},
+      {"cnc_exeprgname", [](uint16_t h, scratch& s) { return cnc_exeprgname(h, s.as<kv_exec_program_name>()); }, 30},
+      {"cnc_rdactpt", [](uint16_t h, scratch& s) { return cnc_rdactpt(h, &s.i32[0], &s.i32[1]); }, 84},
+      {"cnc_rdexecpt", [](uint16_t h, scratch& s) { return cnc_rdexecpt(h, s.as<kv_exec_pointer>(), s.as<kv_exec_pointer>() + 1); }, 83},
+      {"cnc_rdexecptm", [](uint16_t h, scratch& s) { return cnc_rdexecptm(h, s.as<kv_exec_pointer>(), s.as<kv_exec_pointer>() + 1); }, 83},
+      {"cnc_rduvactpt", [](uint16_t h, scratch& s) { return cnc_rduvactpt(h, &s.i32[0], &s.i32[1], &s.i32[2]); }, 69},
+      {"cnc_rdexecprog", [](uint16_t h, scratch& s) { s.i16[0] = 256; s.i16[1] = 5; return cnc_rdexecprog(h, &s.i16[0], &s.i16[1], reinterpret_cast<char*>(s.bytes)); }, 79},
+      {"cnc_rdrepeatval", [](uint16_t h, scratch& s) { return cnc_rdrepeatval(h, s.as<int32_t>()); }, 28},
+      {"cnc_rdmdipntr", [](uint16_t h, scratch& s) { return cnc_rdmdipntr(h, s.as<kv_mdi_pointer>()); }, 46, 12},
+      {"cnc_rdmdipntro8", [](uint16_t h, scratch& s) { return cnc_rdmdipntro8(h, s.as<kv_mdi_pointer_o8>()); }, 28, 12},
+      {"cnc_rdprstrinfo", [](uint16_t h, scratch& s) { return cnc_rdprstrinfo(h, s.as<kv_restart_info>()); }, 87},
+      {"cnc_rdprstrinfom", [](uint16_t h, scratch& s) { return cnc_rdprstrinfom(h, s.as<kv_restart_info_m>()); }, 87},
+      {"cnc_gettimer", [](uint16_t h, scratch& s) { return cnc_gettimer(h, s.as<kv_timer>()); }, 23},
+      {"cnc_rdalmhisno", [](uint16_t h, scratch& s) { return cnc_rdalmhisno(h, s.as<uint16_t>()); }, 35, 0, stop_history},
+      {"cnc_rdalmhistry 1-10", [](uint16_t h, scratch& s) { return cnc_rdalmhistry(h, 1, 10, 6 + 10 * 48, s.bytes); }, 186, 0, stop_history},
+      {"cnc_rdalmhistry3 1-10", [](uint16_t h, scratch& s) { return cnc_rdalmhistry3(h, 1, 10, 6 + 10 * 52, s.bytes); }, 186, 0, stop_history},
+      {"cnc_rdomhisinfo", [](uint16_t h, scratch& s) { return cnc_rdomhisinfo(h, s.as<kv_omhisinfo>()); }, 24, 1},
+      {"cnc_rdomhisno", [](uint16_t h, scratch& s) { return cnc_rdomhisno(h, s.as<uint16_t>()); }, 33, 0, stop_operator_history},
+      {"cnc_rdomhistry 1, 10", [](uint16_t h, scratch& s) { s.i16[0] = 10; return cnc_rdomhistry(h, 1, &s.i16[0], s.as<kv_omhis>()); }, 79, 0, stop_operator_history},
+      {"cnc_rdomhistry2 1-10", [](uint16_t h, scratch& s) { return cnc_rdomhistry2(h, 1, 10, 4096, s.bytes); }, 104, 0, stop_operator_history},
+      {"cnc_rdophisno", [](uint16_t h, scratch& s) { return cnc_rdophisno(h, s.as<uint16_t>()); }, 27, 0, stop_history},
+      {"cnc_rdophistry 1-10", [](uint16_t h, scratch& s) { return cnc_rdophistry(h, 1, 10, 4096, s.bytes); }, 59, 0, stop_history},
+      {"cnc_rdhissgnl", [](uint16_t h, scratch& s) { return cnc_rdhissgnl(h, s.as<kv_hissgnl>()); }, 73},
+      {"cnc_rdhissgnl2", [](uint16_t h, scratch& s) { return cnc_rdhissgnl2(h, s.as<kv_hissgnl2>()); }, 73},
+      {"cnc_rdhissgnl3", [](uint16_t h, scratch& s) { return cnc_rdhissgnl3(h, s.as<kv_hissgnl3>()); }, 73},
+      {"cnc_rddynamic -1", [](uint16_t h, scratch& s) { return cnc_rddynamic(h, -1, sizeof(kv_dynamic), s.as<kv_dynamic>()); }, 248},
+      {"cnc_rddynamico8 -1", [](uint16_t h, scratch& s) { return cnc_rddynamico8(h, -1, sizeof(kv_dynamic2), s.as<kv_dynamic2>()); }, 230},
+      {"cnc_rddynamic2 -1", [](uint16_t h, scratch& s) { return cnc_rddynamic2(h, -1, sizeof(kv_dynamic2), s.as<kv_dynamic2>()); }, 230},
+      {"cnc_rddynamic2 1", [](uint16_t h, scratch& s) { return cnc_rddynamic2(h, 1, 44, s.as<kv_dynamic2>()); }, 218},
+      {"cnc_rddynamic3 -1", [](uint16_t h, scratch& s) { return cnc_rddynamic3(h, -1, 156, s.as<kv_dynamic2>()); }, 248},
+      {"cnc_rddynamic3m -1", [](uint16_t h, scratch& s) { return cnc_rddynamic3m(h, -1, sizeof(kv_dynamic3m), s.as<kv_dynamic3m>()); }, 248},
+      {"cnc_rdseqnum", [](uint16_t h, scratch& s) { return cnc_rdseqnum(h, s.as<kv_actual>()); }, 32},
+      {"cnc_rdblkcount", [](uint16_t h, scratch& s) { return cnc_rdblkcount(h, s.as<uint32_t>()); }, 32},
+      {"cnc_actf", [](uint16_t h, scratch& s) { return cnc_actf(h, s.as<kv_actual>()); }, 32},
+      {"cnc_acts", [](uint16_t h, scratch& s) { return cnc_acts(h, s.as<kv_actual>()); }, 35},
+      {"cnc_acts2 -1", [](uint16_t h, scratch& s) { return cnc_acts2(h, -1, s.as<kv_spindle_speeds>()); }, 43},
+      {"cnc_rdspeed -1", [](uint16_t h, scratch& s) { return cnc_rdspeed(h, -1, s.as<kv_speed>()); }, 98},
+      {"cnc_rdspdlspeed -1", [](uint16_t h, scratch& s) { return cnc_rdspdlspeed(h, -1, 0, s.as<kv_spindle_rpm>()); }, 18, 4},
+      {"cnc_rdspload -1", [](uint16_t h, scratch& s) { return cnc_rdspload(h, -1, s.as<kv_spindle_words>()); }, 41},
+      {"cnc_rdspmaxrpm -1", [](uint16_t h, scratch& s) { return cnc_rdspmaxrpm(h, -1, s.as<kv_spindle_words>()); }, 41},
+      {"cnc_rdspgear -1", [](uint16_t h, scratch& s) { return cnc_rdspgear(h, -1, s.as<kv_spindle_words>()); }, 41},
+      {"cnc_rdspmeter -1", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdspmeter(h, -1, &s.i16[0], s.as<kv_spindle_meter>()); }, 96},
+      {"cnc_rdspcss", [](uint16_t h, scratch& s) { return cnc_rdspcss(h, s.as<kv_css>()); }, 63},
+      {"cnc_rdctrldi", [](uint16_t h, scratch& s) { return cnc_rdctrldi(h, s.as<kv_control_signals>()); }, 66},
+      {"cnc_rdctrldo", [](uint16_t h, scratch& s) { return cnc_rdctrldo(h, s.as<kv_control_signals>()); }, 66},
+      {"cnc_rdloopgain", [](uint16_t h, scratch& s) { return cnc_rdloopgain(h, s.as<kv_axis_longs>()); }, 36},
+      {"cnc_rdcurrent", [](uint16_t h, scratch& s) { return cnc_rdcurrent(h, s.as<kv_axis_words>()); }, 44},
+      {"cnc_rdsrvspeed", [](uint16_t h, scratch& s) { return cnc_rdsrvspeed(h, s.as<kv_axis_longs>()); }, 43},
+      {"cnc_rdopmode", [](uint16_t h, scratch& s) { return cnc_rdopmode(h, s.as<kv_spindle_modes>()); }, 34},
+      {"cnc_rdposerrs", [](uint16_t h, scratch& s) { return cnc_rdposerrs(h, s.as<kv_spindle_longs>()); }, 36},
+      {"cnc_rdposerrs2", [](uint16_t h, scratch& s) { return cnc_rdposerrs2(h, s.as<kv_two_longs>()); }, 33},
+      {"cnc_rdposerrz", [](uint16_t h, scratch& s) { return cnc_rdposerrz(h, s.as<int32_t>()); }, 32},
+      {"cnc_rdsynerrsy", [](uint16_t h, scratch& s) { return cnc_rdsynerrsy(h, s.as<int32_t>()); }, 32},
+      {"cnc_rdsynerrrg", [](uint16_t h, scratch& s) { return cnc_rdsynerrrg(h, s.as<int32_t>()); }, 32},
+      {"cnc_rdproctime", [](uint16_t h, scratch& s) { return cnc_rdproctime(h, s.as<kv_proctime>()); }, 58},
+      {"cnc_rdsvmeter", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_rdsvmeter(h, &s.i16[0], s.as<kv_servo_meter>()); }, 65},
+      {"cnc_rdsvfeedback 0", [](uint16_t h, scratch& s) { return cnc_rdsvfeedback(h, 0, s.as<kv_svfeedback>()); }, 18, 4},
+      {"cnc_rdbaxis", [](uint16_t h, scratch& s) { return cnc_rdbaxis(h, s.as<kv_baxis>()); }, 21, 1},
+      {"cnc_rdposition -1", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_rdposition(h, -1, &s.i16[0], s.as<kv_position>()); }, 104},
+      {"cnc_rdhndintrpt -1", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_rdhndintrpt(h, -1, &s.i16[0], s.as<kv_hndintrpt>()); }, 76},
+      {"cnc_rdaxisdata positions", [](uint16_t h, scratch& s) { const int16_t types[] = {0, 1, 2, 3}; s.i16[0] = 8; return cnc_rdaxisdata(h, 1, types, 4, &s.i16[0], s.as<kv_axis_datum>()); }, 341},
+      {"cnc_rdparam 6001", [](uint16_t h, scratch& s) { return cnc_rdparam(h, 6001, 0, sizeof(kv_param), s.as<kv_param>()); }, 40},
+      {"cnc_rdset 0", [](uint16_t h, scratch& s) { return cnc_rdset(h, 0, 0, sizeof(kv_param), s.as<kv_param>()); }, 40},
+      {"cnc_rdparar 6001-6010", [](uint16_t h, scratch& s) { s.i16[0] = 6001; s.i16[1] = 6010; s.i16[2] = 80; return cnc_rdparar(h, &s.i16[0], 0, &s.i16[1], &s.i16[2], s.bytes); }, 68},
+      {"cnc_rdsetr 0-9", [](uint16_t h, scratch& s) { s.i16[0] = 0; s.i16[1] = 9; s.i16[2] = 400; return cnc_rdsetr(h, &s.i16[0], 0, &s.i16[1], &s.i16[2], s.bytes); }, 42},
+      {"cnc_rdparainfo 6001, 10", [](uint16_t h, scratch& s) { return cnc_rdparainfo(h, 6001, 10, s.as<kv_param_info>()); }, 302},
+      {"cnc_rdsetinfo 0, 10", [](uint16_t h, scratch& s) { return cnc_rdsetinfo(h, 0, 10, s.as<kv_param_info>()); }, 5289},
+      {"cnc_rdparanum", [](uint16_t h, scratch& s) { return cnc_rdparanum(h, s.as<kv_param_num>()); }, 2561},
+      {"cnc_rdsetnum", [](uint16_t h, scratch& s) { return cnc_rdsetnum(h, s.as<kv_param_num>()); }, 663},
+      {"cnc_diagnoss 400", [](uint16_t h, scratch& s) { return cnc_diagnoss(h, 400, 0, 400, s.as<kv_diag>()); }, 46},
+      {"cnc_diagnosr 300-310", [](uint16_t h, scratch& s) { s.i16[0] = 300; s.i16[1] = 310; s.i16[2] = 4096; return cnc_diagnosr(h, &s.i16[0], -1, &s.i16[1], &s.i16[2], s.bytes); }, 168},
+      {"cnc_rddiaginfo 300, 10", [](uint16_t h, scratch& s) { return cnc_rddiaginfo(h, 300, 10, s.as<kv_param_info>()); }, 193},
+      {"cnc_rddiagnum", [](uint16_t h, scratch& s) { return cnc_rddiagnum(h, s.as<kv_param_num>()); }, 140},
+      {"cnc_rdhsprminfo 1420", [](uint16_t h, scratch& s) { return cnc_rdhsprminfo(h, 1420, s.as<kv_hs_param_block>()); }, 43},
+      {"cnc_rdmaxgrp", [](uint16_t h, scratch& s) { return cnc_rdmaxgrp(h, s.as<kv_tlife_size>()); }, 34},
+      {"cnc_rdmaxtool", [](uint16_t h, scratch& s) { return cnc_rdmaxtool(h, s.as<kv_tlife_size>()); }, 34},
+      {"cnc_rdngrp", [](uint16_t h, scratch& s) { return cnc_rdngrp(h, s.as<kv_tlife_ngrp>()); }, 96},
+      {"cnc_rdntool 1", [](uint16_t h, scratch& s) { return cnc_rdntool(h, 1, s.as<kv_tlife_value>()); }, 50},
+      {"cnc_rdlife 1", [](uint16_t h, scratch& s) { return cnc_rdlife(h, 1, s.as<kv_tlife_value>()); }, 38},
+      {"cnc_rdcount 1", [](uint16_t h, scratch& s) { return cnc_rdcount(h, 1, s.as<kv_tlife_value>()); }, 40},
+      {"cnc_rdgrpid 0", [](uint16_t h, scratch& s) { return cnc_rdgrpid(h, 0, s.as<kv_tlife_value>()); }, 37},
+      {"cnc_rdgrpid2 0", [](uint16_t h, scratch& s) { return cnc_rdgrpid2(h, 0, s.as<kv_tlife_grpid2>()); }, 37},
+      {"cnc_rdusegrpid", [](uint16_t h, scratch& s) { return cnc_rdusegrpid(h, s.as<kv_tlife_usegrp>()); }, 42},
+      {"cnc_rd1length 1, 0", [](uint16_t h, scratch& s) { return cnc_rd1length(h, 1, 0, s.as<kv_tlife_value>()); }, 45},
+      {"cnc_rd1radius 1, 0", [](uint16_t h, scratch& s) { return cnc_rd1radius(h, 1, 0, s.as<kv_tlife_value>()); }, 45},
+      {"cnc_rd2length 1, 1", [](uint16_t h, scratch& s) { return cnc_rd2length(h, 1, 1, s.as<kv_tlife_value>()); }, 47},
+      {"cnc_rd2radius 1, 1", [](uint16_t h, scratch& s) { return cnc_rd2radius(h, 1, 1, s.as<kv_tlife_value>()); }, 47},
+      {"cnc_t1info 1, 0", [](uint16_t h, scratch& s) { return cnc_t1info(h, 1, 0, s.as<kv_tlife_value>()); }, 45},
+      {"cnc_t2info 1, 1", [](uint16_t h, scratch& s) { return cnc_t2info(h, 1, 1, s.as<kv_tlife_value>()); }, 47},
+      {"cnc_toolnum 1, 1", [](uint16_t h, scratch& s) { return cnc_toolnum(h, 1, 1, s.as<kv_tlife_value>()); }, 47},
+      {"cnc_rd1tlifedata 1, 0", [](uint16_t h, scratch& s) { return cnc_rd1tlifedata(h, 1, 0, s.as<kv_tlife_tool>()); }, 70},
+      {"cnc_rd1tlifedat2 1, 0", [](uint16_t h, scratch& s) { return cnc_rd1tlifedat2(h, 1, 0, s.as<kv_tlife_tool2>()); }, 70},
+      {"cnc_rd2tlifedata 1, 1", [](uint16_t h, scratch& s) { return cnc_rd2tlifedata(h, 1, 1, s.as<kv_tlife_tool>()); }, 65},
+      {"cnc_rdgrpinfo 1-4", [](uint16_t h, scratch& s) { return cnc_rdgrpinfo(h, 1, 4, 8 + 4 * 16, s.bytes); }, 108},
+      {"cnc_rdgrpinfo2 1-4", [](uint16_t h, scratch& s) { return cnc_rdgrpinfo2(h, 1, 4, 8 + 4 * 4, s.bytes); }, 33, 6},
+      {"cnc_rdgrpinfo3 1-4", [](uint16_t h, scratch& s) { return cnc_rdgrpinfo3(h, 1, 4, 8 + 4 * 4, s.bytes); }, 33, 6},
+      {"cnc_rdgrpinfo4 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 0; return cnc_rdgrpinfo4(h, 1, 0, 4, &s.i16[0], s.as<kv_tlife_grpinfo4>()); }, 147},
+      {"cnc_rdexchgtgrp", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_rdexchgtgrp(h, &s.i16[0], s.as<kv_tlife_exchange>()); }, 42},
+      {"cnc_rdtoolgrp 1", [](uint16_t h, scratch& s) { return cnc_rdtoolgrp(h, 1, 4096, s.bytes); }, 101},
+      {"cnc_rdtoolrng 1-4", [](uint16_t h, scratch& s) { return cnc_rdtoolrng(h, 1, 4, 8 + 4 * 12, s.bytes); }, 104},
+      {"cnc_rdusetlno 1-4", [](uint16_t h, scratch& s) { return cnc_rdusetlno(h, 1, 4, 8 + 4 * 4, s.bytes); }, 57},
+      {"cnc_rdmacro 100", [](uint16_t h, scratch& s) { return cnc_rdmacro(h, 100, sizeof(kv_macro), s.as<kv_macro>()); }, 45},
+      {"cnc_rdmacro 1000", [](uint16_t h, scratch& s) { return cnc_rdmacro(h, 1000, sizeof(kv_macro), s.as<kv_macro>()); }, 73},
+      {"cnc_rdmacror 100-129", [](uint16_t h, scratch& s) { return cnc_rdmacror(h, 100, 129, 8 + 30 * 8, s.as<kv_macro_range>()); }, 233},
+      {"cnc_rdmacror2 100, 100", [](uint16_t h, scratch& s) { s.u32[0] = 100; return cnc_rdmacror2(h, 100, &s.u32[0], s.as<double>()); }, 745},
+      {"cnc_rdmacroinfo", [](uint16_t h, scratch& s) { return cnc_rdmacroinfo(h, s.as<kv_macro_info>()); }, 33},
+      {"cnc_getmactype", [](uint16_t h, scratch& s) { return cnc_getmactype(h, s.as<uint16_t>()); }, 9},
+      {"cnc_getexemacstat", [](uint16_t h, scratch& s) { return cnc_getexemacstat(h, s.as<uint16_t>()); }, 32},
+      {"cnc_rdpmacro 10000", [](uint16_t h, scratch& s) { return cnc_rdpmacro(h, 10000, s.as<kv_pmacro>()); }, 55},
+      {"cnc_rdpmacror 10000-10019", [](uint16_t h, scratch& s) { return cnc_rdpmacror(h, 10000, 10019, 8 + 20 * 8, s.as<kv_pmacro_range>()); }, 40, 2},
+      {"cnc_rdpmacror2 10000, 20", [](uint16_t h, scratch& s) { s.i32[0] = 20; return cnc_rdpmacror2(h, 10000, &s.i32[0], 0, s.as<double>()); }, 310},
+      {"cnc_rdpmacroinfo", [](uint16_t h, scratch& s) { return cnc_rdpmacroinfo(h, s.as<kv_pmacro_info>()); }, 40},
+      {"cnc_rdpmacroinfo2", [](uint16_t h, scratch& s) { return cnc_rdpmacroinfo2(h, s.as<kv_pmacro_info2>()); }, 40},
+      {"cnc_getpmactype", [](uint16_t h, scratch& s) { return cnc_getpmactype(h, s.as<uint16_t>()); }, 9},
+      {"cnc_rdfixoffs 1, -1", [](uint16_t h, scratch& s) { return cnc_rdfixoffs(h, 1, -1, s.as<kv_fixoffs_value>()); }, 228},
+      {"cnc_rdfixofs 1-8, -1", [](uint16_t h, scratch& s) { return cnc_rdfixofs(h, 1, -1, 8, 4096, s.as<kv_fixofs>()); }, 1592},
+      {"cnc_rdactfixofs -1", [](uint16_t h, scratch& s) { return cnc_rdactfixofs(h, -1, s.as<kv_actfixofs>()); }, 290},
+      {"cnc_rdtofs 1", [](uint16_t h, scratch& s) { return cnc_rdtofs(h, 1, 0, sizeof(kv_tool_offset), s.as<kv_tool_offset>()); }, 40},
+      {"cnc_rdtofsr 1-20", [](uint16_t h, scratch& s) { return cnc_rdtofsr(h, 1, 0, 20, 8 + 20 * 4, s.as<kv_tool_offsets>()); }, 63},
+      {"cnc_rdtofsinfo", [](uint16_t h, scratch& s) { return cnc_rdtofsinfo(h, s.as<kv_tool_offset_info>()); }, 30},
+      {"cnc_rdzofs 1, -1", [](uint16_t h, scratch& s) { return cnc_rdzofs(h, 1, -1, 4 + 8 * 4, s.as<kv_work_offset>()); }, 39},
+      {"cnc_rdzofsr 0-6, -1", [](uint16_t h, scratch& s) { return cnc_rdzofsr(h, 0, -1, 6, 4096, s.as<kv_work_offsets>()); }, 58},
+      {"cnc_rdzofsinfo", [](uint16_t h, scratch& s) { return cnc_rdzofsinfo(h, s.as<kv_work_offset_info>()); }, 33},
+      {"cnc_rdwkcdshft -1", [](uint16_t h, scratch& s) { return cnc_rdwkcdshft(h, -1, 4 + 8 * 4, s.as<kv_work_shift>()); }, 31, 1},
+      {"cnc_rdwkcdsfms -1", [](uint16_t h, scratch& s) { return cnc_rdwkcdsfms(h, -1, 4 + 8 * 4, s.as<kv_work_shift>()); }, 31, 1},
+      {"cnc_rdcoordnum", [](uint16_t h, scratch& s) { return cnc_rdcoordnum(h, s.as<uint16_t>()); }, 32},
+      {"cnc_rdbtofsr 1-10", [](uint16_t h, scratch& s) { return cnc_rdbtofsr(h, 1, 0, 10, 4096, s.as<kv_b_offsets>()); }, 29, 1},
+      {"cnc_rdbtofsinfo", [](uint16_t h, scratch& s) { return cnc_rdbtofsinfo(h, s.as<kv_b_offset_info>()); }, 29, 1},
+      {"cnc_rdpitchinfo", [](uint16_t h, scratch& s) { return cnc_rdpitchinfo(h, s.as<uint16_t>()); }, 33},
+      {"cnc_rdpitchr 0-19", [](uint16_t h, scratch& s) { return cnc_rdpitchr(h, 0, 19, 4096, s.as<kv_pitch_error>()); }, 43},
+      {"cnc_rdsafetyzone 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdsafetyzone(h, 1, &s.i16[0], s.as<kv_safety_zone>()); }, 29, 1},
+      {"cnc_rdtoolzone 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdtoolzone(h, 1, &s.i16[0], s.as<kv_tool_zone>()); }, 29, 1},
+      {"cnc_rdacttlzone", [](uint16_t h, scratch& s) { return cnc_rdacttlzone(h, s.as<kv_active_tool_zone>()); }, 29, 1},
+      {"cnc_rdsetzone", [](uint16_t h, scratch& s) { return cnc_rdsetzone(h, s.as<int16_t>()); }, 29, 1},
+      {"cnc_rdtooldata 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdtooldata(h, 1, &s.i16[0], s.as<kv_punch_tool>()); }, 29, 1},
+      {"cnc_rdtoolinfo", [](uint16_t h, scratch& s) { return cnc_rdtoolinfo(h, s.as<kv_punch_tool_info>()); }, 29, 1},
+      {"cnc_rdmultitldt 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdmultitldt(h, 1, &s.i16[0], s.as<kv_multi_tool>()); }, 29, 1},
+      {"cnc_rdmtapdata 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdmtapdata(h, 1, &s.i16[0], s.as<kv_magazine_tool>()); }, 29, 1},
+      {"cnc_rdtlctldata", [](uint16_t h, scratch& s) { return cnc_rdtlctldata(h, s.as<kv_tool_life_control>()); }, 29, 1},
+      {"cnc_rdtool 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdtool(h, 1, &s.i16[0], s.as<kv_tool>()); }, 290, 3},
+      {"cnc_rdmagazine 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdmagazine(h, &s.i16[0], s.as<kv_magazine>()); }, 86, 5},
+      {"cnc_rdmgrpdata 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdmgrpdata(h, 1, &s.i16[0], s.as<kv_tool_group>()); }, 112},
+      {"cnc_adcnv 0, 0", [](uint16_t h, scratch& s) { return cnc_adcnv(h, 0, 0, s.as<kv_ad_value>()); }, 32},
+      {"cnc_rdcomparam", [](uint16_t h, scratch& s) { return cnc_rdcomparam(h, s.as<kv_comm_param>()); }, 95},
+      {"cnc_rdintchk 1, 0", [](uint16_t h, scratch& s) { return cnc_rdintchk(h, 1, 0, 1, 4096, s.as<kv_interference>()); }, 29, 1},
+      {"cnc_rdintinfo", [](uint16_t h, scratch& s) { return cnc_rdintinfo(h, s.as<uint16_t>()); }, 29, 1},
+      {"cnc_rdinterference", [](uint16_t h, scratch& s) { return cnc_rdinterference(h, s.as<kv_interference_answer>()); }, 108},
+      {"cnc_rdcdslctprm 0", [](uint16_t h, scratch& s) { s.i16[0] = -1; return cnc_rdcdslctprm(h, 0, &s.i16[0], s.as<kv_cutting_conditions>()); }, 59, 4},
+      {"cnc_rdcdslctprmm 0", [](uint16_t h, scratch& s) { s.i16[0] = -1; return cnc_rdcdslctprmm(h, 0, &s.i16[0], s.as<kv_cutting_conditions_m>()); }, 59, 4},
+  };
+  return table;
+}
+
+// The budget machine on a simulated board in this process, with the library attached and a
+// handle open on it.
+class rig {
+ public:
+  rig() {
+    board_ = std::make_shared<sim::SimBoard>();
+    board_->set_logging(false);
+    sim::Machine machine = sim::make_machine(sim::Preset::mill);
+    sim::PathData& path = machine.path(1);
+    for (uint16_t n = monitored_first; n <= monitored_last; ++n)
+      path.set_param({.number = n, .type = sim::type_word, .values = {n}});
+    for (uint16_t i = 0; i < range_max; ++i)
+      path.set_param({.number = static_cast<uint16_t>(range_first + i),
+                      .type = sim::type_word,
+                      .values = {i}});
+    cnc_ = machine.build();
+    cnc_.write_to(board_->node(0));
+    board_->install();
+    server_ = std::make_unique<sim::CncServer>(*board_, cnc_);
+    sim::install_handlers(machine, *server_, board_->node(0));
+    for (platform::Folder f :
+         {platform::Folder::CommonAppData, platform::Folder::Windows, platform::Folder::DriveDRoot})
+      platform::set_folder(f, "");
+    constexpr uint32_t module_handle = 0x10000000;
+    attached_ = core::process_attach(module_handle) == 1;
+    if (attached_ && cnc_allclibhndl2(0, &h_) != 0) h_ = 0;
+  }
+  ~rig() {
+    if (h_ != 0) cnc_freelibhndl(h_);
+    if (attached_) core::process_detach();
+    server_.reset();
+    board_->uninstall();
+    platform::reset_folders();
+  }
+  rig(const rig&) = delete;
+  rig& operator=(const rig&) = delete;
+
+  uint16_t handle() const { return h_; }  // 0 when the library did not open the machine
+  uint64_t transfers() const { return board_->transfers(); }
+
+  // The transfers of one steady call of the row (after `prepare` and a first call), and its
+  // result in `rc` (the preparation's when that fails).
+  uint64_t measure(const read_call& row, int16_t& rc) {
+    auto s = std::make_unique<scratch>();
+    if (row.prepare != nullptr && (rc = row.prepare(h_, *s)) != 0) return 0;
+    row.call(h_, *s);
+    const uint64_t before = transfers();
+    rc = row.call(h_, *s);
+    return transfers() - before;
+  }
+
+ private:
+  std::shared_ptr<sim::SimBoard> board_;
+  sim::CncImage cnc_;
+  std::unique_ptr<sim::CncServer> server_;
+  bool attached_ = false;
+  uint16_t h_ = 0;
+};
+
+}  // namespace kelvo::read_calls
