@@ -1,6 +1,6 @@
 #include "sim/dynamic_handlers.h"
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 #include "sim/state_handlers.h"
 
 namespace kelvo::sim {
@@ -15,7 +15,7 @@ void install_dynamic_handlers(CncServer&, BusMemory& mem, std::shared_ptr<Feedba
   if (answer == nullptr) answer = std::make_shared<FeedbackAnswer>();
   BusMemory* m = &mem;
   for (uint16_t path = 1; path <= max_paths; ++path) {
-    const core::table_directory_entry e = table_entry_in(mem, path, feedback_table);
+    const DirectoryEntry e = table_entry_in(mem, path, feedback_table);
     if (e.size == 0 || e.address == 0) continue;
     const bool window = e.space == mem.peek16(board_area, window_space_code_word);
     const uint8_t space = window ? window_space : static_cast<uint8_t>(e.space);
