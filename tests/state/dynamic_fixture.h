@@ -54,7 +54,7 @@ class DynamicTest : public StateTest {
     mem().poke16(static_cast<uint8_t>(e.space), e.address + offset, v);
   }
   uint16_t config_word(uint32_t offset) {
-    return mem().window16(mem().window32(core::window_header::config_block) + offset);
+    return mem().window16(mem().window32(sim::window_header::config_block) + offset);
   }
 
   sim::DynamicValues values;
