@@ -140,7 +140,7 @@ TEST_F(ImageTest, AuxiliaryEntriesNeedLevelTwoAndAnIndexBelowTheCount) {
   EXPECT_EQ(core::get_aux_table_entry(2, a, b), -1);
   EXPECT_EQ(a, 0u);
   EXPECT_EQ(b, 0u);
-  cnc.path(1).header_long(core::window_header::level, 1);
+  cnc.path(1).header_long(sim::window_header::level, 1);
   load(cnc);
   EXPECT_EQ(core::get_aux_table_entry(0, a, b), -1);
 }
@@ -237,7 +237,7 @@ TEST_F(ImageTest, InfoAddressIsSlotZeroOfTheInformationChannelOfThePath) {
   CncImage cnc = CncImage::with_loader(2);
   cnc.path(5).info().controlled_axes = 4;
   load(cnc, 5);
-  const sim::RingLayout& info = cnc.path(5).ring_layout(core::info_channel);
+  const sim::RingLayout& info = cnc.path(5).ring_layout(sim::channel::info);
   EXPECT_EQ(conn->system_info_address, info.buffers);
   EXPECT_EQ(core::get_controlled_axes(), 4);
   select(1);
