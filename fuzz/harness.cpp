@@ -138,7 +138,7 @@ std::vector<Region> regions_of(sim::CncImage& image) {
       out.push_back({r.doorbell_space, r.doorbell, 8});
     }
     for (uint16_t n = 0; n < path.directory_count(); ++n) {
-      const core::table_directory_entry e = path.entry_of(n);
+      const sim::DirectoryEntry e = path.entry_of(n);
       if (e.size == 0 || e.address == 0) continue;
       if (e.space == image.window_space_code)
         out.push_back({sim::window_space, sim::window_base + e.address, e.size});
