@@ -8,15 +8,23 @@
 # programs need nothing but the system's own DLLs.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+find_package(Threads REQUIRED)
+add_library(kelvo_platform_objs OBJECT ${KELVO_PLATFORM_SOURCES})
+target_include_directories(kelvo_platform_objs PRIVATE ${CMAKE_SOURCE_DIR}
+  INTERFACE ${KELVO_SIM_INCLUDE_DIR})
+target_link_libraries(kelvo_platform_objs PUBLIC Threads::Threads)
+add_library(kelvo_platform STATIC $<TARGET_OBJECTS:kelvo_platform_objs>)
+target_link_libraries(kelvo_platform PUBLIC kelvo_platform_objs)
+
 add_library(kelvo_objs OBJECT ${KELVO_SOURCES})
 target_include_directories(kelvo_objs PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
 target_compile_definitions(kelvo_objs PUBLIC KELVO_BUILDING_LIBRARY=1)
-find_package(Threads REQUIRED)
 target_link_libraries(kelvo_objs PUBLIC Threads::Threads)
 
 set(KELVO_EXPORT_LIST ${CMAKE_SOURCE_DIR}/include/kelvo32.exports)
 
-add_library(kelvo32 SHARED $<TARGET_OBJECTS:kelvo_objs> ${CMAKE_SOURCE_DIR}/core/dll_main.cpp)
+add_library(kelvo32 SHARED $<TARGET_OBJECTS:kelvo_objs> $<TARGET_OBJECTS:kelvo_platform_objs>
+  ${CMAKE_SOURCE_DIR}/core/dll_main.cpp)
 target_include_directories(kelvo32 PUBLIC ${CMAKE_SOURCE_DIR}/include PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(kelvo32 PRIVATE KELVO_BUILDING_LIBRARY=1)
 target_link_libraries(kelvo32 PRIVATE Threads::Threads)
@@ -34,7 +42,7 @@ add_custom_command(TARGET kelvo32 POST_BUILD
   COMMENT "Import library with the stdcall names")
 
 add_library(kelvo32_static STATIC $<TARGET_OBJECTS:kelvo_objs>)
-target_link_libraries(kelvo32_static PUBLIC kelvo_objs)
+target_link_libraries(kelvo32_static PUBLIC kelvo_objs kelvo_platform)
 
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
 # The simulator program, its shared-memory board, its control channel, its scenario files and
@@ -42,7 +50,8 @@ file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
 list(FILTER SIM_SOURCES EXCLUDE
      REGEX ".*/sim/(main_.*|shared_simulator|scenario|dump|control_channel)\\.cpp$")
 add_library(kelvo_sim STATIC ${SIM_SOURCES})
-target_link_libraries(kelvo_sim PUBLIC kelvo32_static)
+target_include_directories(kelvo_sim PUBLIC ${KELVO_SIM_INCLUDE_DIR} ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(kelvo_sim PUBLIC kelvo_platform)
 
 # An application built against the import library: the demo (linking it proves that the import
 # library resolves every decorated name to the DLL's plain export).

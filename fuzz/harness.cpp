@@ -115,8 +115,8 @@ void add_window(std::vector<Region>& out, uint32_t window, uint32_t offset, uint
 std::vector<Region> regions_of(sim::CncImage& image) {
   using sim::CncImage;
   std::vector<Region> out;
-  constexpr uint16_t rings[] = {core::request_channel,  core::response_channel, core::dnc_channel,
-                                core::download_channel, core::upload_channel,   core::info_channel};
+  constexpr uint16_t rings[] = {sim::channel::request,  sim::channel::response, sim::channel::dnc,
+                                sim::channel::download, sim::channel::upload,   sim::channel::info};
   for (uint16_t p = 1; p <= CncImage::max_paths; ++p) {
     if (!image.has_path(p)) continue;
     sim::PathRef path = image.path(p);
@@ -138,7 +138,7 @@ std::vector<Region> regions_of(sim::CncImage& image) {
       out.push_back({r.doorbell_space, r.doorbell, 8});
     }
     for (uint16_t n = 0; n < path.directory_count(); ++n) {
-      const core::table_directory_entry e = path.entry_of(n);
+      const sim::DirectoryEntry e = path.entry_of(n);
       if (e.size == 0 || e.address == 0) continue;
       if (e.space == image.window_space_code)
         out.push_back({sim::window_space, sim::window_base + e.address, e.size});

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 
 namespace kelvo::sim {
 namespace {
@@ -16,22 +16,15 @@ constexpr uint16_t option_text_limit = 480;
 uint32_t window_of(uint16_t path) { return uint32_t(path - 1) << 16; }
 
 // Directory entry n of the path as the node's memory holds it; size 0 beyond the directory.
-core::table_directory_entry entry_in(const BusMemory& mem, uint16_t path, uint16_t n) {
-  const uint32_t w = window_of(path);
-  core::table_directory_entry e{};
-  if (n >= mem.window16(w + core::window_header::directory_count)) return e;
-  const uint32_t at = w + mem.window32(w + core::window_header::directory) + 8u * n;
-  e.size = mem.window16(at);
-  e.space = mem.window16(at + 2);
-  e.address = mem.window32(at + 4);
-  return e;
+DirectoryEntry entry_in(const BusMemory& mem, uint16_t path, uint16_t n) {
+  return table_entry_in(mem, path, n);
 }
 
 // The bus space of an entry: the window's entries name the window space code.
-uint8_t bus_space(const core::table_directory_entry& e) {
+uint8_t bus_space(const DirectoryEntry& e) {
   return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
 }
-uint32_t bus_address(const core::table_directory_entry& e) {
+uint32_t bus_address(const DirectoryEntry& e) {
   return e.space == default_window_space_code ? window_base + e.address : e.address;
 }
 
@@ -59,7 +52,7 @@ std::shared_ptr<CncMessages> install_alarm_handlers(CncServer& server, BusMemory
   server.on(656, [&mem](const ReceivedRequest& r) {
     const uint16_t path = r.ring_path;
     for (uint16_t table : {uint16_t{11}, uint16_t{263}}) {
-      const core::table_directory_entry e = entry_in(mem, path, table);
+      const DirectoryEntry e = entry_in(mem, path, table);
       if (e.size == 0 || e.address == 0) continue;
       if (table == 11 && e.size >= 2) mem.poke16(bus_space(e), bus_address(e), 0);
       if (table == 263) mem.poke8(bus_space(e), bus_address(e), 0);

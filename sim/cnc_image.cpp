@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/rings.h"
+#include "sim/cnc_layout.h"
 
 namespace kelvo::sim {
 namespace {
@@ -108,41 +108,47 @@ void ImageMemory::copy_to(BusMemory& mem) const {
 
 std::array<uint8_t, SystemInfo::record_size> SystemInfo::bytes() const {
   std::array<uint8_t, record_size> b{};
-  put(b.data(), 0x02, max_axes);
-  put(b.data(), 0x04, type_code);
-  put(b.data(), 0x06, machine_type);
-  put(b.data(), 0x08, series);
-  put(b.data(), 0x0c, version);
-  put(b.data(), 0x10, axes_text);
-  put(b.data(), 0x12, path_count);
-  put(b.data(), 0x13, pmc_flag);
-  put(b.data(), 0x14, spindles);
-  put(b.data(), 0x16, controlled_axes);
-  put(b.data(), 0x18, machining_kind);
-  put(b.data(), 0x1a, option_flags);
-  put(b.data(), 0x1c, loader_paths);
-  put(b.data(), 0x1e, program_coding);
-  put(b.data(), 0x22, reserved);
+  put(b.data(), system_info::max_axes, max_axes);
+  put(b.data(), system_info::type_code, type_code);
+  put(b.data(), system_info::machine_type, machine_type);
+  put(b.data(), system_info::series, series);
+  put(b.data(), system_info::version, version);
+  put(b.data(), system_info::axes_text, axes_text);
+  put(b.data(), system_info::path_count, path_count);
+  put(b.data(), system_info::pmc_flag, pmc_flag);
+  put(b.data(), system_info::spindles, spindles);
+  put(b.data(), system_info::controlled_axes, controlled_axes);
+  put(b.data(), system_info::machining_kind, machining_kind);
+  put(b.data(), system_info::option_flags, option_flags);
+  put(b.data(), system_info::loader_paths, loader_paths);
+  put(b.data(), system_info::program_coding, program_coding);
+  put(b.data(), system_info::reserved, reserved);
   return b;
 }
 
 // ----- RingView -----
 
-uint16_t RingView::cnc_index() const { return mem_->window16(abs(ring_.index_block)); }
-uint16_t RingView::pc_index() const { return mem_->window16(abs(ring_.index_block) + 2); }
-uint16_t RingView::reset_flag() const { return mem_->window16(abs(ring_.index_block) + 6); }
-void RingView::set_cnc_index(uint16_t v) { mem_->set_window16(abs(ring_.index_block), v); }
-void RingView::set_pc_index(uint16_t v) { mem_->set_window16(abs(ring_.index_block) + 2, v); }
-void RingView::set_reset_flag(uint16_t v) { mem_->set_window16(abs(ring_.index_block) + 6, v); }
+uint16_t RingView::cnc_index() const { return mem_->window16(index_word(ring_index::cnc)); }
+uint16_t RingView::pc_index() const { return mem_->window16(index_word(ring_index::pc)); }
+uint16_t RingView::reset_flag() const { return mem_->window16(index_word(ring_index::reset)); }
+void RingView::set_cnc_index(uint16_t v) { mem_->set_window16(index_word(ring_index::cnc), v); }
+void RingView::set_pc_index(uint16_t v) { mem_->set_window16(index_word(ring_index::pc), v); }
+void RingView::set_reset_flag(uint16_t v) { mem_->set_window16(index_word(ring_index::reset), v); }
 
 uint16_t RingView::doorbell_word(uint32_t offset) const {
   return mem_->peek16(ring_.doorbell_space, ring_.doorbell + offset);
 }
 
-uint32_t RingView::slot(uint16_t i) const { return abs(ring_.slot_array + 8u * i); }
-uint32_t RingView::buffer(uint16_t i) const { return abs(mem_->window32(slot(i) + 4)); }
-uint16_t RingView::slot_length(uint16_t i) const { return mem_->window16(slot(i)); }
-void RingView::set_slot_length(uint16_t i, uint16_t length) { mem_->set_window16(slot(i), length); }
+uint32_t RingView::slot(uint16_t i) const { return abs(ring_.slot_array + ring_slot::length * i); }
+uint32_t RingView::buffer(uint16_t i) const {
+  return abs(mem_->window32(slot(i) + ring_slot::buffer));
+}
+uint16_t RingView::slot_length(uint16_t i) const {
+  return mem_->window16(slot(i) + ring_slot::record_length);
+}
+void RingView::set_slot_length(uint16_t i, uint16_t length) {
+  mem_->set_window16(slot(i) + ring_slot::record_length, length);
+}
 
 std::vector<uint8_t> RingView::record(uint16_t i) const {
   std::vector<uint8_t> bytes(std::min(slot_length(i), ring_.buffer_size));
@@ -200,18 +206,18 @@ PathRef& PathRef::entry(uint16_t n, uint16_t size, uint16_t space, uint32_t addr
   if (n >= CncImage::max_directory_entries) throw std::out_of_range("directory index");
   auto& st = image_->state(path_);
   if (n >= st.directory_count) directory_count(static_cast<uint16_t>(n + 1));
-  uint8_t e[8];
-  put(e, 0, size);
-  put(e, 2, space);
-  put(e, 4, address);
-  return window_bytes(CncImage::directory_offset + 8u * n, {e, e + 8});
+  uint8_t e[directory_entry::length];
+  put(e, directory_entry::size, size);
+  put(e, directory_entry::space, space);
+  put(e, directory_entry::address, address);
+  return window_bytes(CncImage::directory_offset + directory_entry::length * n, {e, e + sizeof e});
 }
 
-core::table_directory_entry PathRef::entry_of(uint16_t n) const {
-  core::table_directory_entry e{};
-  const uint32_t at = window_offset() + CncImage::directory_offset + 8u * n;
-  image_->memory_.read(window_space, window_base + at, &e, sizeof e);
-  return e;
+DirectoryEntry PathRef::entry_of(uint16_t n) const {
+  uint8_t e[directory_entry::length];
+  const uint32_t at = window_offset() + CncImage::directory_offset + directory_entry::length * n;
+  image_->memory_.read(window_space, window_base + at, e, sizeof e);
+  return load_directory_entry(e);
 }
 
 PathRef& PathRef::table_bytes(uint16_t n, uint32_t offset, const std::vector<uint8_t>& bytes) {
@@ -237,14 +243,14 @@ PathRef& PathRef::table_long(uint16_t n, uint32_t offset, uint32_t v) {
 PathRef& PathRef::directory_count(uint16_t count) {
   if (count > CncImage::max_directory_entries) throw std::out_of_range("directory count");
   image_->state(path_).directory_count = count;
-  return header_word(core::window_header::directory_count, count);
+  return header_word(window_header::directory_count, count);
 }
 
 uint16_t PathRef::directory_count() const { return image_->state(path_).directory_count; }
 
 PathRef& PathRef::config_size(uint16_t size) {
   if (size > CncImage::config_room) throw std::out_of_range("configuration block size");
-  return header_word(core::window_header::config_size, size);
+  return header_word(window_header::config_size, size);
 }
 
 PathRef& PathRef::config_word(uint32_t offset, uint16_t v) {
@@ -284,37 +290,38 @@ uint32_t PathRef::alloc_window(uint32_t size, uint32_t align) {
 SystemInfo& PathRef::info() { return image_->state(path_).info; }
 
 PathRef& PathRef::ring(uint16_t code, uint16_t slots, uint16_t buffer_size) {
-  const uint32_t header =
-      CncImage::channel_table_offset + 0x200u * std::min(code >> 8, 3) + 0x20u * (code & 0xff);
-  if (header + 0x20 > CncImage::directory_offset) throw std::out_of_range("channel code");
+  const uint32_t header = CncImage::channel_table_offset + channel_header_offset(code);
+  if (header + ring_header::length > CncImage::directory_offset) {
+    throw std::out_of_range("channel code");
+  }
   RingLayout r;
   r.code = code;
   r.slots = slots;
   r.buffer_size = buffer_size;
   r.window = window_offset();
   r.header = header;
-  r.slot_array = alloc_window(8u * std::max<uint16_t>(slots, 1), 8);
-  r.index_block = alloc_window(8, 8);
+  r.slot_array = alloc_window(ring_slot::length * std::max<uint16_t>(slots, 1), 8);
+  r.index_block = alloc_window(ring_index::length, 8);
   r.buffers = alloc_window(uint32_t{slots} * buffer_size, 8);
   r.doorbell_space = CncImage::doorbell_space;
   r.doorbell = image_->alloc_doorbell();
 
-  core::ring_header h{};
-  h.slot_count = slots;
-  h.slot_array = r.slot_array;
-  h.buffer_size = buffer_size;
-  h.flags = 1;
-  h.doorbell_space = r.doorbell_space;
-  h.doorbell = r.doorbell;
-  h.index_block = r.index_block;
-  const auto* hb = reinterpret_cast<const uint8_t*>(&h);
-  window_bytes(r.header, {hb, hb + sizeof h});
+  std::vector<uint8_t> h(ring_header::length);
+  put(h.data(), ring_header::slot_count, slots);
+  put(h.data(), ring_header::slot_array, r.slot_array);
+  put(h.data(), ring_header::buffer_size, buffer_size);
+  put(h.data(), ring_header::flags, ring_header::enabled);
+  put(h.data(), ring_header::doorbell_space, uint16_t{r.doorbell_space});
+  put(h.data(), ring_header::doorbell, r.doorbell);
+  put(h.data(), ring_header::index_block, r.index_block);
+  window_bytes(r.header, h);
   for (uint16_t i = 0; i < slots; ++i) {
-    window_long(r.slot_array + 8u * i, 0);
-    window_long(r.slot_array + 8u * i + 4, r.buffers + uint32_t{i} * buffer_size);
+    const uint32_t slot = r.slot_array + ring_slot::length * i;
+    window_long(slot + ring_slot::record_length, 0);
+    window_long(slot + ring_slot::buffer, r.buffers + uint32_t{i} * buffer_size);
   }
-  window_bytes(r.index_block, std::vector<uint8_t>(8));
-  image_->poke_bytes(r.doorbell_space, r.doorbell, std::vector<uint8_t>(8));
+  window_bytes(r.index_block, std::vector<uint8_t>(ring_index::length));
+  image_->poke_bytes(r.doorbell_space, r.doorbell, std::vector<uint8_t>(ring_index::length));
   image_->state(path_).rings[code] = r;
   return *this;
 }
@@ -328,29 +335,31 @@ const RingLayout& PathRef::ring_layout(uint16_t code) const {
 
 PathRef& PathRef::aux_entry(uint16_t i, uint32_t first, uint32_t second) {
   if (i >= 32) throw std::out_of_range("auxiliary index");
-  window_long(CncImage::aux_offset + 8u * i, first);
-  window_long(CncImage::aux_offset + 8u * i + 4, second);
+  window_long(CncImage::aux_offset + aux_entry_length * i, first);
+  window_long(CncImage::aux_offset + aux_entry_length * i + 4, second);
   if (i >= image_->state(path_).aux_count) aux_count(static_cast<uint16_t>(i + 1));
   return *this;
 }
 
 PathRef& PathRef::aux_count(uint16_t count) {
   image_->state(path_).aux_count = count;
-  return header_word(core::window_header::aux_count, count);
+  return header_word(window_header::aux_count, count);
 }
 
 PathRef& PathRef::pmc_entry(uint16_t i, uint16_t present, uint16_t space, uint32_t address) {
   if (i >= 32) throw std::out_of_range("PMC directory index");
-  window_word(CncImage::pmc_offset + 8u * i, present);
-  window_word(CncImage::pmc_offset + 8u * i + 2, space);
-  window_long(CncImage::pmc_offset + 8u * i + 4, address);
+  namespace e = pmc_directory_entry;
+  const uint32_t at = CncImage::pmc_offset + e::length * i;
+  window_word(at + e::present, present);
+  window_word(at + e::space, space);
+  window_long(at + e::address, address);
   if (i >= image_->state(path_).pmc_count) pmc_count(static_cast<uint16_t>(i + 1));
   return *this;
 }
 
 PathRef& PathRef::pmc_count(uint16_t count) {
   image_->state(path_).pmc_count = count;
-  return header_word(core::window_header::pmc_directory_count, count);
+  return header_word(window_header::pmc_directory_count, count);
 }
 
 PathRef& PathRef::basic_pmc() {
@@ -389,7 +398,7 @@ PathRef CncImage::path(uint16_t p) {
   PathRef ref(*this, p);
   if (paths_[p - 1].exists) return ref;
   paths_[p - 1].exists = true;
-  namespace h = core::window_header;
+  namespace h = window_header;
   // The fixed part of the window is the image's: a board that held another image before shows
   // no stale directory entries.
   ref.window_bytes(0, std::vector<uint8_t>(heap_offset));
@@ -404,13 +413,14 @@ PathRef CncImage::path(uint16_t p) {
       .aux_count(0)
       .directory_count(default_directory_count)
       .config_size(default_config_size);
-  ref.ring(core::request_channel, request_slots, request_buffer)
-      .ring(core::response_channel, request_slots, request_buffer)
-      .ring(core::dnc_channel, data_slots, data_buffer)
-      .ring(core::download_channel, data_slots, data_buffer)
-      .ring(core::upload_channel, data_slots, data_buffer)
-      .ring(core::info_channel, 1, info_buffer);
-  if (system_area_ != 0) ref.entry(169, system_area_size, table_space, system_area_);
+  ref.ring(channel::request, request_slots, request_buffer)
+      .ring(channel::response, request_slots, request_buffer)
+      .ring(channel::dnc, data_slots, data_buffer)
+      .ring(channel::download, data_slots, data_buffer)
+      .ring(channel::upload, data_slots, data_buffer)
+      .ring(channel::info, 1, info_buffer);
+  if (system_area_ != 0)
+    ref.entry(system_area_fields::table, system_area_size, table_space, system_area_);
   return ref;
 }
 
@@ -458,14 +468,15 @@ uint32_t CncImage::system_area() {
   system_area_ = alloc(system_area_size);
   poke_bytes(table_space, system_area_, std::vector<uint8_t>(system_area_size));
   for (uint16_t p = 1; p <= max_paths; ++p) {
-    if (has_path(p)) path(p).entry(169, system_area_size, table_space, system_area_);
+    if (has_path(p))
+      path(p).entry(system_area_fields::table, system_area_size, table_space, system_area_);
   }
   return system_area_;
 }
 
 CncImage& CncImage::module_slot(uint8_t i, uint8_t id, uint8_t code) {
-  if (i >= core::module_slot_count) throw std::out_of_range("module slot");
-  const uint32_t at = system_area() + core::slot_words_offset + 2u * i;
+  if (i >= system_area_fields::slot_count) throw std::out_of_range("module slot");
+  const uint32_t at = system_area() + system_area_fields::slot_words + 2u * i;
   poke8(table_space, at, code);
   poke8(table_space, at + 1, id);
   return *this;
@@ -478,13 +489,16 @@ CncImage& CncImage::keep_memory(uint32_t address, uint32_t size) {
 }
 
 TransferLayout CncImage::transfer_area(uint8_t slot, uint32_t first_word) {
-  if (slot >= core::module_slot_count) throw std::out_of_range("module slot");
-  const uint32_t at = system_area() + core::slot_words_offset + 2u * slot;
-  poke8(table_space, at, core::transfer_segment_code);
+  if (slot >= system_area_fields::slot_count) throw std::out_of_range("module slot");
+  const uint32_t at = system_area() + system_area_fields::slot_words + 2u * slot;
+  poke8(table_space, at, transfer_area_fields::segment_code);
   TransferLayout t{slot, 0x10000, 0x10100, 0x11000};
-  path(1).entry(core::transfer_table, 0x100, table_space, core::transfer_bias + t.area);
-  poke32(slot, window_base + t.area + 0x30, core::transfer_bias + t.header);
-  poke32(slot, window_base + t.area + 0x34, core::transfer_bias + t.data);
+  path(1).entry(transfer_area_fields::table, 0x100, table_space,
+                transfer_area_fields::bias + t.area);
+  poke32(slot, window_base + t.area + transfer_area_fields::header_pointer,
+         transfer_area_fields::bias + t.header);
+  poke32(slot, window_base + t.area + transfer_area_fields::data_pointer,
+         transfer_area_fields::bias + t.data);
   poke32(slot, window_base + t.header, first_word);
   return t;
 }
@@ -494,12 +508,12 @@ void CncImage::write_to(BusMemory& mem) const {
   for (uint16_t p = 1; p <= max_paths; ++p) {
     if (!has_path(p)) continue;
     const PathState& st = paths_[p - 1];
-    const RingLayout& r = st.rings.at(core::info_channel);
+    const RingLayout& r = st.rings.at(channel::info);
     const auto bytes = st.info.bytes();
     const uint32_t buffer = r.window + r.buffers;
     mem.poke_bytes(window_space, window_base + buffer, bytes.data(),
                    std::min<size_t>(bytes.size(), r.buffer_size));
-    mem.set_window16(r.window + r.slot_array, st.info.length);
+    mem.set_window16(r.window + r.slot_array + ring_slot::record_length, st.info.length);
   }
 }
 
@@ -542,7 +556,7 @@ CncImage CncImage::two_path() {
 }
 
 CncImage CncImage::with_loader(uint16_t loader_paths) {
-  if (loader_paths < 1 || loader_paths > core::max_loader_paths) {
+  if (loader_paths < 1 || loader_paths > max_loader_paths) {
     throw std::out_of_range("loader path count");
   }
   CncImage cnc = mill();
@@ -552,7 +566,7 @@ CncImage CncImage::with_loader(uint16_t loader_paths) {
   };
   set_loader_info(cnc.path(1).info());
   for (uint16_t i = 0; i < loader_paths; ++i) {
-    auto path = cnc.path(static_cast<uint16_t>(core::first_loader_path + i));
+    auto path = cnc.path(static_cast<uint16_t>(first_loader_path + i));
     set_loader_info(path.info());
     path.info().axes_text = two_chars(" 2");
     path.info().controlled_axes = 2;

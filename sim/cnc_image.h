@@ -26,12 +26,11 @@
 #include <map>
 #include <vector>
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 #include "sim/sim_board.h"
 
 namespace kelvo::sim {
 
-using core::two_chars;
 // Four characters in memory order as one u32.
 constexpr uint32_t four_chars(const char (&s)[5]) {
   return static_cast<uint32_t>(static_cast<uint8_t>(s[0])) |
@@ -123,6 +122,7 @@ class RingView {
 
  private:
   uint32_t abs(uint32_t path_relative) const { return ring_.window + path_relative; }
+  uint32_t index_word(uint32_t offset) const { return abs(ring_.index_block + offset); }
   BusMemory* mem_;
   RingLayout ring_;
 };
@@ -154,7 +154,7 @@ class PathRef {
   PathRef& table_in_window(uint16_t n, const std::vector<uint8_t>& bytes);
   PathRef& entry(uint16_t n, uint16_t size, uint16_t space, uint32_t address);  // raw entry
   PathRef& absent(uint16_t n) { return entry(n, 0, 0, 0); }
-  core::table_directory_entry entry_of(uint16_t n) const;
+  DirectoryEntry entry_of(uint16_t n) const;
   uint32_t table_address(uint16_t n) const { return entry_of(n).address; }
   // Bytes inside table n (which must exist), at its entry's place.
   PathRef& table_bytes(uint16_t n, uint32_t offset, const std::vector<uint8_t>& bytes);
@@ -255,7 +255,7 @@ class CncImage {
 
   // ----- system area: table 169 of every path, 0x1000 bytes -----
   static constexpr uint32_t system_area_size = 0x1000;
-  static constexpr uint32_t keep_memory_pointer = 0x486;
+  static constexpr uint32_t keep_memory_pointer = system_area_fields::keep_memory;
   uint32_t system_area();  // its address in the table space; made on first use
   // Slot word i (0 to 15): module ID in the high byte, second code in the low byte.
   CncImage& module_slot(uint8_t i, uint8_t id, uint8_t code);

@@ -4,13 +4,11 @@
 #include <cstring>
 #include <utility>
 
-#include "core/directory.h"
 #include "platform/platform.h"
+#include "sim/cnc_layout.h"
 
 namespace kelvo::sim {
 namespace {
-
-constexpr uint16_t busy_status = 25;
 
 uint16_t ring_distance(uint16_t from, uint16_t to, uint16_t slots) {
   return slots == 0 ? 0 : static_cast<uint16_t>((to + slots - from % slots) % slots);
@@ -45,7 +43,7 @@ Answer Answer::fail(uint16_t status, std::vector<uint8_t> detail) {
   return a;
 }
 
-Answer Answer::busy() { return fail(busy_status); }
+Answer Answer::busy() { return fail(response_header::busy); }
 
 Answer Answer::none() {
   Answer a;
@@ -65,19 +63,29 @@ Answer Answer::reset(uint16_t channel) {
 RingLayout ring_layout_in(const BusMemory& mem, uint16_t path, uint16_t code) {
   RingLayout r;
   r.code = code;
-  r.window = uint32_t(path - 1) << 16;
-  const uint32_t table = mem.window32(r.window + core::window_header::channel_table);
-  r.header = table + 0x200u * std::min(code >> 8, 3) + 0x20u * (code & 0xff);
-  core::ring_header h;
-  mem.peek_bytes(window_space, window_base + r.window + r.header, &h, sizeof h);
-  r.slots = h.slot_count;
-  r.buffer_size = h.buffer_size;
-  r.slot_array = h.slot_array;
-  r.index_block = h.index_block;
-  r.buffers = mem.window32(r.window + h.slot_array + 4);
-  r.doorbell_space = static_cast<uint8_t>(h.doorbell_space);
-  r.doorbell = h.doorbell;
+  r.window = path_window(path);
+  const uint32_t table = mem.window32(r.window + window_header::channel_table);
+  r.header = table + channel_header_offset(code);
+  uint8_t h[ring_header::length];
+  mem.peek_bytes(window_space, window_base + r.window + r.header, h, sizeof h);
+  r.slots = load16(h + ring_header::slot_count);
+  r.buffer_size = load16(h + ring_header::buffer_size);
+  r.slot_array = load32(h + ring_header::slot_array);
+  r.index_block = load32(h + ring_header::index_block);
+  r.buffers = mem.window32(r.window + r.slot_array + ring_slot::buffer);
+  r.doorbell_space = static_cast<uint8_t>(load16(h + ring_header::doorbell_space));
+  r.doorbell = load32(h + ring_header::doorbell);
   return r;
+}
+
+DirectoryEntry table_entry_in(const BusMemory& mem, uint16_t path, uint16_t n) {
+  const uint32_t window = path_window(path);
+  if (n >= mem.window16(window + window_header::directory_count)) return {};
+  const uint32_t at =
+      window + mem.window32(window + window_header::directory) + directory_entry::length * n;
+  uint8_t e[directory_entry::length];
+  mem.peek_bytes(window_space, window_base + at, e, sizeof e);
+  return load_directory_entry(e);
 }
 
 // ----- CncServer -----
@@ -87,8 +95,8 @@ CncServer::CncServer(SimBoard& board, const CncImage& image, uint8_t node)
   for (uint16_t p = 1; p <= CncImage::max_paths; ++p) {
     if (!image.has_path(p)) continue;
     paths_.push_back({p,
-                      ring_layout_in(mem_, p, core::request_channel),
-                      ring_layout_in(mem_, p, core::response_channel),
+                      ring_layout_in(mem_, p, channel::request),
+                      ring_layout_in(mem_, p, channel::response),
                       {}});
   }
   for (PathRings& rings : paths_) {
@@ -231,17 +239,18 @@ void CncServer::serve_path(PathRings& rings) {
     r.ring_path = rings.path;
     r.slot_length = request.slot_length(cnc);
     r.record = request.record(cnc);
-    core::request_header h{};
+    namespace rq = request_header;
+    uint8_t h[rq::data];
     const uint32_t buffer = request.buffer(cnc);
-    mem_.peek_bytes(window_space, window_base + buffer, &h, sizeof h);
-    r.code = h.code;
-    r.path = h.path;
-    r.length = h.length;
-    r.arguments = {h.argument1, h.argument2, h.argument3};
+    mem_.peek_bytes(window_space, window_base + buffer, h, sizeof h);
+    r.code = load16(h + rq::code);
+    r.path = load16(h + rq::path);
+    r.length = load16(h + rq::data_length);
+    r.arguments = {load16(h + rq::argument1), load16(h + rq::argument2), load16(h + rq::argument3)};
     const uint32_t room =
-        rings.request.buffer_size > sizeof h ? rings.request.buffer_size - sizeof h : 0;
-    r.data.resize(std::min<uint32_t>(h.length, room));
-    mem_.peek_bytes(window_space, window_base + buffer + sizeof h, r.data.data(), r.data.size());
+        rings.request.buffer_size > rq::data ? rings.request.buffer_size - rq::data : 0;
+    r.data.resize(std::min<uint32_t>(r.length, room));
+    mem_.peek_bytes(window_space, window_base + buffer + rq::data, r.data.data(), r.data.size());
     r.waiting = ring_distance(cnc, pc, slots);
     r.responses_untaken = static_cast<uint16_t>(
         ring_distance(response.pc_index(), response.cnc_index(), rings.response.slots) +
@@ -263,11 +272,13 @@ void CncServer::serve_path(PathRings& rings) {
       if (reset.slots != 0) RingView(mem_, reset).set_reset_flag(1);  // a ring the path has
       continue;
     }
-    std::vector<uint8_t> record(6 + a.bytes.size());
+    namespace rs = response_header;
+    std::vector<uint8_t> record(rs::data + a.bytes.size());
     const uint16_t length = a.length.value_or(static_cast<uint16_t>(a.bytes.size()));
-    const uint16_t head[3] = {r.code, a.status, length};
-    std::memcpy(record.data(), head, sizeof head);
-    if (!a.bytes.empty()) std::memcpy(record.data() + 6, a.bytes.data(), a.bytes.size());
+    store16(record.data() + rs::code, r.code);
+    store16(record.data() + rs::status, a.status);
+    store16(record.data() + rs::data_length, length);
+    if (!a.bytes.empty()) std::memcpy(record.data() + rs::data, a.bytes.data(), a.bytes.size());
     rings.pending.push_back(
         {std::move(record), a.after_polls, a.after_ms != 0, platform::tick_ms() + a.after_ms});
     deliver(rings);
@@ -286,9 +297,10 @@ void CncServer::deliver(PathRings& rings) {
     response.put_record(cnc, p.record);
     if (p.after_polls != 0) {
       // The library keeps reading the old CNC index for that many polls.
-      board_.script_reads(node_, window_space,
-                          window_base + rings.response.window + rings.response.index_block, 2,
-                          std::vector<uint32_t>(p.after_polls, cnc));
+      board_.script_reads(
+          node_, window_space,
+          window_base + rings.response.window + rings.response.index_block + ring_index::cnc, 2,
+          std::vector<uint32_t>(p.after_polls, cnc));
     }
     response.set_cnc_index(next);
     rings.pending.pop_front();

@@ -25,8 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/rings.h"
 #include "sim/cnc_image.h"
+#include "sim/cnc_layout.h"
 #include "sim/sim_board.h"
 
 namespace kelvo::sim {
@@ -68,13 +68,13 @@ struct Answer {
   // The response is put in the ring only this many milliseconds (platform clock) after the
   // request was taken, by the first serve() from then on; responses behind it wait for it.
   uint32_t after_ms = 0;
-  uint16_t reset_channel = core::request_channel;
+  uint16_t reset_channel = channel::request;
 
   static Answer ok(std::vector<uint8_t> data = {});
   static Answer fail(uint16_t status, std::vector<uint8_t> detail = {});
   static Answer busy();  // status 25
   static Answer none();
-  static Answer reset(uint16_t channel = core::request_channel);
+  static Answer reset(uint16_t channel = channel::request);
   Answer& after(uint32_t polls) {
     after_polls = polls;
     return *this;
@@ -171,6 +171,10 @@ class CncServer {
   bool stopping_ = false;
   std::thread thread_;
 };
+
+// Directory entry n of path `path` as the board's memory holds it; all zeros when the directory
+// does not reach n.
+DirectoryEntry table_entry_in(const BusMemory& mem, uint16_t path, uint16_t n);
 
 // The layout of the ring of channel `code` of path `path`, read from the board's memory.
 RingLayout ring_layout_in(const BusMemory& mem, uint16_t path, uint16_t code);

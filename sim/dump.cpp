@@ -1,19 +1,15 @@
 #include "sim/dump.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/connection.h"
-#include "core/current.h"
-#include "core/diagnosis_map.h"
-#include "core/frame.h"
-#include "core/library.h"
-#include "core/parameters.h"
-#include "core/pmc_window.h"
-#include "kelvo32.h"
 #include "platform/posix/shared_board.h"
+#include "sim/cnc_layout.h"
+#include "sim/cnc_reader.h"
 #include "sim/sim_board.h"
 
 namespace kelvo::sim {
@@ -21,58 +17,58 @@ namespace {
 
 namespace shared_board = platform::shared_board;
 
-constexpr uint32_t dump_module_handle = 0x10000000;
-constexpr uint16_t last_param = 29999;
-constexpr uint16_t last_diag = 1349;
-constexpr int16_t max_value_axis = 32;
-
 const char* const type_names[] = {"bit", "byte", "word", "long"};
 
-// The values of one parameter or diagnosis datum: its record type and one value per axis or
-// spindle (one value when it has a single one).
+// A node's pages in the shared-memory board, read as they are: the dump makes no page.
+class SharedPages : public PageStore {
+ public:
+  SharedPages(shared_board::SharedBoard& shared, uint8_t node) : shared_(shared), node_(node) {}
+  uint8_t* page(uint8_t space, uint32_t page_number, bool) override {
+    return shared_.page(node_, space, page_number, false);
+  }
+
+ private:
+  shared_board::SharedBoard& shared_;
+  uint8_t node_;
+};
+
+// The values of one parameter or diagnosis datum as the CNC holds them.
 struct Values {
   uint8_t type = 0;
-  bool per_axis = false;
+  bool several = false;  // by axis or spindle
   std::vector<int64_t> values;
 };
 
-int64_t value_of(const uint8_t* at, int32_t size) {
-  if (size == 1) return at[0];
-  if (size == 2) {
-    int16_t v;
-    std::memcpy(&v, at, 2);
-    return v;
+Values values_at(const BusMemory& mem, const ValuePlace& p, bool diagnosis) {
+  namespace attr = index_attribute;
+  Values v;
+  v.type = static_cast<uint8_t>(p.attribute & attr::type_mask);
+  v.several = (p.attribute & (attr::per_axis | attr::per_spindle)) != 0;
+  const bool single_bit = diagnosis && v.type == 0 && (p.attribute & attr::single_bit) != 0;
+  for (uint32_t i = 0; i < p.count; ++i) {
+    const uint32_t at = p.first + i * p.stride;
+    int64_t value = 0;
+    switch (index_value_size(v.type)) {
+      case 1:
+        value = mem.peek8(p.space, at);
+        break;
+      case 2:
+        value = static_cast<int16_t>(mem.peek16(p.space, at));
+        break;
+      default:
+        value = static_cast<int32_t>(mem.peek32(p.space, at));
+        break;
+    }
+    if (single_bit) {
+      value = (value >> ((p.attribute & attr::bit_number_mask) >> attr::bit_number_shift)) & 1;
+    }
+    v.values.push_back(value);
   }
-  int32_t v;
-  std::memcpy(&v, at, 4);
   return v;
 }
 
-// Reads a number through `read` (a record reader of the library): axis 0 first, then axes 1, 2, ...
-// until the reader refuses the axis. False when the number does not exist.
-template <class Read>
-bool read_values(uint16_t number, Read read, Values& out) {
-  uint8_t record[16] = {};
-  int32_t left = sizeof record;
-  int16_t rc = read(number, 0, record, left);
-  if (rc == 0) {
-    out.type = record[3];
-    out.values.push_back(value_of(record + 4, int32_t{sizeof record} - left - 4));
-    return true;
-  }
-  if (rc != 4) return false;
-  out.per_axis = true;
-  for (int16_t axis = 1; axis <= max_value_axis; ++axis) {
-    left = sizeof record;
-    if (read(number, axis, record, left) != 0) break;
-    out.type = record[3];
-    out.values.push_back(value_of(record + 4, int32_t{sizeof record} - left - 4));
-  }
-  return !out.values.empty();
-}
-
 void print_values(std::FILE* out, uint16_t number, const Values& v, bool parameter) {
-  const char* type = parameter && v.type < 4 ? type_names[v.type] : "";
+  const char* type = parameter ? type_names[v.type] : "";
   std::string text;
   for (int64_t value : v.values) {
     char item[32];
@@ -84,62 +80,51 @@ void print_values(std::FILE* out, uint16_t number, const Values& v, bool paramet
     text += item;
   }
   std::string count;
-  if (v.per_axis) count = "[" + std::to_string(v.values.size()) + "]";  // by axis or spindle
+  if (v.several) count = "[" + std::to_string(v.values.size()) + "]";
   std::fprintf(out, "    %5u%s%s%s:%s\n", unsigned{number}, parameter ? " " : "", type,
                count.c_str(), text.c_str());
 }
 
-// The parameters and diagnosis data of the handle's current path.
-void dump_numbers(std::FILE* out, uint16_t h) {
-  core::frame("kelvo-sim dump", h, [&]() -> int16_t {
-    std::fprintf(out, "  parameters:\n");
-    for (uint32_t n = 0; n <= last_param; ++n) {
-      Values v;
-      if (read_values(static_cast<uint16_t>(n), core::read_param_to_record, v))
-        print_values(out, static_cast<uint16_t>(n), v, true);
+// The parameters and diagnosis data of a path.
+void dump_numbers(std::FILE* out, const BusMemory& mem, const CncPath& path) {
+  std::fprintf(out, "  parameters:\n");
+  for (uint16_t n : path.param_numbers()) {
+    if (auto p = path.find_param(n); p && p->count != 0) {
+      print_values(out, n, values_at(mem, *p, false), true);
     }
-    std::fprintf(out, "  diagnosis:\n");
-    for (uint32_t n = 0; n <= last_diag; ++n) {
-      Values v;
-      if (read_values(static_cast<uint16_t>(n), core::read_diag_to_record, v))
-        print_values(out, static_cast<uint16_t>(n), v, false);
+  }
+  std::fprintf(out, "  diagnosis:\n");
+  for (uint16_t n : path.diag_numbers()) {
+    if (auto p = path.find_diag(n); p && p->count != 0) {
+      print_values(out, n, values_at(mem, *p, true), false);
     }
-    return 0;
-  });
+  }
 }
 
-// The PMC areas of the handle's current path, with their bytes that are not zero, 16 a line.
-void dump_pmc(std::FILE* out, uint16_t h) {
-  std::vector<core::pmc_area> areas;
-  core::frame("kelvo-sim dump", h, [&]() -> int16_t {
-    const core::connection* c = core::current_connection();
-    areas.assign(c->pmc_areas, c->pmc_areas + c->pmc_area_count);
-    return 0;
+// The PMC areas of a path in letter and number order, with their bytes that are not zero, 16 a
+// line.
+void dump_pmc(std::FILE* out, const BusMemory& mem, const CncPath& path) {
+  PmcLayout pmc = path.pmc();
+  std::stable_sort(pmc.areas.begin(), pmc.areas.end(), [](const PmcArea& a, const PmcArea& b) {
+    return static_cast<uint8_t>(a.letter) != static_cast<uint8_t>(b.letter)
+               ? static_cast<uint8_t>(a.letter) < static_cast<uint8_t>(b.letter)
+               : a.first < b.first;
   });
   std::fprintf(out, "  PMC:\n");
-  for (const core::pmc_area& a : areas) {
-    const char* letters = core::pmc_address_letters;
-    const char* at = std::strchr(letters, a.letter);
-    if (at == nullptr || a.count == 0) continue;
-    const auto type = static_cast<int16_t>(at - letters);
-    std::vector<uint8_t> record(8 + a.count);
+  for (const PmcArea& a : pmc.areas) {
+    if (a.letter == 0 || std::strchr(pmc_letters, a.letter) == nullptr || a.count == 0) continue;
     const uint16_t last = static_cast<uint16_t>(a.first + a.count - 1);
-    const int16_t rc = pmc_rdpmcrng(h, type, 0, a.first, last, static_cast<uint16_t>(record.size()),
-                                    record.data());
-    std::fprintf(out, "    %c%u-%c%u%s", a.letter, unsigned{a.first}, a.letter, unsigned{last},
-                 (a.flags & core::pmc_read_only) != 0 ? " (read-only)" : "");
-    if (rc != 0) {
-      std::fprintf(out, ": read answers %d\n", rc);
-      continue;
-    }
-    std::fprintf(out, "\n");
+    std::fprintf(out, "    %c%u-%c%u%s\n", a.letter, unsigned{a.first}, a.letter, unsigned{last},
+                 (a.flags & pmc_area::read_only) != 0 ? " (read-only)" : "");
+    std::vector<uint8_t> bytes(a.count);
+    mem.peek_bytes(pmc.data_space, pmc.data_base + a.offset, bytes.data(), bytes.size());
     for (uint32_t row = 0; row < a.count; row += 16) {
       const uint32_t n = std::min<uint32_t>(16, a.count - row);
       bool any = false;
-      for (uint32_t i = 0; i < n; ++i) any = any || record[8 + row + i] != 0;
+      for (uint32_t i = 0; i < n; ++i) any = any || bytes[row + i] != 0;
       if (!any) continue;
       std::fprintf(out, "      %c%-5u", a.letter, unsigned(a.first + row));
-      for (uint32_t i = 0; i < n; ++i) std::fprintf(out, " %02X", record[8 + row + i]);
+      for (uint32_t i = 0; i < n; ++i) std::fprintf(out, " %02X", bytes[row + i]);
       std::fprintf(out, "\n");
     }
   }
@@ -159,7 +144,8 @@ void dump_board(std::FILE* out, shared_board::SharedBoard& board, uint8_t node) 
 // Whether the node's memory holds a CNC (a path window with a table directory).
 bool has_cnc(shared_board::SharedBoard& board, uint8_t node) {
   uint16_t count = 0;
-  board.read(node, window_space, window_base + 0x1c, &count, sizeof count);
+  board.read(node, window_space, window_base + window_header::directory_count, &count,
+             sizeof count);
   return count != 0;
 }
 
@@ -179,29 +165,16 @@ int dump_simulator(std::FILE* out) {
     if (!has_cnc(*board, node)) continue;
     nodes.push_back(node);
   }
-  if (core::process_attach(dump_module_handle) != 1) {
-    std::fprintf(stderr, "kelvo-sim: the library does not load\n");
-    return 1;
-  }
   for (uint8_t node : nodes) {
     dump_board(out, *board, node);
-    uint16_t h = 0;
-    const int16_t rc = cnc_allclibhndl2(node, &h);
-    if (rc != 0) {
-      std::fprintf(out, "  no handle: the open answers %d\n", rc);
-      continue;
+    const BusMemory mem(std::make_unique<SharedPages>(*board, node));
+    for (uint16_t p : CncPath(mem, 1).paths()) {
+      const CncPath path(mem, p);
+      std::fprintf(out, " path %u\n", unsigned{p});
+      dump_numbers(out, mem, path);
+      if (p == 1 || p >= first_loader_path) dump_pmc(out, mem, path);  // 2 to 4 use path 1's PMC
     }
-    int16_t current = 0, highest = 0;
-    cnc_getpath(h, &current, &highest);
-    for (int16_t p = 1; p <= highest; ++p) {
-      if (cnc_setpath(h, p) != 0) continue;
-      std::fprintf(out, " path %d\n", p);
-      dump_numbers(out, h);
-      if (p == 1 || p >= 5) dump_pmc(out, h);  // paths 2 to 4 use path 1's PMC
-    }
-    cnc_freelibhndl(h);
   }
-  core::process_detach();
   return 0;
 }
 

@@ -1,8 +1,8 @@
 // kelvo-sim --dump: what a running simulator's machines hold of what a scenario can set, read
-// as an application reads it (through the library, from another process): the driver's board
-// type, each node's board state, and for each path of each node's CNC its parameters, diagnosis
-// data and the PMC bytes that are not zero. A user compares it before and after an application
-// ran to see what the application changed.
+// from another process as the CNC itself finds it in its memory: the driver's board type, each
+// node's board state, and for each path of each node's CNC its parameters, diagnosis data (raw,
+// as the CNC stores them) and the PMC bytes that are not zero. A user compares it before and after
+// an application ran to see what the application changed.
 #pragma once
 
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 #include "sim/state_handlers.h"
 
 namespace kelvo::sim {
@@ -81,7 +81,7 @@ void install_dynamic_handlers(CncServer&, BusMemory& mem, std::shared_ptr<Feedba
   BusMemory* m = &mem;
   auto late = std::make_shared<LateAnswers>(mem);
   for (uint16_t path = 1; path <= max_paths; ++path) {
-    const core::table_directory_entry e = table_entry_in(mem, path, feedback_table);
+    const DirectoryEntry e = table_entry_in(mem, path, feedback_table);
     if (e.size == 0 || e.address == 0) continue;
     const bool window = e.space == mem.peek16(board_area, window_space_code_word);
     const uint8_t space = window ? window_space : static_cast<uint8_t>(e.space);

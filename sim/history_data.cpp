@@ -108,7 +108,7 @@ void build_signals(PathRef p, const HistoryData& d) {
 // key ring is laid behind what the table holds already, keeping those bytes.
 void build_key_ring(CncImage& cnc, PathRef p, const HistoryData& d) {
   if (d.key_ring_size == 0) return;
-  const core::table_directory_entry old = p.entry_of(297);
+  const DirectoryEntry old = p.entry_of(297);
   std::vector<uint8_t> kept;
   if (old.address != 0)
     for (uint32_t i = 0; i < old.size; ++i)

@@ -1,7 +1,7 @@
 #include "sim/history_handlers.h"
 
-#include "core/directory.h"
 #include "sim/cnc_image.h"
+#include "sim/cnc_layout.h"
 #include "sim/state_handlers.h"
 
 namespace kelvo::sim {
@@ -14,13 +14,13 @@ uint16_t history_path(const ReceivedRequest& r) {
   return r.ring_path == first_loader_path ? uint16_t{1} : r.ring_path;
 }
 
-uint8_t bus_space(const core::table_directory_entry& e) {
+uint8_t bus_space(const DirectoryEntry& e) {
   return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
 }
-uint32_t bus_address(const core::table_directory_entry& e, uint32_t offset) {
+uint32_t bus_address(const DirectoryEntry& e, uint32_t offset) {
   return (e.space == default_window_space_code ? window_base : 0) + e.address + offset;
 }
-bool present(const core::table_directory_entry& e) { return e.size != 0 && e.address != 0; }
+bool present(const DirectoryEntry& e) { return e.size != 0 && e.address != 0; }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ std::shared_ptr<CncHistories> install_history_handlers(CncServer& server, BusMem
   server.on(608,
             [h, set](const ReceivedRequest& r) { return set(h->operation_stopped_, r, false); });
   server.on(636, [&mem](const ReceivedRequest& r) {
-    const core::table_directory_entry e = table_entry_in(mem, history_path(r), 238);
+    const DirectoryEntry e = table_entry_in(mem, history_path(r), 238);
     if (!present(e)) return Answer::fail(6);
     mem.poke16(bus_space(e), bus_address(e, 0x870), 0);
     return Answer::ok();
@@ -56,8 +56,8 @@ std::shared_ptr<CncHistories> install_history_handlers(CncServer& server, BusMem
     if (r.arguments[2] > 1) return Answer::fail(4);
     const uint16_t path = history_path(r);
     const bool current = present(table_entry_in(mem, path, 466));
-    const core::table_directory_entry start = table_entry_in(mem, path, current ? 467 : 126);
-    const core::table_directory_entry end = table_entry_in(mem, path, current ? 468 : 127);
+    const DirectoryEntry start = table_entry_in(mem, path, current ? 467 : 126);
+    const DirectoryEntry end = table_entry_in(mem, path, current ? 468 : 127);
     if (!present(start) || !present(end)) return Answer::fail(6);
     mem.poke16(bus_space(end), bus_address(end, 0),
                mem.peek16(bus_space(start), bus_address(start, 0)));
@@ -65,7 +65,7 @@ std::shared_ptr<CncHistories> install_history_handlers(CncServer& server, BusMem
   });
   server.on(610, [&mem](const ReceivedRequest& r) {
     const uint16_t path = history_path(r);
-    core::table_directory_entry e = table_entry_in(mem, path, 469);
+    DirectoryEntry e = table_entry_in(mem, path, 469);
     uint16_t slots = 45;
     if (!present(e)) {
       e = table_entry_in(mem, path, 165);

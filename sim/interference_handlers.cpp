@@ -1,6 +1,6 @@
 #include "sim/interference_handlers.h"
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 #include "sim/state_handlers.h"
 
 namespace kelvo::sim {
@@ -9,8 +9,8 @@ void install_interference_handlers(CncServer& server, BusMemory& mem,
                                    std::array<uint16_t, 2> words) {
   BusMemory* m = &mem;
   server.on(642, [m](const ReceivedRequest& r) {
-    const core::table_directory_entry values = table_entry_in(*m, r.ring_path, 257);
-    const core::table_directory_entry count = table_entry_in(*m, r.ring_path, 258);
+    const DirectoryEntry values = table_entry_in(*m, r.ring_path, 257);
+    const DirectoryEntry count = table_entry_in(*m, r.ring_path, 258);
     if (values.size == 0 || count.size == 0) return Answer::fail(2);
     const uint16_t sets = static_cast<uint16_t>(table_long_in(*m, count, 0) & 0xffff);
     const int16_t first = static_cast<int16_t>(r.arguments[0]);

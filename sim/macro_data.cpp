@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 #include "sim/presets.h"
 
 namespace kelvo::sim {
@@ -151,7 +151,7 @@ bool set_macro_variable(CncImage& cnc, uint16_t path, int32_t n, std::optional<d
   const uint16_t t = table_of(n, index);
   PathRef p = cnc.path(path);
   if (t >= p.directory_count()) return false;
-  const core::table_directory_entry e = p.entry_of(t);
+  const DirectoryEntry e = p.entry_of(t);
   if (e.size == 0 || 5 * index + 5 > e.size) return false;
   const auto c = v ? nc_cell_of(*v) : std::pair<uint8_t, int32_t>{0, 0};
   cnc.poke8(static_cast<uint8_t>(e.space), e.address + 5 * index, c.first);
@@ -311,18 +311,18 @@ namespace {
 // A path's directory and configuration block in a node's memory.
 class PathTables {
  public:
-  PathTables(const BusMemory& mem, uint16_t path) : mem_(mem), window_((path - 1u) << 16) {}
-  bool entry(uint16_t n, core::table_directory_entry& e) const {
-    if (n >= mem_.window16(window_ + core::window_header::directory_count)) return false;
-    const uint32_t directory = mem_.window32(window_ + core::window_header::directory);
-    mem_.peek_bytes(window_space, window_base + window_ + directory + 8u * n, &e, sizeof e);
-    return e.size != 0 && e.address != 0;
+  PathTables(const BusMemory& mem, uint16_t path)
+      : mem_(mem), path_(path), window_(path_window(path)) {}
+  bool entry(uint16_t n, DirectoryEntry& e) const {
+    if (n >= mem_.window16(window_ + window_header::directory_count)) return false;
+    e = table_entry_in(mem_, path_, n);
+    return e.present();
   }
   uint32_t config_long(uint32_t at) const {
-    return mem_.window32(window_ + mem_.window32(window_ + core::window_header::config_block) + at);
+    return mem_.window32(window_ + mem_.window32(window_ + window_header::config_block) + at);
   }
   uint16_t config_word(uint32_t at) const {
-    return mem_.window16(window_ + mem_.window32(window_ + core::window_header::config_block) + at);
+    return mem_.window16(window_ + mem_.window32(window_ + window_header::config_block) + at);
   }
   // A (space, address) pair as a bus space and address.
   std::pair<uint8_t, uint32_t> resolve(uint16_t space, uint32_t address) const {
@@ -333,6 +333,7 @@ class PathTables {
 
  private:
   const BusMemory& mem_;
+  uint16_t path_;
   uint32_t window_;
 };
 
@@ -343,7 +344,7 @@ std::optional<PcodeCell> locate_pcode_cell(const BusMemory& mem, uint16_t path, 
   const auto [fspace, faddr] = t.resolve(t.config_word(0xd6), t.config_long(0xd0));
   const uint16_t f = mem.peek16(fspace, faddr);
   if ((f & 0x80) == 0 || n < 1) return std::nullopt;
-  core::table_directory_entry e297{};
+  DirectoryEntry e297{};
   if (!t.entry(297, e297)) return std::nullopt;
   const auto resolved = t.resolve(e297.space, e297.address);
   const auto s297 = resolved.first;  // plain names: lambdas below capture them
@@ -381,12 +382,12 @@ std::optional<PcodeCell> locate_pcode_cell(const BusMemory& mem, uint16_t path, 
   if (n >= 500 && n < 500 + w16(3906) && n < 10000)
     return cell(e297.space, w32(3902) + 5u * (n - 500), 5);
   if (n >= 10000 && n < 20000) {
-    core::table_directory_entry e32{};
+    DirectoryEntry e32{};
     if (!t.entry(32, e32) || n >= 10000 + t.config_word(0x14)) return std::nullopt;
     return cell(e32.space, e32.address + 5u * (n - 10000), 5);
   }
   const auto m = static_cast<uint32_t>(n - 20000);
-  core::table_directory_entry e33{};
+  DirectoryEntry e33{};
   if (t.entry(33, e33)) {
     if (m >= t.config_long(0x16)) return std::nullopt;
     return cell(e33.space, e33.address + 2 * m, 2);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 #include "sim/macro_data.h"
 
 namespace kelvo::sim {
@@ -13,11 +13,9 @@ namespace {
 bool path_table(const BusMemory& mem, uint16_t path, uint16_t n, uint8_t& space, uint32_t& address,
                 uint16_t& size) {
   const uint32_t window = (path - 1u) << 16;
-  if (n >= mem.window16(window + core::window_header::directory_count)) return false;
-  const uint32_t directory = mem.window32(window + core::window_header::directory);
-  core::table_directory_entry e{};
-  mem.peek_bytes(window_space, window_base + window + directory + 8u * n, &e, sizeof e);
-  if (e.size == 0 || e.address == 0) return false;
+  if (n >= mem.window16(window + window_header::directory_count)) return false;
+  const DirectoryEntry e = table_entry_in(mem, path, n);
+  if (!e.present()) return false;
   if (e.space == mem.peek16(board_area, window_space_code_word)) {
     space = window_space;
     address = window_base + e.address;
@@ -57,10 +55,7 @@ std::optional<MacroCell> macro_cell(const BusMemory& mem, uint16_t path, int32_t
   uint16_t size = 0;
   if (!path_table(mem, path, table, space, address, size) || 5 * index + 5 > size)
     return std::nullopt;
-  const uint32_t window = (path - 1u) << 16;
-  const uint32_t directory = mem.window32(window + core::window_header::directory);
-  core::table_directory_entry e{};
-  mem.peek_bytes(window_space, window_base + window + directory + 8u * table, &e, sizeof e);
+  const DirectoryEntry e = table_entry_in(mem, path, table);
   return MacroCell{e.address + 5 * index, space, address + 5 * index};
 }
 

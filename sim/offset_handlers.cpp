@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 #include "sim/offset_data.h"
 #include "sim/state_handlers.h"
 
@@ -16,12 +16,12 @@ struct PathView {
   uint16_t path;
 
   uint32_t info() const {
-    const RingLayout r = ring_layout_in(mem, path, core::info_channel);
+    const RingLayout r = ring_layout_in(mem, path, channel::info);
     return r.window + r.buffers;
   }
   uint16_t config(uint32_t offset) const {
     const uint32_t window = uint32_t(path - 1) << 16;
-    return mem.window16(window + mem.window32(window + core::window_header::config_block) + offset);
+    return mem.window16(window + mem.window32(window + window_header::config_block) + offset);
   }
   bool lathe() const {
     SystemInfo s;
@@ -31,21 +31,21 @@ struct PathView {
   }
   uint16_t max_axes() const { return mem.window16(info() + 0x02); }
   uint16_t controlled_axes() const { return mem.window16(info() + 0x16); }
-  core::table_directory_entry table(uint16_t n) const { return table_entry_in(mem, path, n); }
+  DirectoryEntry table(uint16_t n) const { return table_entry_in(mem, path, n); }
 };
 
-bool in_window(const BusMemory& mem, const core::table_directory_entry& e) {
+bool in_window(const BusMemory& mem, const DirectoryEntry& e) {
   return e.space == mem.peek16(board_area, window_space_code_word);
 }
 
-void set_byte(BusMemory& mem, const core::table_directory_entry& e, uint32_t offset, uint8_t v) {
+void set_byte(BusMemory& mem, const DirectoryEntry& e, uint32_t offset, uint8_t v) {
   if (in_window(mem, e)) {
     mem.set_window8(e.address + offset, v);
   } else {
     mem.poke8(static_cast<uint8_t>(e.space), e.address + offset, v);
   }
 }
-uint8_t get_byte(const BusMemory& mem, const core::table_directory_entry& e, uint32_t offset) {
+uint8_t get_byte(const BusMemory& mem, const DirectoryEntry& e, uint32_t offset) {
   if (in_window(mem, e)) return mem.window8(e.address + offset);
   return mem.peek8(static_cast<uint8_t>(e.space), e.address + offset);
 }
@@ -60,8 +60,7 @@ bool trailing_address(const ReceivedRequest& r, uint32_t& address) {
 
 // The offset into table e of `count` values of `width` bytes from `address`: false when they do
 // not all lie inside it.
-bool inside(const core::table_directory_entry& e, uint32_t address, uint32_t bytes,
-            uint32_t& offset) {
+bool inside(const DirectoryEntry& e, uint32_t address, uint32_t bytes, uint32_t& offset) {
   if (e.address == 0 || address < e.address) return false;
   offset = address - e.address;
   return uint64_t{offset} + bytes <= e.size;
@@ -85,7 +84,7 @@ Answer tool_offsets(BusMemory& mem, const ReceivedRequest& r) {
   if (single) {
     // The values go where the request says, inside the type's table.
     const ToolPlace p = tool_place(lathe, memory_type, static_cast<uint16_t>(type), first);
-    const core::table_directory_entry e = v.table(p.table);
+    const DirectoryEntry e = v.table(p.table);
     uint32_t address = 0, offset = 0;
     if (!trailing_address(r, address) || !inside(e, address, count * p.width, offset))
       return Answer::fail(5);
@@ -102,7 +101,7 @@ Answer tool_offsets(BusMemory& mem, const ReceivedRequest& r) {
     const auto n = static_cast<uint16_t>(first + k);
     for (uint16_t t = 0; t < types; ++t) {
       const ToolPlace p = tool_place(lathe, memory_type, t, n);
-      const core::table_directory_entry e = v.table(p.table);
+      const DirectoryEntry e = v.table(p.table);
       if (e.address == 0) continue;  // the CNC lacks this kind
       const uint32_t at = k * item + (lathe ? (t == 0 ? 0 : 2 + 4u * (t - 1)) : 4u * t);
       if (p.width == 1) {
@@ -125,7 +124,7 @@ Answer work_offsets(BusMemory& mem, const ReceivedRequest& r) {
   const uint32_t count = uint32_t{last} - first + 1;
   const uint32_t slots = axis == -1 ? max : 1;
   if (r.data.size() != count * slots * 4) return Answer::fail(2);
-  const core::table_directory_entry e = v.table(first < 7 ? 4 : 5);
+  const DirectoryEntry e = v.table(first < 7 ? 4 : 5);
   uint32_t address = 0, offset = 0;
   const uint32_t span = (count - 1) * max * 4 + slots * 4;
   if (!trailing_address(r, address) || !inside(e, address, span, offset)) return Answer::fail(5);
@@ -145,7 +144,7 @@ Answer axis_values(BusMemory& mem, const ReceivedRequest& r, std::vector<uint16_
   const uint32_t given = axis == -1 ? controlled : 1;
   if (r.data.size() < given * 4) return Answer::fail(2);
   for (uint16_t n : tables) {
-    const core::table_directory_entry e = v.table(n);
+    const DirectoryEntry e = v.table(n);
     if (e.address == 0) continue;
     const uint32_t from = axis == -1 ? 0 : static_cast<uint32_t>(axis - 1);
     for (uint32_t a = 0; a < given; ++a)
@@ -171,7 +170,7 @@ Answer b_offsets(BusMemory& mem, const ReceivedRequest& r) {
   if (r.data.size() != count * tables.size() * 4) return Answer::fail(2);
   for (uint32_t k = 0; k < count; ++k) {
     for (size_t i = 0; i < tables.size(); ++i) {
-      const core::table_directory_entry e = v.table(tables[i]);
+      const DirectoryEntry e = v.table(tables[i]);
       if (e.address == 0) return Answer::fail(5);
       set_table_long_in(mem, e, 4 * (first - 1 + k), r.data_long((k * tables.size() + i) * 4));
     }
@@ -189,7 +188,7 @@ Answer pitch_error(BusMemory& mem, const ReceivedRequest& r) {
   if (first < start || first > last || last >= end) return Answer::fail(3);
   const uint32_t count = uint32_t{last} - first + 1;
   if (r.data.size() != count) return Answer::fail(2);
-  const core::table_directory_entry e = v.table(29);
+  const DirectoryEntry e = v.table(29);
   uint32_t address = 0, offset = 0;
   const uint32_t bytes = last / 2u - first / 2u + 1;
   if (!trailing_address(r, address) || !inside(e, address, bytes, offset) || offset != first / 2u)

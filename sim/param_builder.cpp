@@ -7,15 +7,9 @@
 namespace kelvo::sim {
 namespace {
 
-constexpr uint16_t attr_per_axis = 0x0004;
-constexpr uint16_t attr_axis_stride = 0x0008;
-constexpr uint16_t attr_per_spindle = 0x0010;
-constexpr uint16_t attr_setting = 0x0100;
-constexpr uint16_t attr_long_entry = 0x2000;
-constexpr uint16_t attr_gap = 0x4000;
-constexpr uint16_t attr_end_of_block = 0x8000;
+namespace attr = index_attribute;
 
-uint32_t value_size(uint8_t type) { return type >= 2 ? (type == 2 ? 2u : 4u) : 1u; }
+uint32_t value_size(uint8_t type) { return index_value_size(type); }
 
 void put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));
@@ -31,47 +25,6 @@ std::vector<uint32_t> raw_values(const std::vector<int32_t>& values) {
   std::vector<uint32_t> raw(values.begin(), values.end());
   if (raw.empty()) raw.push_back(0);
   return raw;
-}
-
-// A row of a number map: numbers first..last in `table` with its base at `base`.
-struct map_row {
-  uint16_t first, last, table, base;
-};
-
-// The primary areas of the parameter map.
-constexpr map_row param_rows[] = {
-    {0, 1999, 34, 0x28},        {2000, 2435, 79, 0xa4},     {2436, 2999, 502, 0x20c},
-    {3000, 3999, 80, 0xa8},     {4000, 4799, 81, 0xac},     {4800, 8999, 82, 0xb0},
-    {9000, 9099, 35, 0x2c},     {9100, 9899, 36, 0x30},     {9900, 9999, 37, 0x34},
-    {10000, 12199, 309, 0x140}, {12200, 14899, 403, 0x1b8}, {14900, 14999, 401, 0x1b0},
-    {15000, 15999, 39, 0x3c},   {16000, 16999, 38, 0x38},   {17000, 19351, 319, 0x144},
-    {19352, 19899, 393, 0x1a0}, {19900, 19999, 475, 0x1f4}, {20000, 29999, 454, 0x1e0},
-};
-
-// The diagnosis maps: machining-center rows, then the lathe rows that differ (table 0: none).
-constexpr map_row diag_rows_m[] = {
-    {0, 429, 40, 0x58},       {430, 444, 168, 0x100}, {445, 449, 270, 0x104},
-    {450, 457, 41, 0x5c},     {458, 460, 441, 0x1d0}, {461, 509, 43, 0x64},
-    {510, 519, 166, 0xd8},    {520, 529, 44, 0x68},   {530, 539, 45, 0x6c},
-    {540, 549, 46, 0x70},     {550, 559, 271, 0x108}, {560, 580, 273, 0x110},
-    {581, 669, 320, 0x134},   {670, 679, 489, 0x1fc}, {680, 689, 450, 0x1d8},
-    {690, 699, 400, 0x1a8},   {700, 709, 383, 0x198}, {710, 729, 417, 0x1c0},
-    {730, 749, 418, 0x1c8},   {900, 989, 47, 0x74},   {990, 999, 48, 0x78},
-    {1100, 1349, 498, 0x204},
-};
-constexpr map_row diag_rows_t[] = {
-    {461, 499, 167, 0xdc},
-    {520, 559, 271, 0x108},
-    {560, 569, 272, 0x10c},
-    {900, 999, 0, 0},
-};
-
-template <size_t N>
-const map_row* find_row(const map_row (&rows)[N], uint16_t number) {
-  for (const map_row& r : rows) {
-    if (number >= r.first && number <= r.last) return &r;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -157,16 +110,16 @@ void IndexBuilder::write() {
         const uint32_t missing = e.number - current;
         if (missing > max_gap_) break;
         if (missing > 0) {
-          put16(bytes, attr_gap);
+          put16(bytes, attr::gap);
           put16(bytes, static_cast<uint16_t>(missing));
         }
-        const uint16_t attribute = e.attribute | (e.long_entry ? attr_long_entry : 0);
+        const uint16_t attribute = e.attribute | (e.long_entry ? attr::long_entry : 0);
         put16(bytes, attribute);
         put16(bytes, static_cast<uint16_t>(offsets[{table, e.number}]));
         if (e.long_entry) put16(bytes, 0);
         current = e.number + 1u;
       }
-      put16(bytes, attr_end_of_block);
+      put16(bytes, attr::end_of_block);
       const uint16_t length = static_cast<uint16_t>(bytes.size() - block - 6);
       std::memcpy(bytes.data() + block, &length, 2);
     }
@@ -204,14 +157,13 @@ ParamBuilder& ParamBuilder::axis_stride_502(uint16_t v) {
 }
 
 bool ParamBuilder::default_area(uint16_t number, uint16_t& table, uint16_t& base) const {
-  const map_row* row = find_row(param_rows, number);
-  if (row == nullptr) return false;
-  table = row->table;
-  base = row->base;
-  if (table == 82 && path_ >= 5) {  // loader paths keep 4800-8999 in table 80
-    table = 80;
-    base = 0xa8;
+  const NumberArea* area = find_area(param_areas, number);
+  if (area == nullptr) return false;
+  if (path_ >= first_loader_path && area->first == loader_param_area_4800.first) {
+    area = &loader_param_area_4800;
   }
+  table = area->table;
+  base = area->base;
   return true;
 }
 
@@ -228,23 +180,24 @@ ParamBuilder& ParamBuilder::build() {
     Entry e{s.number,           static_cast<uint16_t>((s.type & 3) | s.attributes),
             value_size(s.type), raw_values(s.values),
             value_size(s.type), s.long_entry};
-    if (s.kind == ValueKind::per_axis) e.attribute |= attr_per_axis;
+    if (s.kind == ValueKind::per_axis) e.attribute |= attr::per_axis;
     if (s.kind == ValueKind::per_spindle) {
-      e.attribute |= attr_per_spindle;
+      e.attribute |= attr::per_spindle;
       e.stride = spindle_stride_;
     }
     if (s.strided) {
-      e.attribute |= attr_axis_stride;
+      e.attribute |= attr::axis_stride;
       if (s.kind == ValueKind::per_axis) {
         e.stride = (s.number >= 2436 && table502) ? axis_stride_502_ : axis_stride_;
       }
     }
-    if (s.setting) e.attribute |= attr_setting;
+    if (s.setting) e.attribute |= attr::setting;
     add_entry(table, base, std::move(e));
   }
   PathRef path = image_->path(path_);
-  path.config_word(0xc4, axis_stride_).config_word(0xc6, spindle_stride_);
-  path.config_word(0x214, axis_stride_502_);
+  path.config_word(config::axis_stride, axis_stride_)
+      .config_word(config::spindle_stride, spindle_stride_)
+      .config_word(config::axis_stride_from_2436, axis_stride_502_);
   write();
   return *this;
 }
@@ -253,7 +206,8 @@ ParamBuilder& ParamBuilder::build() {
 
 DiagBuilder::DiagBuilder(CncImage& image, uint16_t path) : IndexBuilder(image, path) {
   const SystemInfo& info = image.path(path).info();
-  m_map_ = info.length >= 0x1a ? info.machining_kind == 1 : info.machine_type == two_chars(" M");
+  m_map_ = info.length >= system_info::machining_kind + 2 ? info.machining_kind == 1
+                                                          : info.machine_type == two_chars(" M");
 }
 
 DiagBuilder& DiagBuilder::add(const DiagSpec& def) {
@@ -265,17 +219,17 @@ DiagBuilder& DiagBuilder::add(const DiagSpec& def) {
 }
 
 DiagBuilder& DiagBuilder::use_table42() {
-  route(450, 457, 42, 0x60);
-  image_->path(path_).table(78, {0x01});
+  route(diag_area_42.first, diag_area_42.last, diag_area_42.table, diag_area_42.base);
+  image_->path(path_).table(diag_switch_table, {0x01});
   return *this;
 }
 
 bool DiagBuilder::default_area(uint16_t number, uint16_t& table, uint16_t& base) const {
-  const map_row* row = m_map_ ? nullptr : find_row(diag_rows_t, number);
-  if (row == nullptr) row = find_row(diag_rows_m, number);
-  if (row == nullptr || row->table == 0) return false;
-  table = row->table;
-  base = row->base;
+  const NumberArea* area =
+      m_map_ ? find_area(diag_areas_m, number) : find_area(diag_areas_t, number);
+  if (area == nullptr) return false;
+  table = area->table;
+  base = area->base;
   return true;
 }
 
@@ -287,8 +241,11 @@ DiagBuilder& DiagBuilder::build() {
     Entry e{s.number,         static_cast<uint16_t>((type & 3) | s.attributes),
             value_size(type), raw_values(s.values),
             value_size(type), s.long_entry};
-    if (s.per_axis) e.attribute |= attr_per_axis;
-    if (s.bit >= 0) e.attribute |= static_cast<uint16_t>(0x0008 | (s.bit & 7) << 8);
+    if (s.per_axis) e.attribute |= attr::per_axis;
+    if (s.bit >= 0) {
+      e.attribute |=
+          static_cast<uint16_t>(attr::single_bit | (s.bit & 7) << attr::bit_number_shift);
+    }
     add_entry(table, base, std::move(e));
   }
   write();

@@ -1,13 +1,13 @@
 #include "sim/pm_handlers.h"
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 #include "sim/pm_data.h"
 #include "sim/state_handlers.h"
 
 namespace kelvo::sim {
 namespace {
 
-void put_byte(BusMemory& mem, const core::table_directory_entry& e, uint32_t offset, uint8_t v) {
+void put_byte(BusMemory& mem, const DirectoryEntry& e, uint32_t offset, uint8_t v) {
   if (e.space == default_window_space_code)
     mem.poke8(window_space, window_base + e.address + offset, v);
   else
@@ -15,8 +15,8 @@ void put_byte(BusMemory& mem, const core::table_directory_entry& e, uint32_t off
 }
 
 // Codes and their text length into a record: codes at `at`, the length byte at `length_at`.
-void put_name(BusMemory& mem, const core::table_directory_entry& e, uint32_t base,
-              const ReceivedRequest& r, uint32_t at, uint32_t length_at) {
+void put_name(BusMemory& mem, const DirectoryEntry& e, uint32_t base, const ReceivedRequest& r,
+              uint32_t at, uint32_t length_at) {
   uint8_t codes[50] = {};
   const uint32_t n = r.data.empty() ? 0 : std::min<uint32_t>(r.data[0], 50);
   for (uint32_t i = 0; i < 50 && i + 1 < r.data.size(); ++i) codes[i] = r.data[1 + i];
@@ -30,14 +30,14 @@ void install_pm_handlers(CncServer& server, BusMemory& mem) {
   BusMemory* m = &mem;
   server.on(770, [m](const ReceivedRequest& r) {
     const uint16_t k = r.arguments[0];
-    const core::table_directory_entry e = table_entry_in(*m, r.ring_path, 482);
+    const DirectoryEntry e = table_entry_in(*m, r.ring_path, 482);
     if (k < 1 || k > 10 || e.size < 530 || r.data.size() < 51) return Answer::fail(2);
     put_name(*m, e, 53u * (k - 1), r, 1, 52);
     return Answer::ok();
   });
   server.on(769, [m](const ReceivedRequest& r) {
     const uint16_t k = r.arguments[0], fields = r.arguments[1];
-    const core::table_directory_entry e = table_entry_in(*m, r.ring_path, 481);
+    const DirectoryEntry e = table_entry_in(*m, r.ring_path, 481);
     if (k < 1 || k > 10 || e.size < 620 || r.data.size() < 56) return Answer::fail(2);
     if ((fields & 8) != 0 && r.data[55] > 4)
       return Answer::fail(5, {4, 0, static_cast<uint8_t>(k), 0});

@@ -322,7 +322,7 @@ const std::vector<uint16_t>& ProgramBuilder::chunks_of(uint32_t number) const {
   return chains_.at(number);
 }
 
-core::table_directory_entry ProgramBuilder::edit_counter_entry() const {
+DirectoryEntry ProgramBuilder::edit_counter_entry() const {
   return image_->path(path_).entry_of(440);
 }
 

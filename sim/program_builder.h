@@ -69,7 +69,7 @@ class ProgramBuilder {
   const std::vector<uint16_t>& chunks_of(uint32_t number) const;  // the chain, first to last
   uint16_t first_chunk(uint32_t number) const { return chunks_of(number).front(); }
   uint32_t address_of(uint16_t chunk) const;  // in the table space
-  core::table_directory_entry edit_counter_entry() const;
+  DirectoryEntry edit_counter_entry() const;
   // Damaged chains: rewrite a chunk's next or previous word in the image.
   ProgramBuilder& set_next(uint16_t chunk, uint16_t next);
   ProgramBuilder& set_previous(uint16_t chunk, uint16_t previous);

@@ -9,8 +9,7 @@ namespace {
 
 constexpr uint32_t modal_n_value = 96;  // the N item of modal block 0
 
-void set_table_word_in(BusMemory& mem, const core::table_directory_entry& e, uint32_t offset,
-                       uint16_t v) {
+void set_table_word_in(BusMemory& mem, const DirectoryEntry& e, uint32_t offset, uint16_t v) {
   const uint32_t low = table_long_in(mem, e, offset & ~3u);
   const uint32_t shift = 8 * (offset & 3);
   if (shift > 16) return;  // the handlers write aligned words only
@@ -18,14 +17,14 @@ void set_table_word_in(BusMemory& mem, const core::table_directory_entry& e, uin
 }
 
 void set_status_byte1(BusMemory& mem, uint16_t path, uint8_t v) {
-  const core::table_directory_entry e = table_entry_in(mem, path, 28);
+  const DirectoryEntry e = table_entry_in(mem, path, 28);
   if (e.address == 0) return;
   const uint32_t word = table_long_in(mem, e, 0);
   set_table_long_in(mem, e, 0, (word & ~0xff00u) | (uint32_t{v} << 8));
 }
 
 bool set_long(BusMemory& mem, uint16_t path, uint16_t table, uint32_t offset, uint32_t v) {
-  const core::table_directory_entry e = table_entry_in(mem, path, table);
+  const DirectoryEntry e = table_entry_in(mem, path, table);
   if (e.address == 0 || e.size < offset + 4) return false;
   set_table_long_in(mem, e, offset, v);
   return true;
@@ -93,7 +92,7 @@ void install_program_state_handlers(CncServer& server, BusMemory& mem,
     return Answer::ok();
   });
   if (!options.acknowledge_resets) return;
-  const core::table_directory_entry e = table_entry_in(mem, 1, 405);
+  const DirectoryEntry e = table_entry_in(mem, 1, 405);
   if (e.address == 0) return;
   mem.on_write(static_cast<uint8_t>(e.space), e.address, 2, [m, e](uint8_t, uint32_t, uint32_t) {
     set_table_word_in(*m, e, 2, static_cast<uint16_t>(table_long_in(*m, e, 0)));

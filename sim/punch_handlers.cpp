@@ -49,10 +49,10 @@ std::optional<KindPlace> magazine_kind(uint16_t kind) {
   }
 }
 
-uint8_t bus_space(const core::table_directory_entry& e) {
+uint8_t bus_space(const DirectoryEntry& e) {
   return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
 }
-uint32_t bus_address(const core::table_directory_entry& e, uint32_t address) {
+uint32_t bus_address(const DirectoryEntry& e, uint32_t address) {
   return e.space == default_window_space_code ? window_base + address : address;
 }
 
@@ -99,7 +99,7 @@ Answer serve_item(BusMemory& mem, const ReceivedRequest& r) {
   } else {
     table = 241, entry = first, place = tool_kind(kind);
   }
-  const core::table_directory_entry e = table_entry_in(mem, r.path, table);
+  const DirectoryEntry e = table_entry_in(mem, r.path, table);
   if (e.size == 0 || e.address == 0) return Answer::fail(6);
   if (!place) return Answer::fail(4);
   const uint8_t space = bus_space(e);

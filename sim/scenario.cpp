@@ -272,7 +272,7 @@ class Reader {
   static std::vector<uint8_t> declared_table(Machine& m, uint16_t path, uint16_t n) {
     std::vector<uint8_t> bytes;
     if (!has_table(m, path, n)) return bytes;
-    const core::table_directory_entry e = m.image.path(path).entry_of(n);
+    const DirectoryEntry e = m.image.path(path).entry_of(n);
     const bool window = e.space == m.image.window_space_code;
     for (uint32_t i = 0; i < e.size; ++i)
       bytes.push_back(window ? m.image.peek8(window_space, window_base + e.address + i)

@@ -2,26 +2,24 @@
 
 #include <vector>
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 
 namespace kelvo::sim {
 namespace {
 
-uint32_t path_window(uint16_t path) { return uint32_t(path - 1) << 16; }
-
-bool in_window(const BusMemory& mem, const core::table_directory_entry& e) {
+bool in_window(const BusMemory& mem, const DirectoryEntry& e) {
   return e.space == mem.peek16(board_area, window_space_code_word);
 }
 
 // The controlled axes of a path, from its system information record.
 uint16_t controlled_axes(const BusMemory& mem, uint16_t path) {
-  const RingLayout info = ring_layout_in(mem, path, core::info_channel);
-  return mem.window16(info.window + info.buffers + 0x16);
+  const RingLayout info = ring_layout_in(mem, path, channel::info);
+  return mem.window16(info.window + info.buffers + system_info::controlled_axes);
 }
 
 // Clears the u32 slots of table n whose bit is set in `mask`.
 void clear_slots(BusMemory& mem, uint16_t path, uint16_t n, uint32_t mask) {
-  const core::table_directory_entry e = table_entry_in(mem, path, n);
+  const DirectoryEntry e = table_entry_in(mem, path, n);
   if (e.address == 0) return;
   for (uint32_t i = 0; i < 32 && 4 * i + 4 <= e.size; ++i) {
     if ((mask >> i) & 1) set_table_long_in(mem, e, 4 * i, 0);
@@ -30,21 +28,12 @@ void clear_slots(BusMemory& mem, uint16_t path, uint16_t n, uint32_t mask) {
 
 }  // namespace
 
-core::table_directory_entry table_entry_in(const BusMemory& mem, uint16_t path, uint16_t n) {
-  const uint32_t window = path_window(path);
-  if (n >= mem.window16(window + core::window_header::directory_count)) return {};
-  const uint32_t at = window + mem.window32(window + core::window_header::directory) + 8u * n;
-  return {mem.window16(at), mem.window16(at + 2), mem.window32(at + 4)};
-}
-
-uint32_t table_long_in(const BusMemory& mem, const core::table_directory_entry& e,
-                       uint32_t offset) {
+uint32_t table_long_in(const BusMemory& mem, const DirectoryEntry& e, uint32_t offset) {
   if (in_window(mem, e)) return mem.window32(e.address + offset);
   return mem.peek32(static_cast<uint8_t>(e.space), e.address + offset);
 }
 
-void set_table_long_in(BusMemory& mem, const core::table_directory_entry& e, uint32_t offset,
-                       uint32_t v) {
+void set_table_long_in(BusMemory& mem, const DirectoryEntry& e, uint32_t offset, uint32_t v) {
   if (in_window(mem, e)) {
     mem.set_window32(e.address + offset, v);
   } else {
@@ -62,7 +51,7 @@ void install_state_handlers(CncServer& server, BusMemory& mem, const StateIdenti
     const size_t given = r.data.size() / 4;
     if (given < (axis == -1 ? axes : 1u)) return Answer::fail(2);
     for (uint16_t table : {uint16_t{21}, uint16_t{332}}) {
-      const core::table_directory_entry e = table_entry_in(*m, r.ring_path, table);
+      const DirectoryEntry e = table_entry_in(*m, r.ring_path, table);
       if (e.address == 0) continue;
       if (axis == -1) {
         for (uint32_t i = 0; i < axes; ++i) set_table_long_in(*m, e, 4 * i, r.data_long(4 * i));

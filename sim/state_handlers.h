@@ -19,11 +19,8 @@ inline constexpr uint16_t cnc_id_request = 772;
 // serves).
 void install_state_handlers(CncServer& server, BusMemory& mem, const StateIdentity& identity);
 
-// The directory entry of table n of a path, as the CNC's memory holds it (all zeros beyond the
-// directory), and the u32 values of a table by slot.
-core::table_directory_entry table_entry_in(const BusMemory& mem, uint16_t path, uint16_t n);
-uint32_t table_long_in(const BusMemory& mem, const core::table_directory_entry& e, uint32_t offset);
-void set_table_long_in(BusMemory& mem, const core::table_directory_entry& e, uint32_t offset,
-                       uint32_t v);
+// The u32 values of a table (an entry of table_entry_in) by slot.
+uint32_t table_long_in(const BusMemory& mem, const DirectoryEntry& e, uint32_t offset);
+void set_table_long_in(BusMemory& mem, const DirectoryEntry& e, uint32_t offset, uint32_t v);
 
 }  // namespace kelvo::sim

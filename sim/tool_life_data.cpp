@@ -155,7 +155,7 @@ void build_tool_life(CncImage& cnc, uint16_t path, const ToolLifeData& data) {
 
 void add_tool_life_data(Machine& machine) {
   for (auto& [p, data] : machine.paths) {
-    if (p >= core::first_loader_path) continue;  // loaders change no tools
+    if (p >= first_loader_path) continue;  // loaders change no tools
     const SystemInfo& info = machine.image.path(p).info();
     const bool mill = info.machining_kind == 1 ||
                       (info.machining_kind == 0 && info.machine_type == two_chars(" M"));

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 #include "sim/presets.h"
 #include "sim/state_handlers.h"
 
@@ -26,9 +26,9 @@ class PathArea {
       : mem_(mem), shape_(shape), records_(table_entry_in(mem, path, 85)) {
     // The offset count and the lathe number width as the CNC's memory holds them.
     const uint32_t window = (uint32_t{path} - 1) << 16;
-    const uint32_t config = window + mem.window32(window + core::window_header::config_block);
+    const uint32_t config = window + mem.window32(window + window_header::config_block);
     const uint16_t offsets = mem.window16(config + 6);
-    const core::table_directory_entry t100 = table_entry_in(mem, path, 100);
+    const DirectoryEntry t100 = table_entry_in(mem, path, 100);
     shape_.large_offsets = offsets > 400;
     shape_.wide_lathe =
         offsets >= 400 || (t100.address != 0 &&
@@ -121,7 +121,7 @@ class PathArea {
 
   BusMemory& mem_;
   ToolLifeShape shape_;
-  core::table_directory_entry records_;
+  DirectoryEntry records_;
 };
 
 // Group and index checks of the requests; the answer when they fail.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/directory.h"
+#include "sim/cnc_layout.h"
 #include "sim/state_handlers.h"
 
 namespace kelvo::sim {
@@ -33,10 +33,10 @@ bool item_field(uint16_t kind, ItemField& f) {
   return true;
 }
 
-uint8_t bus_space(const core::table_directory_entry& e) {
+uint8_t bus_space(const DirectoryEntry& e) {
   return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
 }
-uint32_t bus_address(const core::table_directory_entry& e) {
+uint32_t bus_address(const DirectoryEntry& e) {
   return e.space == default_window_space_code ? window_base + e.address : e.address;
 }
 
@@ -170,7 +170,7 @@ std::shared_ptr<ToolStore> install_tool_mgmt_handlers(
     return Answer::ok();
   });
   on(639, [&mem](const ReceivedRequest& r, ToolStore::PathStore&) {
-    const core::table_directory_entry e = table_entry_in(mem, r.ring_path, group_table);
+    const DirectoryEntry e = table_entry_in(mem, r.ring_path, group_table);
     const uint32_t first = r.arguments[0], n = r.arguments[2];
     if (e.size == 0 || first + n > e.size || r.data.size() < 2 * n) return Answer::fail(3);
     for (uint32_t i = 0; i < n; ++i)
@@ -182,7 +182,7 @@ std::shared_ptr<ToolStore> install_tool_mgmt_handlers(
     kv_comm_param record;
     std::memcpy(&record, r.data.data(), sizeof record);
     for (const auto& [n, bytes] : comm_tables(record)) {
-      const core::table_directory_entry e = table_entry_in(mem, r.ring_path, n);
+      const DirectoryEntry e = table_entry_in(mem, r.ring_path, n);
       if (e.size < bytes.size()) return Answer::fail(5);
       for (size_t i = 0; i < bytes.size(); ++i)
         mem.poke8(bus_space(e), bus_address(e) + static_cast<uint32_t>(i), bytes[i]);

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BusMemoryTest, OwnSpaceIsReadThroughTheWindow) {
   // The directory count of path 1, at window offset 0x1c.
   uint16_t count = 0;
-  ASSERT_EQ(cnc_rdfbusmem(h_, 1, kOwn, core::window_header::directory_count, 1, &count), 0);
+  ASSERT_EQ(cnc_rdfbusmem(h_, 1, kOwn, sim::window_header::directory_count, 1, &count), 0);
   EXPECT_EQ(count, sim::CncImage::default_directory_count);
   mem().set_window32(0x2000, 0x11223344);
   mem().poke32(kOwn, 0x2000, 0x55667788);  // the space itself is not read

@@ -21,6 +21,10 @@ using sim::CncImage;
 bool same(const table_directory_entry& a, const table_directory_entry& b) {
   return a.size == b.size && a.space == b.space && a.address == b.address;
 }
+// An entry the library read against the one the CNC holds.
+bool matches(const table_directory_entry& a, const sim::DirectoryEntry& b) {
+  return a.size == b.size && a.space == b.space && a.address == b.address;
+}
 
 constexpr table_directory_entry garbage = {0x1111, 0x2222, 0x33333333};
 
@@ -43,7 +47,7 @@ class DirectoryLookups : public ImageTest {
     cnc.path(1).directory_count(168);
     load(cnc);
   }
-  table_directory_entry present_{}, last_{};
+  sim::DirectoryEntry present_{}, last_{};
 };
 
 struct LookupCase {
@@ -82,7 +86,7 @@ TEST_F(DirectoryLookups, AnswersByIndexAndPresence) {
 TEST_F(DirectoryLookups, ReturnsTheEntryAsStored) {
   table_directory_entry e;
   ASSERT_EQ(core::get_table_entry(100, e), 0);
-  EXPECT_TRUE(same(e, present_));
+  EXPECT_TRUE(matches(e, present_));
   EXPECT_EQ(e.size, 3);
   EXPECT_EQ(e.space, CncImage::table_space);
   ASSERT_EQ(core::get_table_entry(101, e), 0);  // absent, returned as it is
@@ -97,7 +101,7 @@ TEST_F(DirectoryLookups, ReturnsTheEntryAsStored) {
 }
 
 TEST_F(DirectoryLookups, EntryAtByteOffsetStopsAtTheCount) {
-  EXPECT_TRUE(same(core::get_table_entry_at(8 * 167), last_));
+  EXPECT_TRUE(matches(core::get_table_entry_at(8 * 167), last_));
   EXPECT_TRUE(same(core::get_table_entry_at(8 * 168), {}));  // the stored entry is not read
   EXPECT_TRUE(same(core::get_table_entry_at(0xfffffff8), {}));
 }
@@ -136,7 +140,7 @@ TEST_F(ImageTest, AuxiliaryEntriesNeedLevelTwoAndAnIndexBelowTheCount) {
   EXPECT_EQ(core::get_aux_table_entry(2, a, b), -1);
   EXPECT_EQ(a, 0u);
   EXPECT_EQ(b, 0u);
-  cnc.path(1).header_long(core::window_header::level, 1);
+  cnc.path(1).header_long(sim::window_header::level, 1);
   load(cnc);
   EXPECT_EQ(core::get_aux_table_entry(0, a, b), -1);
 }
@@ -233,7 +237,7 @@ TEST_F(ImageTest, InfoAddressIsSlotZeroOfTheInformationChannelOfThePath) {
   CncImage cnc = CncImage::with_loader(2);
   cnc.path(5).info().controlled_axes = 4;
   load(cnc, 5);
-  const sim::RingLayout& info = cnc.path(5).ring_layout(core::info_channel);
+  const sim::RingLayout& info = cnc.path(5).ring_layout(sim::channel::info);
   EXPECT_EQ(conn->system_info_address, info.buffers);
   EXPECT_EQ(core::get_controlled_axes(), 4);
   select(1);
@@ -371,10 +375,10 @@ TEST_F(ImageTest, FixedAreasByTypeWhenTable169IsAbsent) {
 TEST_F(ImageTest, Table169IsTheSystemAndConfigurationArea) {
   CncImage cnc = CncImage::mill();
   load(cnc);
-  const table_directory_entry t169 = cnc.path(1).entry_of(169);
+  const sim::DirectoryEntry t169 = cnc.path(1).entry_of(169);
   table_directory_entry e;
   core::locate_system_area(e);
-  EXPECT_TRUE(same(e, t169));
+  EXPECT_TRUE(matches(e, t169));
   EXPECT_EQ(core::locate_config_area().address, t169.address);
   // The configuration area takes table 169 with a size alone; the system area needs both.
   cnc.path(1).entry(169, 0x10, 7, 0);

@@ -67,7 +67,7 @@ class EngineTest : public ImageTest {
       if (count != 0) return false;
     return true;
   }
-  sim::RingView request_ring() { return cnc.path(1).ring_view(mem(), core::request_channel); }
+  sim::RingView request_ring() { return cnc.path(1).ring_view(mem(), sim::channel::request); }
 
   platform::FakeClock clock;
   CncImage cnc;
@@ -380,7 +380,7 @@ TEST_F(EngineTest, LateAnswerOfAnExchangeThatGaveUpIsNotTakenForTheNext) {
   server->script(code, {Answer::none()});
   ASSERT_EQ(core::send_command(code, 0, 0, 0, true, false), 13);
   // The CNC answers the first request after all, with status 5.
-  auto response = cnc.path(1).ring_view(mem(), core::response_channel);
+  auto response = cnc.path(1).ring_view(mem(), sim::channel::response);
   response.put_record(0, {0x58, 0x02, 5, 0, 0, 0});
   response.set_cnc_index(1);
   EXPECT_EQ(core::send_command(code, 0, 0, 0, true, false), 0);
@@ -393,7 +393,7 @@ class ForeignResponse : public EngineTest, public ::testing::WithParamInterface<
 
 TEST_P(ForeignResponse, IsDroppedAndTheWaitGoesOn) {
   core::engine_config().response_timeout_ms = 100;
-  auto response = cnc.path(1).ring_view(mem(), core::response_channel);
+  auto response = cnc.path(1).ring_view(mem(), sim::channel::response);
   server->on(code, [&](const sim::ReceivedRequest&) {
     const uint16_t at = response.cnc_index();
     response.put_record(at, {0x59, 0x02, 5, 0, 0, 0});  // request 601, status 5

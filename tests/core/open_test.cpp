@@ -43,7 +43,7 @@ void copy_main_paths(CncImage& cnc, uint16_t last) {
     path.info() = cnc.path(1).info();
     path.info().pmc_flag = '0';
     for (uint16_t n = 0; n < cnc.path(1).directory_count(); ++n) {
-      const table_directory_entry e = cnc.path(1).entry_of(n);
+      const sim::DirectoryEntry e = cnc.path(1).entry_of(n);
       path.entry(n, e.size, e.space, e.address);
     }
   }

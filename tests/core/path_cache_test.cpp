@@ -16,6 +16,10 @@ namespace {
 bool same(const core::table_directory_entry& a, const core::table_directory_entry& b) {
   return a.size == b.size && a.space == b.space && a.address == b.address;
 }
+// A table entry the library read against the one the CNC holds.
+bool matches(const core::table_directory_entry& a, const sim::DirectoryEntry& b) {
+  return a.size == b.size && a.space == b.space && a.address == b.address;
+}
 
 bool zero(const core::table_directory_entry& e) {
   return e.size == 0 && e.space == 0 && e.address == 0;
@@ -59,10 +63,10 @@ TEST_F(PathCacheTest, OnePathCopiesItsEntriesAndLeavesTheOtherSlotsEmpty) {
   EXPECT_EQ(r.directory_count, cnc.path(1).directory_count());
   EXPECT_EQ(r.config_size, sim::CncImage::default_config_size);
   EXPECT_EQ(r.config_word_18, 0x1234u);
-  EXPECT_TRUE(same(r.table_53, cnc.path(1).entry_of(53)));
-  EXPECT_TRUE(same(r.table_331, cnc.path(1).entry_of(331)));
-  EXPECT_TRUE(same(r.table_446, cnc.path(1).entry_of(446)));
-  EXPECT_TRUE(same(r.table_12, cnc.path(1).entry_of(12)));
+  EXPECT_TRUE(matches(r.table_53, cnc.path(1).entry_of(53)));
+  EXPECT_TRUE(matches(r.table_331, cnc.path(1).entry_of(331)));
+  EXPECT_TRUE(matches(r.table_446, cnc.path(1).entry_of(446)));
+  EXPECT_TRUE(matches(r.table_12, cnc.path(1).entry_of(12)));
   EXPECT_TRUE(zero(r.table_416));  // an absent table
   EXPECT_EQ(core::cached_machine_type(), 1);
   EXPECT_EQ(core::cached_spindle_count(), 1);
@@ -101,7 +105,7 @@ TEST_P(DerivedEntryTest, PlacesInTable23FollowTable308) {
   load();
   fill();
   const core::table_record_cache& r = core::cached_table_record();
-  const core::table_directory_entry t23 = cnc.path(1).entry_of(23);
+  const sim::DirectoryEntry t23 = cnc.path(1).entry_of(23);
   const uint16_t size = c.table308_size < 0 ? 0 : static_cast<uint16_t>(c.table308_size);
   EXPECT_TRUE(same(r.modal_program_reference, {2, t23.space, t23.address + 250}));
   EXPECT_TRUE(same(r.modal_program_position, {4, t23.space, t23.address + 252}));
@@ -134,8 +138,8 @@ TEST_F(PathCacheTest, TwoPathsAreReadFromTheirOwnWindows) {
   EXPECT_EQ(core::cached_spindle_count(), 2);  // the current path's
   EXPECT_EQ(core::cached_controlled_axes(), 3);
   EXPECT_EQ(core::cached_machine_type(), 2);
-  EXPECT_TRUE(same(core::cached_table_record().table_53, cnc.path(2).entry_of(53)));
-  EXPECT_FALSE(same(core::cached_table_record_of_path(1).table_53, cnc.path(2).entry_of(53)));
+  EXPECT_TRUE(matches(core::cached_table_record().table_53, cnc.path(2).entry_of(53)));
+  EXPECT_FALSE(matches(core::cached_table_record_of_path(1).table_53, cnc.path(2).entry_of(53)));
   for (uint16_t p = 3; p <= 8; ++p) {
     EXPECT_EQ(core::cached_table_record_of_path(p).directory_count, 0) << p;
   }
@@ -152,7 +156,7 @@ TEST_F(PathCacheTest, LoaderPathsTakeSlotsFiveOn) {
   }
   use_path(6);
   EXPECT_EQ(core::cached_spindle_count(), 6);
-  EXPECT_TRUE(same(core::cached_table_record().table_53, cnc.path(6).entry_of(53)));
+  EXPECT_TRUE(matches(core::cached_table_record().table_53, cnc.path(6).entry_of(53)));
 }
 
 // Every path window exists with spindles = path, so a slot's spindle count shows whether it was
@@ -210,7 +214,7 @@ TEST_F(PathCacheTest, FilledOnceAndNeverRefreshed) {
   fill();
   EXPECT_EQ(core::cached_spindle_count(), 1);
   EXPECT_TRUE(same(core::cached_table_record().table_53, before));
-  EXPECT_FALSE(same(before, cnc.path(1).entry_of(53)));
+  EXPECT_FALSE(matches(before, cnc.path(1).entry_of(53)));
 
   core::reset_path_caches();
   fill();
@@ -242,7 +246,7 @@ TEST_F(PathCacheTest, CopyTableEntryOfPathUsesOneBasedNumbers) {
     core::table_directory_entry e{1, 1, 1};
     EXPECT_EQ(core::copy_table_entry_of_path(2, c.number, e), c.result) << c.number;
     if (c.result == 1) {
-      EXPECT_TRUE(same(e, cnc.path(2).entry_of(c.table))) << c.number;
+      EXPECT_TRUE(matches(e, cnc.path(2).entry_of(c.table))) << c.number;
     } else {
       EXPECT_TRUE(zero(e)) << c.number;
     }

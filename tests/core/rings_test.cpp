@@ -92,8 +92,8 @@ TEST_F(RingsTest, HeaderAddressesByChannelCode) {
 }
 
 TEST_F(RingsTest, DescriptorsCopyTheSixRingHeaders) {
-  cnc.path(1).ring(core::request_channel, 5, 0x80);
-  const uint32_t header = cnc.path(1).ring_layout(core::request_channel).header;
+  cnc.path(1).ring(sim::channel::request, 5, 0x80);
+  const uint32_t header = cnc.path(1).ring_layout(sim::channel::request).header;
   cnc.path(1).window_word(header + 0x02, 0x1234).window_word(header + 0x1a, 0x5678);
   load(cnc);
   for (int i = 0; i < core::ring_count; ++i) {
@@ -115,7 +115,7 @@ TEST_F(RingsTest, DescriptorsCopyTheSixRingHeaders) {
 
 TEST_F(RingsTest, DescriptorsFollowThePath) {
   cnc = CncImage::two_path();
-  cnc.path(2).ring(core::request_channel, 4, 0x80);
+  cnc.path(2).ring(sim::channel::request, 4, 0x80);
   load(cnc, 2);
   EXPECT_EQ(core::descriptor(ring_id::request).slot_count, 4);
   select(1);
@@ -136,7 +136,7 @@ class PostRequest : public RingsTest, public ::testing::WithParamInterface<PostC
 
 TEST_P(PostRequest, AdvancesThePcIndexWithItsDoorbell) {
   const PostCase& c = GetParam();
-  cnc.path(1).ring(core::request_channel, c.slots, 0x40);
+  cnc.path(1).ring(sim::channel::request, c.slots, 0x40);
   load(cnc);
   view(core::request_channel).set_pc_index(c.pc);
   view(core::request_channel).set_cnc_index(c.cnc);
@@ -185,7 +185,7 @@ TEST_F(RingsTest, RingHasRoomUnlessTheSuccessorIsTheCncIndex) {
     SCOPED_TRACE(std::to_string(c.slots) + " " + std::to_string(c.cnc) + " " +
                  std::to_string(c.index));
     cnc = CncImage();
-    cnc.path(1).ring(core::dnc_channel, c.slots, 0x40);
+    cnc.path(1).ring(sim::channel::dnc, c.slots, 0x40);
     load(cnc);
     view(core::dnc_channel).set_cnc_index(c.cnc);
     EXPECT_EQ(core::ring_has_room(ring_id::dnc, c.index), c.rc);
@@ -200,9 +200,9 @@ TEST_F(RingsTest, CurrentSlotsAreAtThePcIndex) {
   view(core::response_channel).set_pc_index(5);
   uint32_t slot = 0;
   ASSERT_EQ(core::current_request_slot(slot), 0);
-  EXPECT_EQ(slot, cnc.path(1).ring_layout(core::request_channel).slot_array + 24);
+  EXPECT_EQ(slot, cnc.path(1).ring_layout(sim::channel::request).slot_array + 24);
   ASSERT_EQ(core::current_response_slot(slot), 0);
-  EXPECT_EQ(slot, cnc.path(1).ring_layout(core::response_channel).slot_array + 40);
+  EXPECT_EQ(slot, cnc.path(1).ring_layout(sim::channel::response).slot_array + 40);
   view(core::response_channel).set_pc_index(CncImage::request_slots);
   slot = 0;
   EXPECT_EQ(core::current_response_slot(slot), -2);
@@ -212,7 +212,7 @@ TEST_F(RingsTest, CurrentSlotsAreAtThePcIndex) {
 TEST_F(RingsTest, IndexBlockIsReadFromTheRingHeaderAgain) {
   cnc.path(1);
   load(cnc);
-  const sim::RingLayout& r = cnc.path(1).ring_layout(core::request_channel);
+  const sim::RingLayout& r = cnc.path(1).ring_layout(sim::channel::request);
   const uint32_t moved = 0x9000;  // a free place of the path window
   mem().set_window32(r.header + 0x1c, moved);
   mem().set_window16(moved + 0, 1);  // CNC index
@@ -228,7 +228,7 @@ class RequestForms : public RingsTest {
  protected:
   void SetUp() override {
     RingsTest::SetUp();
-    cnc.path(1).ring(core::request_channel, 4, 64);
+    cnc.path(1).ring(sim::channel::request, 4, 64);
     load(cnc);
     conn->current_path = 3;  // the path number written is the connection's
     slot_ = core::ring_slot_address(ring_id::request, 1);
@@ -436,7 +436,7 @@ TEST_F(RingsTest, IndexWordsAreMirroredAtTheDoorbell) {
   };
   cnc.path(1);
   load(cnc);
-  const sim::RingLayout& r = cnc.path(1).ring_layout(core::upload_channel);
+  const sim::RingLayout& r = cnc.path(1).ring_layout(sim::channel::upload);
   watch(core::upload_channel);
   for (const IndexCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -115,7 +115,7 @@ TEST_F(AdCommTest, MissingSettingsTableLeavesTheRecord) {
 }
 
 TEST_F(AdCommTest, RecordLargerThanTheSlotIsRefused) {
-  cnc.path(1).ring(core::request_channel, 8, 128);
+  cnc.path(1).ring(sim::channel::request, 8, 128);
   arrange();
   const kv_comm_param w = settings("A", "B");
   EXPECT_EQ(cnc_wrcomparam(handle, &w), 2);

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, InterferenceWriteChecks,
                                            WriteCheckCase{1, 0, 9, -1, 2, 9}));
 
 TEST_F(InterferenceTest, WritesAreChunkedAndTheClippedLastIsLeftInTheRecord) {
-  cnc.path(1).ring(core::request_channel, 8, 12 + 4 * 6 * 2 + 4);  // two sets per request
+  cnc.path(1).ring(sim::channel::request, 8, 12 + 4 * 6 * 2 + 4);  // two sets per request
   arrange("MM", 5);
   std::vector<int32_t> buffer(2 + 6 * 5, 0);
   auto* w = reinterpret_cast<kv_interference*>(buffer.data());

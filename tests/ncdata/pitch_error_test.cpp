@@ -93,7 +93,7 @@ TEST_F(OffsetTest, PitchChecksBeforeSending) {
 }
 
 TEST_F(OffsetTest, PitchWriteSplitsAtTheSlotAndRefusesASlotWithoutRoom) {
-  cnc.path(1).ring(core::request_channel, 8, 20);  // 4 numbers a request
+  cnc.path(1).ring(sim::channel::request, 8, 20);  // 4 numbers a request
   offsets().pitch(100);
   open_offsets();
   kv_pitch_error w{};

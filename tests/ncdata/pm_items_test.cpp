@@ -297,7 +297,7 @@ TEST_F(PmItemsTest, OtherCncStatusesPassThrough) {
 
 // A request slot too small for a write's data answers 2 and sends nothing (not a cut request).
 TEST_F(PmItemsTest, WritesThatOutgrowTheSlotAreRefused) {
-  cnc.path(1).ring(core::request_channel, 8, 40);
+  cnc.path(1).ring(sim::channel::request, 8, 40);
   arrange();
   const kv_pm_item w = item("TOOL", 3, 2000, 100);
   kv_pm_name name{};

@@ -342,7 +342,7 @@ struct DamagedSizeCase {
 class DamagedSizes : public ToolLifeTest, public ::testing::WithParamInterface<DamagedSizeCase> {
  protected:
   void poke16(uint16_t table, uint32_t offset, uint16_t value) {
-    const core::table_directory_entry e = cnc.path(1).entry_of(table);
+    const sim::DirectoryEntry e = cnc.path(1).entry_of(table);
     if (e.space == cnc.window_space_code)
       board_->node(0).poke16(sim::window_space, sim::window_base + e.address + offset, value);
     else

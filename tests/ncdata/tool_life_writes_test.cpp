@@ -342,7 +342,7 @@ class SmallSlots : public ToolLifeTest, public ::testing::WithParamInterface<Sma
 TEST_P(SmallSlots, RangeWritesSendNothing) {
   const SmallSlotCase& c = GetParam();
   shape = {.mill = true, .eight_digit = true, .max_groups = 8, .max_tools = 2};
-  cnc.path(1).ring(core::request_channel, 8, c.slot_size);
+  cnc.path(1).ring(sim::channel::request, 8, c.slot_size);
   arrange();
   const std::vector<uint8_t> rec = range(1, 2, std::vector<uint8_t>(2 * 16, 0));
   const auto length = static_cast<int16_t>(rec.size());

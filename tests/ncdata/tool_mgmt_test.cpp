@@ -315,7 +315,7 @@ TEST_F(ToolMgmtTest, GroupDataStopsAtTheLastDataNumber) {
 }
 
 TEST_F(ToolMgmtTest, GroupWriteGoesInChunksOfTheSlotAndReadsBack) {
-  cnc.path(1).ring(core::request_channel, 8, 256);
+  cnc.path(1).ring(sim::channel::request, 8, 256);
   arrange();
   auto data_write = std::make_unique<kv_tool_group_write>();
   data_write->first = 0;
@@ -367,7 +367,7 @@ struct SmallSlotCase {
 };
 
 TEST_F(ToolMgmtTest, DataThatOutgrowTheSlotAreRefused) {
-  cnc.path(1).ring(core::request_channel, 8, 16);
+  cnc.path(1).ring(sim::channel::request, 8, 16);
   data.tools = {{.number = 1, .record = pattern()}};
   data.geometry = {{1, {1, 2, 3, 4, 5}}};
   data.magazines = {{1, 4, 0}};

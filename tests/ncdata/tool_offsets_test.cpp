@@ -291,7 +291,7 @@ class ToolSmallSlot : public OffsetTest, public ::testing::WithParamInterface<Sl
 TEST_P(ToolSmallSlot, SplitsOrRefusesWithoutPostingEmptyRequests) {
   const SlotCase& c = GetParam();
   if (c.lathe) cnc = sim::CncImage::lathe();
-  cnc.path(1).ring(core::request_channel, 8, c.slot_size);
+  cnc.path(1).ring(sim::channel::request, 8, c.slot_size);
   offsets().tool_offsets(c.lathe ? 1 : 2, 16);
   open_offsets();
   std::vector<uint8_t> record(8 + 8 * 36, 0);

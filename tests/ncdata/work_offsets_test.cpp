@@ -116,7 +116,7 @@ TEST_F(OffsetTest, NoTable4Answers6) {
 }
 
 TEST_F(OffsetTest, WorkOffsetWriteWithSmallSlots) {
-  cnc.path(1).ring(core::request_channel, 8, 40);  // 24 data bytes: not one set of 8 slots
+  cnc.path(1).ring(sim::channel::request, 8, 40);  // 24 data bytes: not one set of 8 slots
   offsets().work_offsets(7);
   open_offsets();
   kv_work_offset w{};

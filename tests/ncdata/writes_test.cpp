@@ -151,7 +151,7 @@ class MultiWrite : public NcdataTest, public ::testing::WithParamInterface<Multi
 TEST_P(MultiWrite, PacksRecordsWithoutTheirPadding) {
   const MultiCase& c = GetParam();
   params[1] = writable();
-  if (c.slot_size != 0) cnc.path(1).ring(core::request_channel, 8, c.slot_size);
+  if (c.slot_size != 0) cnc.path(1).ring(sim::channel::request, 8, c.slot_size);
   open();
   const int16_t length = c.length != 0 ? c.length : static_cast<int16_t>(c.buffer.size());
   const int16_t rc = c.setting ? cnc_wrsets(handle, length, c.buffer.data())

@@ -15,7 +15,7 @@
 namespace kelvo::sim {
 namespace {
 
-namespace h = core::window_header;
+namespace h = sim::window_header;
 
 // Reads of one path window in a BusMemory, as the open reads them.
 struct Window {
@@ -184,12 +184,15 @@ TEST(CncImage, SystemAreaSlotsKeepMemoryAndTransferArea) {
   const uint32_t area = cnc.system_area();
   EXPECT_EQ(cnc.path(1).table_address(169), area);
   EXPECT_EQ(mem.peek16(CncImage::table_space, area + 0xc4), 0x4107);
-  EXPECT_EQ(mem.peek8(CncImage::table_space, area + 0xc8), core::transfer_segment_code);
+  EXPECT_EQ(mem.peek8(CncImage::table_space, area + 0xc8), sim::transfer_area_fields::segment_code);
   EXPECT_EQ(mem.peek32(CncImage::table_space, area + 0x486), 0x123000u);
   EXPECT_EQ(mem.peek32(CncImage::table_space, area + 0x48a), 0x80u);
-  EXPECT_EQ(cnc.path(1).table_address(core::transfer_table), core::transfer_bias + t.area);
-  EXPECT_EQ(mem.peek32(4, window_base + t.area + 0x30), core::transfer_bias + t.header);
-  EXPECT_EQ(mem.peek32(4, window_base + t.area + 0x34), core::transfer_bias + t.data);
+  EXPECT_EQ(cnc.path(1).table_address(sim::transfer_area_fields::table),
+            sim::transfer_area_fields::bias + t.area);
+  EXPECT_EQ(mem.peek32(4, window_base + t.area + sim::transfer_area_fields::header_pointer),
+            sim::transfer_area_fields::bias + t.header);
+  EXPECT_EQ(mem.peek32(4, window_base + t.area + sim::transfer_area_fields::data_pointer),
+            sim::transfer_area_fields::bias + t.data);
   EXPECT_EQ(mem.peek32(4, window_base + t.header), 0x2000u);
 }
 
@@ -200,11 +203,11 @@ TEST(CncImage, PathsMadeLaterGetTheSystemArea) {
 
 TEST(RingView, ActsAsTheCncSide) {
   CncImage cnc;
-  cnc.path(2).ring(core::request_channel, 4, 32);
-  const RingLayout& r = cnc.path(2).ring_layout(core::request_channel);
+  cnc.path(2).ring(sim::channel::request, 4, 32);
+  const RingLayout& r = cnc.path(2).ring_layout(sim::channel::request);
   BusMemory mem;
   cnc.write_to(mem);
-  RingView view = cnc.path(2).ring_view(mem, core::request_channel);
+  RingView view = cnc.path(2).ring_view(mem, sim::channel::request);
   EXPECT_EQ(mem.window16(0x10000 + r.header), 4);
   EXPECT_EQ(view.buffer(3), 0x10000 + r.buffers + 3 * 32);
   view.put_record(3, std::vector<uint8_t>(40, 0xab));  // clipped to the buffer

@@ -64,13 +64,13 @@ TEST_F(CncServerTest, LogsTheRequestAsReceivedAndAnswersOnTheResponseRing) {
   EXPECT_EQ(log[0].arguments, (std::array<uint16_t, 3>{7, 0, 0}));
   EXPECT_EQ(log[0].data, (bytes{1, 2, 3}));
   EXPECT_EQ(log[0].slot_length, 15);
-  EXPECT_EQ(ring(2, core::request_channel).cnc_index(), 1) << "taken by the CNC";
-  EXPECT_EQ(ring(2, core::response_channel).record(0),
+  EXPECT_EQ(ring(2, sim::channel::request).cnc_index(), 1) << "taken by the CNC";
+  EXPECT_EQ(ring(2, sim::channel::response).record(0),
             (bytes{42, 0, 5, 0, 4, 0, 0x02, 0x01, 0x04, 0x03}));
   int16_t status = 0;
   EXPECT_EQ(core::peek_response(42, &status), 0);
   EXPECT_EQ(status, 5);
-  EXPECT_EQ(ring(1, core::request_channel).cnc_index(), 0) << "path 1's ring saw nothing";
+  EXPECT_EQ(ring(1, sim::channel::request).cnc_index(), 0) << "path 1's ring saw nothing";
 }
 
 TEST_F(CncServerTest, ScriptedAnswersComeFirstThenTheHandlerThenTheDefault) {
@@ -97,12 +97,12 @@ TEST_F(CncServerTest, AnAnswerAfterPollsIsSeenOnlyThen) {
 
 TEST_F(CncServerTest, NoAnswerAndRingReset) {
   server->answer(13, Answer::none());
-  server->answer(14, Answer::reset(core::dnc_channel));
+  server->answer(14, Answer::reset(sim::channel::dnc));
   ASSERT_EQ(post(13), 0);
   ASSERT_EQ(post(14), 0);
-  EXPECT_EQ(ring(1, core::request_channel).cnc_index(), 2) << "both taken";
-  EXPECT_EQ(ring(1, core::response_channel).cnc_index(), 0) << "neither answered";
-  EXPECT_EQ(ring(1, core::dnc_channel).reset_flag(), 1);
+  EXPECT_EQ(ring(1, sim::channel::request).cnc_index(), 2) << "both taken";
+  EXPECT_EQ(ring(1, sim::channel::response).cnc_index(), 0) << "neither answered";
+  EXPECT_EQ(ring(1, sim::channel::dnc).reset_flag(), 1);
   EXPECT_EQ(server->received(), 2u);
 }
 
@@ -142,7 +142,7 @@ TEST_F(CncServerTest, RequestFaultsHoldDelayOrFailEveryAnswer) {
 TEST_F(CncServerTest, ResponsesWaitForRoomInTheResponseRing) {
   // Eight slots hold seven responses; the eighth waits until the library takes one.
   for (uint16_t i = 0; i < 8; ++i) ASSERT_EQ(post(20, i), 0);
-  auto response = ring(1, core::response_channel);
+  auto response = ring(1, sim::channel::response);
   EXPECT_EQ(response.cnc_index(), 7);
   core::take_response();
   EXPECT_EQ(response.cnc_index(), 0);

@@ -82,7 +82,7 @@ TEST(ProgramBuilder, KeywordTextsShareTheTablesSixtyFourKilobytes) {
   CncImage cnc = CncImage::mill();
   ProgramBuilder programs(cnc);
   programs.keywords({"IF", "GOTO"}).build();
-  const core::table_directory_entry t = cnc.path(1).entry_of(55);
+  const sim::DirectoryEntry t = cnc.path(1).entry_of(55);
   EXPECT_EQ(t.size, 4);
   const uint32_t second =
       (t.address & 0xffff0000u) | cnc.peek16(CncImage::table_space, t.address + 2);

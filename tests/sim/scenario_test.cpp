@@ -19,7 +19,7 @@ namespace {
 
 // The bytes of table n of path 1 in the built image.
 std::vector<uint8_t> built_table(CncImage& image, uint16_t n, uint16_t path = 1) {
-  const core::table_directory_entry e = image.path(path).entry_of(n);
+  const sim::DirectoryEntry e = image.path(path).entry_of(n);
   std::vector<uint8_t> bytes;
   for (uint32_t i = 0; i < e.size; ++i)
     bytes.push_back(image.peek8(static_cast<uint8_t>(e.space), e.address + i));
@@ -104,9 +104,9 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(d.operator_messages[0].text, "PALLET READY");
        EXPECT_EQ(d.programs.back().number, 55u);
        CncImage image = s.machines[0].build();
-       const core::table_directory_entry running = image.path(1).entry_of(12);
+       const sim::DirectoryEntry running = image.path(1).entry_of(12);
        EXPECT_EQ(image.peek16(static_cast<uint8_t>(running.space), running.address), 55);
-       const core::table_directory_entry absolute = image.path(1).entry_of(16);
+       const sim::DirectoryEntry absolute = image.path(1).entry_of(16);
        EXPECT_EQ(image.peek32(static_cast<uint8_t>(absolute.space), absolute.address + 4),
                  static_cast<uint32_t>(-2000));
      }},

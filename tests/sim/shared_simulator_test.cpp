@@ -233,7 +233,7 @@ TEST_F(SharedSimulatorTest, WatchedRangesFollowTheHooks) {
   mem.remove_hook(id);
   EXPECT_FALSE(shared.watched(3, 0x55, 0x100, 4));
   // The doorbells of node 0's CNC stay watched while node 3's hooks change.
-  const RingLayout request = cnc_.path(1).ring_layout(core::request_channel);
+  const RingLayout request = cnc_.path(1).ring_layout(sim::channel::request);
   EXPECT_TRUE(shared.watched(0, request.doorbell_space, request.doorbell, 2));
 
   // More ranges than the list holds: every write is noticed.
@@ -256,8 +256,8 @@ TEST_F(SharedSimulatorTest, RequestPostedThroughTheDeviceIsServedAndAnswered) {
 
   // As the library posts a request: the 12-byte form in slot 0, its length, the PC index and
   // the doorbell.
-  const RingLayout request = cnc_.path(1).ring_layout(core::request_channel);
-  const RingLayout response = cnc_.path(1).ring_layout(core::response_channel);
+  const RingLayout request = cnc_.path(1).ring_layout(sim::channel::request);
+  const RingLayout response = cnc_.path(1).ring_layout(sim::channel::response);
   write_bytes(request.buffers, {0x41, 0x01, 1, 0, 2, 0, 7, 0, 8, 0, 9, 0, 0xaa, 0xbb});
   write16(0, window_space, window_base + request.slot_array, 14);
   write16(0, window_space, window_base + request.index_block + 2, 1);
@@ -284,8 +284,8 @@ TEST_F(SharedSimulatorTest, DelayedAnswerComesWhenItsTimeIsDueAndHoldsBackTheNex
   platform::FakeClock clock;
   platform::set_clock(&clock);
   sim_->server(0)->answer(321, Answer::ok({0x11}).after_time(50));
-  const RingLayout request = cnc_.path(1).ring_layout(core::request_channel);
-  const RingLayout response = cnc_.path(1).ring_layout(core::response_channel);
+  const RingLayout request = cnc_.path(1).ring_layout(sim::channel::request);
+  const RingLayout response = cnc_.path(1).ring_layout(sim::channel::response);
   auto post = [&](uint16_t slot, uint16_t code) {
     write_bytes(request.buffers + slot * request.buffer_size,
                 {uint8_t(code), uint8_t(code >> 8), 1, 0, 0, 0});
@@ -374,7 +374,7 @@ TEST_F(SharedSimulatorTest, NoticesOfAStoppedSimulatorAreDroppedWithoutWaiting) 
 }
 
 TEST_F(SharedSimulatorTest, StoppedSimulatorLeavesEveryLinkDownAndTheBoardDead) {
-  const RingLayout request = cnc_.path(1).ring_layout(core::request_channel);
+  const RingLayout request = cnc_.path(1).ring_layout(sim::channel::request);
   sim_.reset();  // the device keeps its mapping of the removed object
   EXPECT_EQ(read16(0, board_registers, link_register_addr) & link_up_bit, 0);
   EXPECT_EQ(read16(0, window_space, window_base + 0x1c), 0xffff);

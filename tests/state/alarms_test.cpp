@@ -190,7 +190,7 @@ TEST_P(SpindleAlarms, CopyTheCodeBytes) {
   for (uint16_t t : c.empty_tables) alarms.table(t, {});
   cnc.path(1).info().spindles = c.spindles;
   open();
-  memory().set_window16(core::window_header::directory_count, c.directory_count);
+  memory().set_window16(sim::window_header::directory_count, c.directory_count);
   uint8_t out[8];
   std::memset(out, 0xee, sizeof out);
   EXPECT_EQ(cnc_rdspdlalm(handle, out), c.result);

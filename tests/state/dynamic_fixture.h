@@ -50,11 +50,11 @@ class DynamicTest : public StateTest {
 
   // A u16 of table n of path 1 as the CNC holds it now, and a configuration word of path 1.
   void set_table_word(uint16_t n, uint32_t offset, uint16_t v) {
-    const core::table_directory_entry e = sim::table_entry_in(mem(), 1, n);
+    const sim::DirectoryEntry e = sim::table_entry_in(mem(), 1, n);
     mem().poke16(static_cast<uint8_t>(e.space), e.address + offset, v);
   }
   uint16_t config_word(uint32_t offset) {
-    return mem().window16(mem().window32(core::window_header::config_block) + offset);
+    return mem().window16(mem().window32(sim::window_header::config_block) + offset);
   }
 
   sim::DynamicValues values;

@@ -394,7 +394,7 @@ TEST_P(ModuleConfig, SetsThePathsWordsAndTheCommonOnes) {
     path.info() = cnc.path(1).info();
     path.info().pmc_flag = '0';
     for (uint16_t n = 0; n < cnc.path(1).directory_count(); ++n) {
-      const core::table_directory_entry e = cnc.path(1).entry_of(n);
+      const sim::DirectoryEntry e = cnc.path(1).entry_of(n);
       path.entry(n, e.size, e.space, e.address);
     }
   }

@@ -83,7 +83,7 @@ class StateTest : public core::test::OpenTest {
   }
   // The directory's entry count as the CNC states it now (after the open's checks).
   void directory_count_now(uint16_t count, uint16_t path = 1) {
-    mem().set_window16((uint32_t(path - 1) << 16) + core::window_header::directory_count, count);
+    mem().set_window16((uint32_t(path - 1) << 16) + sim::window_header::directory_count, count);
   }
 
   CncImage cnc = CncImage::mill();  // 8 axis slots, 3 controlled axes, 1 spindle

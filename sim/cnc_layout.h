@@ -1,0 +1,358 @@
+// The CNC's own layouts of what it shows the PC: the path window header, the table directory,
+// the system information record, the configuration block, the channel header table with its
+// rings, the request and response records, the parameter and diagnosis index tables with their
+// number maps, the system area and the program transfer area, the PMC directory and program
+// memory. The simulated CNC lays out and reads its memory with these and nothing else, so that
+// it and the library meet only in memory, as a real CNC and the library do.
+//
+// Offsets are byte offsets into the structure named; every value is little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace kelvo::sim {
+
+// ----- Little-endian fields in a byte buffer -----
+
+inline uint16_t load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t load32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+inline void store16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void store32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Two characters in memory order as one u16, the way the CNC stores its type codes:
+// two_chars(" Q") is 0x5120.
+constexpr uint16_t two_chars(const char (&s)[3]) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[0]) | (static_cast<uint8_t>(s[1]) << 8));
+}
+
+// ----- Path windows -----
+
+// Path p (1 to 8) owns the 64 KB of the CNC window from absolute window offset (p - 1) << 16.
+constexpr uint32_t path_window_size = 0x10000;
+constexpr uint32_t path_window(uint16_t path) { return uint32_t(path - 1) << 16; }
+
+// The path window header; offsets and the addresses its fields hold are path-relative.
+namespace window_header {
+constexpr uint32_t level = 0x00;                // u32; 2 or more: the auxiliary directory is valid
+constexpr uint32_t channel_table = 0x0c;        // u32: the channel header table
+constexpr uint32_t directory_count = 0x1c;      // u16: table directory entries
+constexpr uint32_t config_size = 0x1e;          // u16: bytes of the configuration block
+constexpr uint32_t directory = 0x20;            // u32: table directory entry 0
+constexpr uint32_t config_block = 0x24;         // u32: the configuration block
+constexpr uint32_t pmc_directory_count = 0x30;  // u16
+constexpr uint32_t pmc_reserved = 0x32;         // u16
+constexpr uint32_t pmc_directory = 0x34;        // u32: PMC directory entry 0
+constexpr uint32_t aux_count = 0x4c;            // u16: auxiliary directory entries
+constexpr uint32_t aux_directory = 0x50;        // u32: auxiliary directory entry 0
+}  // namespace window_header
+
+// A table directory entry (entry n at the directory + 8 x n). A size or address of 0: the
+// table is absent. An address in the window space code is an absolute window offset.
+namespace directory_entry {
+constexpr uint32_t size = 0;     // u16, bytes of the table
+constexpr uint32_t space = 2;    // u16, memory space code
+constexpr uint32_t address = 4;  // u32
+constexpr uint32_t length = 8;
+}  // namespace directory_entry
+
+// A table directory entry as values.
+struct DirectoryEntry {
+  uint16_t size = 0;
+  uint16_t space = 0;
+  uint32_t address = 0;
+  bool present() const { return size != 0 && address != 0; }
+};
+inline DirectoryEntry load_directory_entry(const uint8_t* p) {
+  return {load16(p + directory_entry::size), load16(p + directory_entry::space),
+          load32(p + directory_entry::address)};
+}
+
+// An auxiliary directory entry: two u32 values of the table's user.
+constexpr uint32_t aux_entry_length = 8;
+
+// ----- System information record: the buffer of slot 0 of the information channel; its
+// length is that slot's length word, and a field beyond it is missing. -----
+namespace system_info {
+constexpr uint32_t max_axes = 0x02;         // u16: axis slots of per-axis records
+constexpr uint32_t type_code = 0x04;        // u16, two characters (" Q")
+constexpr uint32_t machine_type = 0x06;     // u16, two characters (" M", " T", ...)
+constexpr uint32_t series = 0x08;           // u32, four characters
+constexpr uint32_t version = 0x0c;          // u32, four characters
+constexpr uint32_t axes_text = 0x10;        // u16, two characters
+constexpr uint32_t path_count = 0x12;       // byte; 0 and 0x20 mean 1
+constexpr uint32_t pmc_flag = 0x13;         // byte; '1' when the path has a PMC
+constexpr uint32_t spindles = 0x14;         // u16
+constexpr uint32_t controlled_axes = 0x16;  // u16
+constexpr uint32_t machining_kind = 0x18;   // u16, 1 = M, 2 = T; from length 0x1a
+constexpr uint32_t option_flags = 0x1a;     // u16; from length 0x1c
+constexpr uint32_t loader_paths = 0x1c;     // u16; from length 0x1e with option bit 0
+constexpr uint32_t program_coding = 0x1e;   // u32; from length 0x22 with option bit 1
+constexpr uint32_t reserved = 0x22;         // u32; from length 0x26 with option bit 2
+constexpr uint32_t record_size = 0x26;
+constexpr uint16_t option_loader_paths = 0x01;
+constexpr uint16_t option_program_coding = 0x02;
+constexpr uint16_t option_reserved = 0x04;
+}  // namespace system_info
+
+// Paths 5 on are loader paths (at most four).
+constexpr uint16_t first_loader_path = 5;
+constexpr uint16_t max_loader_paths = 4;
+
+// ----- Configuration block: the words the simulated CNC itself reads -----
+namespace config {
+constexpr uint32_t tool_offset_type = 0x02;        // u16: tool offset memory type
+constexpr uint32_t tool_offset_count = 0x06;       // u16
+constexpr uint32_t work_offset_count = 0x0a;       // u16
+constexpr uint32_t macro_variable_type = 0x0e;     // u16
+constexpr uint32_t pitch_error_points = 0x1e;      // u16
+constexpr uint32_t program_slots = 0x22;           // u16: program directory slots
+constexpr uint32_t axis_stride = 0xc4;             // u16: between a parameter's axis values
+constexpr uint32_t spindle_stride = 0xc6;          // u16: between its spindle values
+constexpr uint32_t axis_stride_from_2436 = 0x214;  // u16: the axis stride when table 502 exists
+}  // namespace config
+
+// ----- Channels and rings -----
+
+// Channel codes of the rings of every path.
+namespace channel {
+constexpr uint16_t request = 0x104;   // the PC puts requests
+constexpr uint16_t dnc = 0x106;       // DNC data, PC to CNC
+constexpr uint16_t download = 0x107;  // download, verify and MDI data, PC to CNC
+constexpr uint16_t response = 0x005;  // the CNC puts responses
+constexpr uint16_t info = 0x008;      // slot 0 holds the system information record
+constexpr uint16_t upload = 0x007;    // upload data, CNC to PC
+}  // namespace channel
+
+// Where the header of channel `code` (high byte h, low byte l) lies in the channel header
+// table: + 0x200 x min(h, 3) + 0x20 x l.
+constexpr uint32_t channel_header_offset(uint16_t code) {
+  const uint32_t high = code >> 8;
+  return 0x200u * (high < 3 ? high : 3) + 0x20u * (code & 0xff);
+}
+
+// A ring header; the window offsets it holds are path-relative.
+namespace ring_header {
+constexpr uint32_t slot_count = 0x00;      // u16
+constexpr uint32_t second_word = 0x02;     // u16
+constexpr uint32_t slot_array = 0x04;      // u32
+constexpr uint32_t buffer_size = 0x08;     // u16: bytes of each slot's buffer
+constexpr uint32_t flags = 0x0c;           // u16
+constexpr uint32_t doorbell_space = 0x12;  // u16
+constexpr uint32_t doorbell = 0x14;        // u32, in the doorbell space
+constexpr uint32_t third_word = 0x1a;      // u16
+constexpr uint32_t index_block = 0x1c;     // u32
+constexpr uint32_t length = 0x20;
+constexpr uint16_t enabled = 0x0001;  // flags bit: the channel is enabled
+}  // namespace ring_header
+
+// A ring's index block, and the doorbell words that repeat what the PC writes there.
+namespace ring_index {
+constexpr uint32_t cnc = 0x00;    // u16: the CNC's index
+constexpr uint32_t pc = 0x02;     // u16: the PC's index
+constexpr uint32_t reset = 0x06;  // u16: nonzero when the CNC has reset the ring
+constexpr uint32_t length = 0x08;
+constexpr uint32_t doorbell_pc = 0x00;
+constexpr uint32_t doorbell_cnc = 0x02;
+constexpr uint32_t doorbell_reset = 0x06;
+}  // namespace ring_index
+
+// A slot of a ring's slot array (slot i at the array + 8 x i).
+namespace ring_slot {
+constexpr uint32_t record_length = 0x00;  // u16: bytes of the record in the buffer
+constexpr uint32_t buffer = 0x04;         // u32: path-relative window offset of the buffer
+constexpr uint32_t length = 0x08;
+}  // namespace ring_slot
+
+// A request in a request slot's buffer: the 12-byte form; the data follow it.
+namespace request_header {
+constexpr uint32_t code = 0x00;         // u16
+constexpr uint32_t path = 0x02;         // u16
+constexpr uint32_t data_length = 0x04;  // u16
+constexpr uint32_t argument1 = 0x06;    // u16
+constexpr uint32_t argument2 = 0x08;    // u16
+constexpr uint32_t argument3 = 0x0a;    // u16
+constexpr uint32_t data = 0x0c;
+}  // namespace request_header
+
+// A response in a response slot's buffer; the detail bytes or the data follow it.
+namespace response_header {
+constexpr uint32_t code = 0x00;         // u16: the request code echoed
+constexpr uint32_t status = 0x02;       // u16
+constexpr uint32_t data_length = 0x04;  // u16: bytes that follow
+constexpr uint32_t data = 0x06;
+constexpr uint16_t busy = 25;  // status: the CNC cannot take the request now
+}  // namespace response_header
+
+// ----- Parameter and diagnosis index tables -----
+
+// An index table: an 8-byte header, then blocks {u16 L, u16 first number, u16, entries}; the
+// next block starts L + 6 bytes after a block, and a block with L = 0 ends the table. Each entry
+// starts with its attribute word; a parameter's entry then holds its value offset from the
+// area's value base (and one further word in the 6-byte form), a gap entry a count of missing
+// numbers.
+namespace index_table {
+constexpr uint32_t first_block = 8;
+constexpr uint32_t block_length = 0;  // u16 L
+constexpr uint32_t block_first = 2;   // u16: the number of the block's first entry
+constexpr uint32_t block_entries = 6;
+constexpr uint32_t block_header = 6;  // a block's length is L + this
+constexpr uint32_t entry_value = 2;   // u16: value offset, or the gap's count
+constexpr uint32_t short_entry = 4;
+constexpr uint32_t long_entry = 6;
+constexpr uint32_t end_mark = 2;
+}  // namespace index_table
+
+// Attribute bits of an index entry.
+namespace index_attribute {
+constexpr uint16_t type_mask = 0x0003;     // 0 bit flags, 1 byte, 2 word, 3 long
+constexpr uint16_t per_axis = 0x0004;      // one value per controlled axis
+constexpr uint16_t axis_stride = 0x0008;   // parameters: axis values a configuration stride apart
+constexpr uint16_t single_bit = 0x0008;    // diagnosis type 0: one bit, its number in bits 8-10
+constexpr uint16_t per_spindle = 0x0010;   // parameters: one value per spindle
+constexpr uint16_t setting = 0x0100;       // parameters: a setting
+constexpr uint16_t long_entry = 0x2000;    // the 6-byte entry
+constexpr uint16_t gap = 0x4000;           // a gap entry
+constexpr uint16_t end_of_block = 0x8000;  // the end of the block's entries
+constexpr int bit_number_shift = 8;
+constexpr uint16_t bit_number_mask = 0x0700;
+}  // namespace index_attribute
+
+// Bytes of a value of an index entry's data type.
+constexpr uint32_t index_value_size(uint16_t type) {
+  return (type & index_attribute::type_mask) == 3   ? 4
+         : (type & index_attribute::type_mask) == 2 ? 2
+                                                    : 1;
+}
+
+// An area of numbers: its index table and the configuration block offset of the u32 base of
+// its value area.
+struct NumberArea {
+  uint16_t first;
+  uint16_t last;
+  uint16_t table;
+  uint16_t base;
+};
+
+// The usual areas of parameters (the CNC's fallback tables apart), by number.
+inline constexpr NumberArea param_areas[] = {
+    {0, 1999, 34, 0x28},        {2000, 2435, 79, 0xa4},     {2436, 2999, 502, 0x20c},
+    {3000, 3999, 80, 0xa8},     {4000, 4799, 81, 0xac},     {4800, 8999, 82, 0xb0},
+    {9000, 9099, 35, 0x2c},     {9100, 9899, 36, 0x30},     {9900, 9999, 37, 0x34},
+    {10000, 12199, 309, 0x140}, {12200, 14899, 403, 0x1b8}, {14900, 14999, 401, 0x1b0},
+    {15000, 15999, 39, 0x3c},   {16000, 16999, 38, 0x38},   {17000, 19351, 319, 0x144},
+    {19352, 19899, 393, 0x1a0}, {19900, 19999, 475, 0x1f4}, {20000, 29999, 454, 0x1e0},
+};
+// The tables the CNC takes, in this order, when the usual table of an area is absent.
+struct FallbackTable {
+  uint16_t usual;
+  uint16_t table;
+  uint16_t base;
+};
+inline constexpr FallbackTable param_fallbacks[] = {
+    {502, 79, 0xa4},   {403, 411, 0x1b8}, {403, 309, 0x140},
+    {401, 411, 0x1b8}, {319, 412, 0x144}, {393, 412, 0x144},
+};
+// Loader paths keep 4800-8999 in the area of 3000-3999.
+inline constexpr NumberArea loader_param_area_4800 = {4800, 8999, 80, 0xa8};
+
+// The areas of diagnosis data of machines of type " M".
+inline constexpr NumberArea diag_areas_m[] = {
+    {0, 429, 40, 0x58},       {430, 444, 168, 0x100}, {445, 449, 270, 0x104},
+    {450, 457, 41, 0x5c},     {458, 460, 441, 0x1d0}, {461, 509, 43, 0x64},
+    {510, 519, 166, 0xd8},    {520, 529, 44, 0x68},   {530, 539, 45, 0x6c},
+    {540, 549, 46, 0x70},     {550, 559, 271, 0x108}, {560, 580, 273, 0x110},
+    {581, 669, 320, 0x134},   {670, 679, 489, 0x1fc}, {680, 689, 450, 0x1d8},
+    {690, 699, 400, 0x1a8},   {700, 709, 383, 0x198}, {710, 729, 417, 0x1c0},
+    {730, 749, 418, 0x1c8},   {900, 989, 47, 0x74},   {990, 999, 48, 0x78},
+    {1100, 1349, 498, 0x204},
+};
+// The areas of every other machine type.
+inline constexpr NumberArea diag_areas_t[] = {
+    {0, 429, 40, 0x58},       {430, 444, 168, 0x100}, {445, 449, 270, 0x104},
+    {450, 457, 41, 0x5c},     {458, 460, 441, 0x1d0}, {461, 499, 167, 0xdc},
+    {500, 509, 43, 0x64},     {510, 519, 166, 0xd8},  {520, 559, 271, 0x108},
+    {560, 569, 272, 0x10c},   {570, 580, 273, 0x110}, {581, 669, 320, 0x134},
+    {670, 679, 489, 0x1fc},   {680, 689, 450, 0x1d8}, {690, 699, 400, 0x1a8},
+    {700, 709, 383, 0x198},   {710, 729, 417, 0x1c0}, {730, 749, 418, 0x1c8},
+    {1100, 1349, 498, 0x204},
+};
+// Diagnosis 450-457 move to table 42 when bit 0 of the first byte of table 78 is set.
+inline constexpr NumberArea diag_area_42 = {450, 457, 42, 0x60};
+constexpr uint16_t diag_switch_table = 78;
+
+// The area of `number` in a map, or null.
+template <size_t N>
+constexpr const NumberArea* find_area(const NumberArea (&map)[N], uint16_t number) {
+  for (const NumberArea& a : map) {
+    if (number >= a.first && number <= a.last) return &a;
+  }
+  return nullptr;
+}
+
+// ----- System area (table 169) and the program transfer area -----
+namespace system_area_fields {
+constexpr uint16_t table = 169;
+constexpr uint32_t slot_words = 0xc0;  // sixteen u16: module ID high byte, second code low byte
+constexpr uint8_t slot_count = 16;
+constexpr uint32_t keep_memory = 0x486;  // u32 address, u32 size of the PMC's keep memory
+}  // namespace system_area_fields
+
+namespace transfer_area_fields {
+constexpr uint8_t segment_code = 120;      // the second code of the transfer segment's slot
+constexpr uint16_t table = 443;            // its entry's address is the area's, with the bias
+constexpr uint32_t bias = 0x10400000;      // CNC addresses of the area start here
+constexpr uint32_t header_pointer = 0x30;  // u32 in the area: the header's address
+constexpr uint32_t data_pointer = 0x34;    // u32 in the area: the data's address
+}  // namespace transfer_area_fields
+
+// ----- PMC -----
+
+// A PMC directory entry (entry n at the PMC directory + 8 x n).
+namespace pmc_directory_entry {
+constexpr uint32_t present = 0;  // u16, nonzero when valid
+constexpr uint32_t space = 2;    // u16
+constexpr uint32_t address = 4;  // u32
+constexpr uint32_t length = 8;
+constexpr uint16_t data_area = 0;    // the PMC data area
+constexpr uint16_t area_table = 1;   // u16 count, then that many area records
+constexpr uint16_t groups = 2;       // u16 count of control data groups
+constexpr uint16_t keep_memory = 3;  // u32 address, u32 size
+constexpr uint16_t title = 4;        // the title block
+}  // namespace pmc_directory_entry
+
+// A record of the PMC area table (record i at the table + 2 + 8 x i).
+namespace pmc_area {
+constexpr uint32_t records = 2;
+constexpr uint32_t flags = 0;   // byte
+constexpr uint32_t letter = 1;  // byte, ASCII
+constexpr uint32_t offset = 2;  // u16: first byte in the data area
+constexpr uint32_t first = 4;   // u16: first number
+constexpr uint32_t count = 6;   // u16: numbers (bytes)
+constexpr uint32_t length = 8;
+constexpr uint8_t read_only = 0x80;  // flags bit
+}  // namespace pmc_area
+
+// The letters of the PMC address types 0 to 12.
+inline constexpr char pmc_letters[] = "GFYXARTKCDMNE";
+
+// ----- Program memory: chains of 64-byte chunks -----
+namespace program_chunk {
+constexpr uint32_t size = 64;
+constexpr uint32_t codes = 60;     // bytes of codes
+constexpr uint32_t next = 60;      // u16: the next chunk's number
+constexpr uint32_t previous = 62;  // u16: the previous chunk's number
+constexpr uint32_t six_bit_codes = 80;
+constexpr uint8_t six_bit_end = 0x3f;
+constexpr uint8_t byte_end = 0xff;
+}  // namespace program_chunk
+
+}  // namespace kelvo::sim
