@@ -1266,8 +1266,8 @@ TEST(PresetCallTable, EveryStateAndNcdataCallHasARow) {
   std::set<std::string> listed;
   for (const CallRow& row : rows()) EXPECT_TRUE(listed.insert(row.call).second) << row.call;
   std::set<std::string> exported;
-  std::ifstream exports(KELVO_EXPORT_LIST);
-  ASSERT_TRUE(exports) << KELVO_EXPORT_LIST;
+  std::ifstream exports(KELVO_SOURCE_DIR "/include/kelvo32.exports");
+  ASSERT_TRUE(exports) << "the export list";
   for (std::string line; std::getline(exports, line);) exported.insert(line);
   const std::set<std::string> documented = documented_calls();
   EXPECT_GT(documented.size(), 250u);

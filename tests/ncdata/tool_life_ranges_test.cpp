@@ -283,7 +283,7 @@ TEST_P(ShortSizeWord, GroupsRunToTheMaximum) {
   shape.max_groups = 6;
   for (uint16_t g = 1; g <= 6; ++g) groups.push_back(with_tools(g, 1, 100u * g));
   arrange();
-  const core::table_directory_entry e = cnc.path(1).entry_of(85);
+  const sim::DirectoryEntry e = cnc.path(1).entry_of(85);
   cnc.path(1).entry(85, static_cast<uint16_t>(4 * built.group_size()), e.space, e.address);
   install(cnc);
 
