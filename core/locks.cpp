@@ -11,6 +11,7 @@
 #include "core/handles.h"
 #include "core/library.h"
 #include "core/process.h"
+#include "core/ring_records.h"
 
 namespace kelvo::core {
 namespace {
@@ -53,7 +54,7 @@ platform::NamedMutex* mutex_of(uint8_t node, uint16_t path_index, uint16_t numbe
     handle = platform::create_named_mutex(format_line("TorvaPxcMutex_%u_%u_%u", unsigned{node},
                                                       unsigned{path_index}, unsigned{number}),
                                           shared_object_attributes());
-    // The thread goes on as holder: the count is kept although no mutex guards the resource.
+    // Reported on every failed attempt; the next take tries again.
     if (handle == nullptr)
       platform::show_message(format_line("kelvo32.dll : CreateMutex faild %08X",
                                          static_cast<unsigned>(platform::last_error())));
@@ -69,12 +70,19 @@ void driver_lock_call(uint32_t code, uint16_t path_index, uint16_t number) {
     driver_send(code, value);
 }
 
-void os_take(uint8_t node, uint16_t path_index, uint16_t number) {
+// False when the lock is not taken: its mutex cannot be made or opened, or not waited on.
+bool os_take(uint8_t node, uint16_t path_index, uint16_t number) {
   if (process().platform_nt) {
-    if (platform::NamedMutex* mutex = mutex_of(node, path_index, number)) mutex->wait();
-  } else {
-    driver_lock_call(driver_lock_code, path_index, number);
+    platform::NamedMutex* mutex = mutex_of(node, path_index, number);
+    return mutex != nullptr && mutex->wait();
   }
+  driver_lock_call(driver_lock_code, path_index, number);
+  return true;
+}
+
+// Makes sure the lock's mutex exists in this process, without taking it.
+bool os_open(uint8_t node, uint16_t path_index, uint16_t number) {
+  return !process().platform_nt || mutex_of(node, path_index, number) != nullptr;
 }
 
 void os_give(uint8_t node, uint16_t path_index, uint16_t number) {
@@ -115,7 +123,10 @@ int take_path_lock(uint16_t path, uint16_t number) {
   if (count == nullptr) return 0;
   if (*count == UINT8_MAX) return *count;  // the count cannot grow further; it stays held
   if (++*count > 1) return *count;
-  os_take(node, path - 1, number);
+  if (!os_take(node, path - 1, number)) {
+    *count = 0;  // not held: nothing is guarded, and nothing is to be given back
+    return 0;
+  }
   return 1;
 }
 
@@ -126,6 +137,8 @@ void give_path_lock(uint16_t path, uint16_t number) {
   if (--*count == 0) os_give(node, path - 1, number);
 }
 
+path_lock::path_lock(uint16_t number) : path_lock(current_path(), number) {}
+
 int take_current_path_lock(uint16_t number) { return take_path_lock(current_path(), number); }
 
 void give_current_path_lock(uint16_t number) { give_path_lock(current_path(), number); }
@@ -134,9 +147,17 @@ int16_t take_lock(uint16_t code) {
   const uint8_t number = lock_index_of_code(code);
   if (number == no_lock) return -1;
   const int count = take_current_path_lock(number);
-  if (count == 1) return 0;
   if (count > 1) give_current_path_lock(number);
-  return -1;
+  if (count != 1) return -1;
+  // Every exchange under the request lock takes the response lock for each response: an
+  // exchange whose responses could not be taken under their lock is not begun.
+  const uint8_t response = lock_index_of_code(response_channel);
+  if (number == lock_index_of_code(request_channel) &&
+      !os_open(current_node(), current_path() - 1, response)) {
+    give_current_path_lock(number);
+    return -1;
+  }
+  return 0;
 }
 
 void give_lock(uint16_t code) {

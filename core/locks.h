@@ -18,9 +18,11 @@ constexpr uint16_t option_message_lock = 12;  // the option message area of a pa
 constexpr uint16_t reset_lock = 13;
 constexpr uint16_t key_history_lock = 14;  // the key history ring of a path
 
-// Takes lock `number` (0..15) of `path` (1..8) on the current node, waiting while another
-// thread or process holds it. Answers the thread's new nesting count (1 after a first take), or
-// 0 for a path or number outside those ranges (nothing is taken).
+// Takes lock `number` (0..15) of `path` (1..8) on the current node, waiting without time limit
+// while another thread or process holds it. Answers the thread's new nesting count (1 after a
+// first take), or 0 when nothing is taken and nothing counted: a path or number outside those
+// ranges, or a lock whose mutex cannot be made or opened (reported with a message box) or not
+// waited on. A caller that gets 0 does not use what the lock guards.
 int take_path_lock(uint16_t path, uint16_t number);
 // Gives one take back; the last one releases the lock. Nothing when the thread holds none.
 void give_path_lock(uint16_t path, uint16_t number);
@@ -29,7 +31,9 @@ int take_current_path_lock(uint16_t number);
 void give_current_path_lock(uint16_t number);
 
 // Takes the lock of a channel code: 0, or -1 (nothing taken) when the thread holds it already
-// (a lock taken by code never nests) or the code has no lock.
+// (a lock taken by code never nests), the code has no lock, or the lock cannot be taken. The
+// request lock (code 0x104) is taken only together with the opened mutex of the response lock
+// (code 5), which every exchange under it takes for each response.
 int16_t take_lock(uint16_t code);
 void give_lock(uint16_t code);
 // Gives a lock taken by code when the scope ends, also when a raised error leaves it (after a
@@ -66,18 +70,22 @@ class channel_lock {
   bool held_;
 };
 
-// Lock `number` of the current path held for one scope.
+// Lock `number` of a path (by default the current path) held for one scope; held() is false
+// when take_path_lock took nothing.
 class path_lock {
  public:
-  explicit path_lock(uint16_t number)
-      : number_(number), held_(take_current_path_lock(number) != 0) {}
+  explicit path_lock(uint16_t number);
+  path_lock(uint16_t path, uint16_t number)
+      : path_(path), number_(number), held_(take_path_lock(path, number) != 0) {}
   ~path_lock() {
-    if (held_) give_current_path_lock(number_);
+    if (held_) give_path_lock(path_, number_);
   }
   path_lock(const path_lock&) = delete;
   path_lock& operator=(const path_lock&) = delete;
+  bool held() const { return held_; }
 
  private:
+  uint16_t path_;
   uint16_t number_;
   bool held_;
 };

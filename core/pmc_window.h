@@ -78,7 +78,8 @@ int16_t check_pmc_ring(uint16_t channel);
 // 0 when the ring has room for the PC's next record; -2 when the CNC has reset channel 48; -1
 // when it is full (without `wait`, or after waiting ring_room_timeout_ms with it).
 int16_t wait_pmc_ring_space(uint16_t channel, bool wait);
-// Lock 7 for channel 32 and lock 8 for any other channel, on the current path.
+// Lock 7 for channel 32 and lock 8 for any other channel, on the current path (take_path_lock:
+// 0 when nothing is taken).
 int lock_pmc_channel(uint16_t channel);
 void unlock_pmc_channel(uint16_t channel);
 

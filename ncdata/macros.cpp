@@ -386,8 +386,15 @@ int16_t write_macros_double(int16_t first, uint32_t* count, const double* values
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (*count == 0) return 2;
   value_type_scope decimal(&macro_state::value_type, 0);
+  const auto range_end = [](int64_t next, int64_t& end) {
+    int32_t last = INT16_MAX;
+    int32_t bound = 0;
+    if (check_macro_range(static_cast<int32_t>(next), last, bound) != 0) return false;
+    end = last;
+    return true;
+  };
   return write_doubles(
-      first, INT16_MAX, *count, values,
+      first, range_end, *count, values,
       [](int64_t next, int64_t last, const value_pair* pairs, int64_t& written_last) -> int16_t {
         uint8_t record[range_head + 8 * double_chunk] = {};
         const auto first16 = static_cast<int16_t>(next);
@@ -491,13 +498,21 @@ int16_t read_doubles(int64_t first, int64_t max_number, uint32_t& count, double*
   return 0;
 }
 
-int16_t write_doubles(int64_t first, int64_t max_number, uint32_t& count, const double* values,
-                      double_writer write_chunk) {
+int16_t write_doubles(int64_t first, range_end_finder range_end, uint32_t& count,
+                      const double* values, double_writer write_chunk) {
   uint32_t done = 0;
   int64_t next = first;
   int16_t result = 0;
-  while (done < count && next <= max_number) {
-    const int64_t chunk = std::min<int64_t>({count - done, double_chunk, max_number - next + 1});
+  while (done < count) {
+    // Past the last range nothing more is written; a first number in no range is sent alone,
+    // so that the call answers the range writer's own code for it.
+    int64_t end = next;
+    if (!range_end(next, end)) {
+      if (done > 0) break;
+      end = next;
+    }
+    if (end < next) break;
+    const int64_t chunk = std::min<int64_t>({count - done, double_chunk, end - next + 1});
     const int64_t asked_last = next + chunk - 1;
     value_pair pairs[double_chunk] = {};
     for (int64_t i = 0; i < chunk; ++i) {

@@ -87,8 +87,13 @@ int16_t read_doubles(int64_t first, int64_t max_number, uint32_t& count, double*
 // reports the chunks before it).
 using double_writer = core::function_ref<int16_t(int64_t first, int64_t last,
                                                  const value_pair* pairs, int64_t& written_last)>;
-int16_t write_doubles(int64_t first, int64_t max_number, uint32_t& count, const double* values,
-                      double_writer write_chunk);
+// `range_end(next, end)` sets the last number of the range that holds `next`, false when there
+// is none. A chunk never reaches past its range, so that no value is taken from the caller's
+// buffer beyond the variables written: a count of -1 runs to the range's end, and the caller's
+// buffer holds no more than that.
+using range_end_finder = core::function_ref<bool(int64_t next, int64_t& end)>;
+int16_t write_doubles(int64_t first, range_end_finder range_end, uint32_t& count,
+                      const double* values, double_writer write_chunk);
 
 // The all-ones double of a vacant variable in the double forms.
 bool is_vacant_double(double d);

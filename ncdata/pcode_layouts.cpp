@@ -375,6 +375,16 @@ int16_t pcode_macro_layout() {
   return (core::read_space_word(e.space, e.address + 4088) & 0x80) != 0 ? 1 : 0;
 }
 
+int16_t pcode_range_end(int16_t layout, int32_t first, int32_t& end) {
+  view_holder h;
+  make_view(layout, h);
+  int32_t last = INT32_MAX;
+  bool local = false;
+  const int16_t rc = check_range(h.get(), first, last, local);
+  if (rc == 0) end = last;
+  return rc;
+}
+
 int16_t read_pcode_macros(int16_t layout, int32_t first, int32_t last, int32_t data_length,
                           uint8_t* values, int32_t& last_read) {
   if (const int16_t link = core::check_link_entry(); link != 0) return link;

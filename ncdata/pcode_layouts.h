@@ -21,6 +21,10 @@ int16_t read_pcode_macros(int16_t layout, int32_t first, int32_t last, int32_t d
 int16_t write_pcode_macros(int16_t layout, int32_t first, int32_t& last, int32_t data_length,
                            const uint8_t* values);
 
+// The last number of the range that holds `first`: 0 with it in `end`, else the code a range
+// call answers for `first` (3, or the layout's own code).
+int16_t pcode_range_end(int16_t layout, int32_t first, int32_t& end);
+
 // The info records of the layout (kv_pmacro_info; kv_pmacro_info2, its 18 bytes).
 int16_t read_pcode_macro_info(int16_t layout, kv_pmacro_info* info);
 int16_t read_pcode_macro_info2(kv_pmacro_info2* info);

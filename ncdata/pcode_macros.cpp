@@ -230,8 +230,17 @@ int16_t write_pcode_macros_double(int32_t first, int32_t* count, int16_t kind,
   if (const int16_t rc = check_double_call(count, kind); rc != 0) return rc;
   value_type_scope decimal(&macro_state::pcode_value_type, 0);
   auto total = static_cast<uint32_t>(*count);
+  const int16_t layout = pcode_macro_layout();
+  const auto range_end = [layout](int64_t next, int64_t& end) {
+    int32_t last = 0;
+    if (layout == -1 || next > INT32_MAX ||
+        pcode_range_end(layout, static_cast<int32_t>(next), last) != 0)
+      return false;
+    end = last;
+    return true;
+  };
   const int16_t rc = write_doubles(
-      first, INT32_MAX, total, values,
+      first, range_end, total, values,
       [](int64_t next, int64_t last, const value_pair* pairs, int64_t& written_last) -> int16_t {
         uint8_t record[range_head + 8 * double_chunk] = {};
         const auto from = static_cast<int32_t>(next);

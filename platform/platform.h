@@ -25,6 +25,7 @@ enum class Fault {
   CreateMapping,       // creating or opening a named shared-memory block
   MapView,             // mapping its view
   CreateMutex,         // creating a named mutex
+  OpenMutex,           // opening the existing object under a mutex's name (another account's)
   OpenDevice,          // opening a device
   Count
 };
@@ -260,9 +261,14 @@ void remove_mapping_name(const std::string& name);
 class NamedMutex {
  public:
   virtual ~NamedMutex() = default;
-  virtual void wait() = 0;  // no time limit; a holder that died hands the mutex on
+  // No time limit; a holder that died hands the mutex on. False (with the last error) when the
+  // mutex cannot be waited on: the caller does not hold it.
+  virtual bool wait() = 0;
   virtual bool release() = 0;
 };
+// Creates the named mutex or opens the existing one; null (with the last error) when neither
+// can be done. A damaged object under the name (not a whole mutex) that this process may remove
+// is replaced by a new mutex; an object that this process may not open is left as it is.
 std::unique_ptr<NamedMutex> create_named_mutex(const std::string& name,
                                                const SecurityAttributes* sa);
 void remove_mutex_name(const std::string& name);

@@ -232,6 +232,11 @@ void build_alarms(CncImage& cnc, uint16_t path, const std::vector<OperatorMessag
       .phrases(4010, {"DOOR", "", "OPEN"})
       .table(183, {0x00});  // spindle 1: no alarm code
   for (const OperatorMessage& m : messages) b.kind_message(m.kind, m.number, m.text);
+  // The number of the single-message form: the first message's.
+  if (!messages.empty())
+    b.table(31, {static_cast<uint8_t>(messages[0].number & 0xff),
+                 static_cast<uint8_t>(messages[0].number >> 8)});
+  b.line_messages({"PALLET 1 IN POSITION", "SPINDLE WARM-UP", "DOOR INTERLOCK"}, 1);
   b.build();
 }
 

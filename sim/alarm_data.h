@@ -92,7 +92,7 @@ class AlarmBuilder {
 
 // The alarms and messages of kelvo-sim's machines on every path: an overtravel alarm on the
 // first axis, a macro alarm and an external alarm with their texts, two operator messages and
-// the spindle alarm bytes (no line messages: their tables lie beyond the presets' directory).
+// the spindle alarm bytes and three line messages, the second shown.
 void add_alarm_data(CncImage& cnc);
 // The same on a kelvo-sim machine, with parameter 3207 (four operator message kinds) declared
 // on every path that does not declare it already.

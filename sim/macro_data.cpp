@@ -1,5 +1,6 @@
 #include "sim/macro_data.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -206,7 +207,14 @@ void PcodeBuilder::build() {
   cnc_.poke_bytes(s, area100, std::vector<uint8_t>(5u * l.from_100 + 8, 0));
   cnc_.poke_bytes(s, area500, std::vector<uint8_t>(5u * l.from_500 + 8, 0));
 
-  std::vector<uint8_t> t297(table297_size, 0);
+  // Table 297 is the path's system area, which other data share (the software texts, the key
+  // history ring): its bytes are kept, and the P-code words are written into it.
+  const auto old297 = p.entry_of(297);
+  std::vector<uint8_t> t297(
+      std::max<uint32_t>(table297_size, old297.address != 0 ? old297.size : 0), 0);
+  if (old297.address != 0)
+    for (uint32_t i = 0; i < old297.size; ++i)
+      t297[i] = cnc_.peek8(static_cast<uint8_t>(old297.space), old297.address + i);
   auto put16 = [&](uint32_t at, uint16_t v) { std::memcpy(&t297[at], &v, 2); };
   auto put32 = [&](uint32_t at, uint32_t v) { std::memcpy(&t297[at], &v, 4); };
   uint32_t area20000 = 0;
@@ -258,7 +266,10 @@ void PcodeBuilder::build() {
       f |= five20 ? 0x04 : 0x08;
     }
   }
-  p.table(297, t297);
+  if (old297.address != 0 && old297.size >= t297.size())
+    cnc_.poke_bytes(static_cast<uint8_t>(old297.space), old297.address, t297);  // in place
+  else
+    p.table(297, t297);
   cnc_.poke16(s, flags, f);
   p.config_long(0xd0, flags);
   p.config_word(0xd6, s);
@@ -405,6 +416,9 @@ void add_macro_data(CncImage& cnc, const PcodeLayout& pcode, uint32_t executing)
         .system(5500, 1, 0)
         .system(5521, 12500, 3)
         .system(5522, -3000, 3)
+        .system(5541, 212500, 3)  // fixture offset 2
+        .system(5542, 48000, 3)
+        .system(5543, -1500, 3)
         .exec_flag((executing & (1u << path)) != 0)
         .build();
     PcodeBuilder(cnc, path, pcode)
@@ -433,6 +447,22 @@ void add_macro_data(Machine& machine) {
   for (const auto& [p, data] : machine.paths)
     if (loader_path(p)) executing |= 1u << p;
   add_macro_data(machine.image, pcode, executing);
+  // The mill keeps its fixture offsets in tables 480 and 479 as well (the active offset's
+  // values there at twice their resolution).
+  if (machine.kind == Preset::mill)
+    machine.path(1).builders.push_back([](CncImage& cnc, uint16_t path, const PathData&) {
+      auto row = [](std::vector<int32_t> v) {
+        v.resize(8, 0);
+        std::vector<uint8_t> b(32);
+        std::memcpy(b.data(), v.data(), 32);
+        return b;
+      };
+      std::vector<uint8_t> t480 = row({12500, -3000, 0});
+      const std::vector<uint8_t> second = row({212500, 48000, -1500});
+      t480.insert(t480.end(), second.begin(), second.end());
+      t480.resize(8 * 32, 0);
+      cnc.path(path).table(480, t480).table(479, row({25000, -6000, 0}));
+    });
   for (auto& [p, data] : machine.paths) {
     // The fixture offset option (parameter 9989 bit 4).
     if (!loader_path(p)) data.default_param({.number = 9989, .type = 0, .values = {0x10}});

@@ -250,6 +250,12 @@ const PmcArea* PathData::pmc_area(char letter, uint16_t number, uint32_t n) cons
   return nullptr;
 }
 
+bool eight_digit_tool_life(const PathData& d) {
+  for (const ParamSpec& p : d.params)
+    if (p.number == 9985) return !p.values.empty() && (p.values[0] & 0x20) != 0;
+  return false;
+}
+
 // ----- Machine -----
 
 PathData& Machine::path(uint16_t p) {
@@ -290,7 +296,13 @@ CncImage Machine::build() const {
     }
     if (d.history) build_history(cnc, p, *d.history);
     d.offsets.build(cnc, p);
-    build_tool_life(cnc, p, d.tool_life);
+    {
+      // The tool-life area takes the layout that parameter 9985 (bit 5: 8-digit tool numbers)
+      // chooses as the path declares it at the end, whoever set it.
+      ToolLifeData tool_life = d.tool_life;
+      if (tool_life.shape) tool_life.shape->eight_digit = eight_digit_tool_life(d);
+      build_tool_life(cnc, p, tool_life);
+    }
     build_interference(cnc, p, d.interference);
     for (const auto& f : d.builders) f(cnc, p, d);
     PathRef path = cnc.path(p);  // table bytes last: a scenario's bytes win
@@ -333,6 +345,8 @@ Machine make_machine(Preset kind) {
       fill_path(m, 1, mill_shape, true);
       fill_path(m, 5, loader_shape, true);
       fill_path(m, 6, loader_shape, true);
+      // 8-digit tool numbers in tool life management, with its extended group values.
+      m.path(1).set_param({.number = 9985, .type = type_byte, .values = {0x20}});
       m.path(1).programs = {{.number = 1, .text = mill_program}};
       break;
     case Preset::punch:
@@ -357,6 +371,8 @@ Machine make_machine(Preset kind) {
   add_pm_data(m);
   add_interference_data(m);
   add_cutting_condition_data(m);
+  // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
+  if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
 }
 

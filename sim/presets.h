@@ -108,6 +108,10 @@ struct PathData {
   const PmcArea* pmc_area(char letter, uint16_t number, uint32_t n) const;
 };
 
+// Whether the path's parameter 9985 (bit 5) asks for 8-digit tool numbers in tool life
+// management.
+bool eight_digit_tool_life(const PathData& d);
+
 struct Machine {
   Preset kind = Preset::mill;
   CncImage image;                      // the bare machine: paths, tables, system information

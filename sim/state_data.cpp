@@ -77,13 +77,17 @@ void add_path_tables(CncImage& image, StatePreset preset, uint16_t p) {
   path.table(18, longs(std::vector<int32_t>(axes.names.size(), 0)));
   path.table(19, longs(std::vector<int32_t>(axes.names.size(), 4)));
   path.table(20, longs(std::vector<int32_t>(axes.names.size(), 12)));
-  path.table(103, {1, 0, 0, 0});
+  // Handle interrupt amounts by axis (its size also marks the overlap function there).
+  const std::vector<int32_t> interrupts = {150, -80, 25, 0, 0, 0, 0, 0};
+  path.table(103, longs({interrupts.begin(),
+                         interrupts.begin() + static_cast<std::ptrdiff_t>(axes.names.size())}));
   path.table(104, longs(std::vector<int32_t>(axes.names.size(), 0)));
 
-  // Status bytes and flag. The directory keeps its length: it ends before the status code
-  // (501) and version (504) tables, as on CNCs that predate them.
+  // Status bytes and flag, and the CNC's version word (table 504; the status code table 501
+  // stays absent).
   path.table(28, {1, 0, 3, 0, 0, 0, 0, 0});
   path.table(369, {1});
+  path.table(504, Bytes(4).u32(0, 0x00050012).get());
 
   // Module slots (the IDs follow the slot codes) and their software texts.
   Bytes slots(16);

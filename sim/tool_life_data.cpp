@@ -150,7 +150,7 @@ void build_tool_life(CncImage& cnc, uint16_t path, const ToolLifeData& data) {
   if (!data.shape) return;
   ToolLifeBuilder b(cnc, path, *data.shape);
   for (const ToolLifeGroup& g : data.groups) b.group(g);
-  b.current(data.current).build();
+  b.current(data.current).lathe_counts_time(data.lathe_time).build();
 }
 
 void add_tool_life_data(Machine& machine) {
@@ -171,7 +171,9 @@ void add_tool_life_data(Machine& machine) {
                    .count = 137,
                    .in_use = 1,
                    .tools = {{.number = 12, .length = 12, .radius = 32, .status = 3},
-                             {.number = 112, .length = 13, .radius = 33, .status = 1}}});
+                             {.number = 112, .length = 13, .radius = 33, .status = 1}},
+                   .extra1 = 450,  // the extended values, laid with 8-digit tool numbers
+                   .extra2 = 20});
       t.set_group({.number = 2,
                    .life = 600,
                    .count = 600 * 15 / 2,

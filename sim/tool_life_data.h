@@ -86,6 +86,7 @@ struct ToolLifeData {
   std::optional<ToolLifeShape> shape;
   std::vector<ToolLifeGroup> groups;
   uint16_t current = 0;
+  bool lathe_time = false;                    // table 98 bit 2: the lathe's groups count time
   ToolLifeGroup& set_group(ToolLifeGroup g);  // replaces a group of the same number
 };
 void build_tool_life(CncImage& cnc, uint16_t path, const ToolLifeData& data);

@@ -249,7 +249,10 @@ void install_tool_life_handlers(CncServer& server, BusMemory& mem,
 std::map<uint16_t, ToolLifeShape> tool_life_shapes(const Machine& machine) {
   std::map<uint16_t, ToolLifeShape> shapes;
   for (const auto& [p, data] : machine.paths)
-    if (data.tool_life.shape) shapes[p] = *data.tool_life.shape;
+    if (data.tool_life.shape) {
+      shapes[p] = *data.tool_life.shape;
+      shapes[p].eight_digit = eight_digit_tool_life(data);  // as Machine::build lays it
+    }
   return shapes;
 }
 

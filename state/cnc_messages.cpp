@@ -55,6 +55,7 @@ int16_t show_option_message(uint16_t handle, const char* text) {
   // The flag is tested and set under the path's option message lock: two callers cannot both
   // find it clear and lose one message to the other.
   core::path_lock lock(core::option_message_lock);
+  if (!lock.held()) return -6;
   if (core::read_window_word(option_flag) == 1) return -1;
   char blanks[option_text_limit];
   uint32_t n = option_text_limit;

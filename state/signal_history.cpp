@@ -188,6 +188,7 @@ int16_t write_key(uint16_t handle, int16_t key) {
   // The CNC takes keys off the ring while the library adds one: the read of the offsets and
   // the writes stay together under the key history lock of the path.
   const core::path_lock lock(core::key_history_lock);
+  if (!lock.held()) return -6;
   const uint16_t r = core::read_space_word(space, ring);
   const uint16_t w = core::read_space_word(space, ring + 2);
   const uint16_t size = core::read_space_word(space, ring + 4);

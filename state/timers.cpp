@@ -146,25 +146,13 @@ uint16_t reset_mask() {
   }
 }
 
-class path_lock {
- public:
-  path_lock(uint16_t path, uint16_t number) : path_(path), number_(number) {
-    core::take_path_lock(path, number);
-  }
-  ~path_lock() { core::give_path_lock(path_, number_); }
-  path_lock(const path_lock&) = delete;
-  path_lock& operator=(const path_lock&) = delete;
-
- private:
-  uint16_t path_, number_;
-};
-
 int16_t reset_paths() {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   table_directory_entry e{};
   if (core::get_table_entry(reset_table, e) != 0 || e.size == 0) return KV_NOT_NOW;
   const uint16_t mask = reset_mask();
-  path_lock held(1, core::reset_lock);
+  const core::path_lock held(1, core::reset_lock);
+  if (!held.held()) return KV_LOCK_HELD;
   const uint16_t request = table_word(e, 0);
   const uint16_t acknowledge = table_word(e, 2);
   // Toggle the masked paths with no reset pending; a pending one stays as it is.

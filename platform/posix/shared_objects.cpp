@@ -53,24 +53,6 @@ int fail_with_errno(int fd = -1) {
   return -1;
 }
 
-// Opens an existing object: a regular one only, never through a link, and at least `size`
-// bytes long.
-int open_existing(const std::string& name, std::size_t size) {
-  int fd = ::shm_open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail_with_errno(fd);
-  if (!S_ISREG(st.st_mode)) {
-    errno = EACCES;
-    return fail_with_errno(fd);
-  }
-  if (static_cast<uint64_t>(st.st_size) < size) {
-    errno = EINVAL;
-    return fail_with_errno(fd);
-  }
-  return fd;
-}
-
 // Creates the object anew (false with errno EEXIST when it exists already).
 int create_exclusive(const std::string& name, std::size_t size, mode_t mode) {
   int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -87,9 +69,14 @@ int create_exclusive(const std::string& name, std::size_t size, mode_t mode) {
 // ---------------------------------------------------------------------------------------------
 // A named mutex: a robust, process-shared, recursive pthread mutex alone in its own object. The
 // object appears under its name only fully initialised: it is built under a private name and
-// then linked to the real one, so two processes creating it at once agree on one mutex.
+// then linked to the real one, so two processes creating it at once agree on one mutex. An
+// object under the name that is too short or lacks the mark is damaged (no mutex of this layout
+// ever appears so) and is replaced.
+constexpr uint32_t mutex_magic = 0x584d504b;  // "KPMX"
+
 struct MutexObject {
   pthread_mutex_t mutex;
+  uint32_t magic;  // mutex_magic, set once the mutex is initialised
 };
 
 uint32_t thread_id() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
@@ -109,7 +96,7 @@ class PosixMutex : public NamedMutex {
     if (holder_.load() == 0) ::munmap(object_, sizeof(MutexObject));
   }
 
-  void wait() override {
+  bool wait() override {
     int rc = ::pthread_mutex_lock(&object_->mutex);
     if (rc == EOWNERDEAD) {
       // The holder died while holding it: the mutex passes to this waiter.
@@ -118,7 +105,7 @@ class PosixMutex : public NamedMutex {
     }
     if (rc != 0) {
       set_last_error(static_cast<uint32_t>(rc));
-      return;
+      return false;
     }
     // A new holder starts its own count: the one before released fully, or died holding it.
     const uint32_t self = thread_id();
@@ -127,6 +114,7 @@ class PosixMutex : public NamedMutex {
       depth_ = 0;
     }
     ++depth_;
+    return true;
   }
 
   bool release() override {
@@ -206,14 +194,55 @@ int build_object(const std::string& name, std::size_t size, mode_t mode,
 // Builds an initialised mutex object and links it to `name`. Answers the mapped object, or null
 // with errno (EEXIST when another process got there first).
 MutexObject* build_mutex_object(const std::string& name, mode_t mode) {
-  int fd = build_object(name, sizeof(MutexObject), mode,
-                        [](void* p) { return init_mutex(&static_cast<MutexObject*>(p)->mutex); });
+  int fd = build_object(name, sizeof(MutexObject), mode, [](void* p) {
+    auto* object = static_cast<MutexObject*>(p);
+    if (!init_mutex(&object->mutex)) return false;
+    object->magic = mutex_magic;
+    return true;
+  });
   if (fd < 0) return nullptr;
   MutexObject* object = map_mutex(fd);
   const int err = errno;
   ::close(fd);
   errno = err;
   return object;
+}
+
+// Maps the mutex of the object open as `fd`: 0 and the object, EBADMSG for a damaged object
+// (too short, or without the mark), or another error for an object that is not used (not a
+// regular one, or one that cannot be mapped).
+int map_existing_mutex(int fd, MutexObject*& object) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return EACCES;
+  if (static_cast<uint64_t>(st.st_size) < sizeof(MutexObject)) return EBADMSG;
+  MutexObject* mapped = map_mutex(fd);
+  if (mapped == nullptr) return errno;
+  if (mapped->magic != mutex_magic) {
+    ::munmap(mapped, sizeof(MutexObject));
+    return EBADMSG;
+  }
+  object = mapped;
+  return 0;
+}
+
+// Takes the damaged object open as `fd` away from `name`, so that a new mutex can be built under
+// it. It is renamed first and removed only when it is still the damaged object: a sound mutex
+// that another process built under the name meanwhile is put back. False with errno when this
+// process may not rename it (another account's object).
+bool remove_damaged_object(const std::string& name, int fd) {
+  struct stat damaged {};
+  if (::fstat(fd, &damaged) != 0) return false;
+  const std::string path = std::string(shm_directory) + name;
+  const std::string aside = path + ".damaged." + std::to_string(::getpid()) + "." +
+                            std::to_string(build_counter.fetch_add(1));
+  if (::rename(path.c_str(), aside.c_str()) != 0) return errno == ENOENT;  // gone already
+  struct stat moved {};
+  const bool same = ::stat(aside.c_str(), &moved) == 0 && moved.st_dev == damaged.st_dev &&
+                    moved.st_ino == damaged.st_ino;
+  if (!same) ::link(aside.c_str(), path.c_str());
+  ::unlink(aside.c_str());
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -519,15 +548,29 @@ std::unique_ptr<NamedMutex> create_named_mutex(const std::string& name,
   if (take_fault(Fault::CreateMutex)) return nullptr;
   const std::string object = shm_name(name);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = open_existing(object, sizeof(MutexObject));
+    const int fd = ::shm_open(object.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd >= 0) {
-      MutexObject* mapped = map_mutex(fd);
-      if (mapped == nullptr) {
+      if (take_fault(Fault::OpenMutex)) {
+        ::close(fd);
+        return nullptr;
+      }
+      MutexObject* mapped = nullptr;
+      const int rc = map_existing_mutex(fd, mapped);
+      if (rc == 0) {
+        ::close(fd);
+        return std::make_unique<PosixMutex>(mapped);
+      }
+      if (rc != EBADMSG) {
+        errno = rc;
+        fail_with_errno(fd);
+        return nullptr;
+      }
+      if (!remove_damaged_object(object, fd)) {
         fail_with_errno(fd);
         return nullptr;
       }
       ::close(fd);
-      return std::make_unique<PosixMutex>(mapped);
+      continue;  // build a new one, or open the one another process built meanwhile
     }
     if (errno != ENOENT) break;
     if (MutexObject* built = build_mutex_object(object, object_mode(sa)))

@@ -79,9 +79,11 @@ class Win32Mutex : public NamedMutex {
   explicit Win32Mutex(HANDLE mutex) : mutex_(mutex) {}
   ~Win32Mutex() override { ::CloseHandle(mutex_); }
   // An abandoned mutex (its holder ended holding it) passes to this waiter.
-  void wait() override {
+  bool wait() override {
     const DWORD rc = ::WaitForSingleObject(mutex_, INFINITE);
-    if (rc != WAIT_OBJECT_0 && rc != WAIT_ABANDONED) set_last_error(::GetLastError());
+    if (rc == WAIT_OBJECT_0 || rc == WAIT_ABANDONED) return true;
+    set_last_error(rc == WAIT_FAILED ? ::GetLastError() : ERROR_INVALID_HANDLE);
+    return false;
   }
   bool release() override { return ::ReleaseMutex(mutex_) ? true : fail_with_last_error(); }
 
@@ -149,8 +151,13 @@ std::unique_ptr<NamedMutex> create_named_mutex(const std::string& name,
   const std::string object = object_name(name);
   SECURITY_ATTRIBUTES attributes = attributes_of(sa);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    if (HANDLE h = ::OpenMutexA(mutex_rights, attributes.bInheritHandle, object.c_str()))
+    if (HANDLE h = ::OpenMutexA(mutex_rights, attributes.bInheritHandle, object.c_str())) {
+      if (take_fault(Fault::OpenMutex)) {
+        ::CloseHandle(h);
+        return nullptr;
+      }
       return std::make_unique<Win32Mutex>(h);
+    }
     HANDLE h = ::CreateMutexA(&attributes, FALSE, object.c_str());
     if (h != nullptr) return std::make_unique<Win32Mutex>(h);
     if (::GetLastError() != ERROR_ACCESS_DENIED) break;

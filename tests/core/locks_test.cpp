@@ -1,10 +1,12 @@
-// Named locks: nesting, the lock by code, independence of nodes and paths, contention between
-// processes, a holder that dies, the release after a link drop, and the driver's lock calls.
+// Named locks: nesting, the lock by code, independence of nodes and paths, locks that cannot be
+// made or opened, contention between processes (also over a damaged object under the lock's
+// name), a holder that dies, the release after a link drop, and the driver's lock calls.
 #include "core/locks.h"
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -214,15 +216,53 @@ TEST_F(LocksTest, LinkDropReleasesTheThreadsLocks) {
   board->uninstall();
 }
 
-TEST_F(LocksTest, MutexThatCannotBeMadeIsReportedAndTheCountKept) {
-  platform::inject_fault(platform::Fault::CreateMutex, 0x5b4);
-  EXPECT_EQ(take_path_lock(2, 7), 1);
+// A mutex that cannot be made, or whose object this process may not open, guards nothing: the
+// take answers 0 and counts nothing, the failure is shown, and a later take tries again.
+struct RefusedCase {
+  const char* name;
+  platform::Fault fault;
+};
+
+class RefusedLock : public LocksTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedLock, IsReportedAndNotCounted) {
+  // The object exists (another account's, say) for the open to be refused.
+  auto existing = platform::create_named_mutex("TorvaPxcMutex_0_1_7", nullptr);
+  ASSERT_NE(existing, nullptr);
+  platform::inject_fault(GetParam().fault, 0x5b4);
+  EXPECT_EQ(take_path_lock(2, 7), 0);
+  EXPECT_EQ(count(0, 2, 7), 0);
   EXPECT_EQ(platform::shown_messages(),
             std::vector<std::string>{"kelvo32.dll : CreateMutex faild 000005B4"});
-  EXPECT_EQ(take_path_lock(2, 7), 2);
-  give_path_lock(2, 7);
-  give_path_lock(2, 7);
+  give_path_lock(2, 7);  // nothing to give
   EXPECT_EQ(count(0, 2, 7), 0);
+  EXPECT_EQ(take_path_lock(2, 7), 1);
+  give_path_lock(2, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RefusedLock,
+    ::testing::Values(RefusedCase{"CannotBeMade", platform::Fault::CreateMutex},
+                      RefusedCase{"CannotBeOpened", platform::Fault::OpenMutex}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every exchange under the request lock takes the response lock: the request lock is refused
+// when the response lock's mutex cannot be opened, and nothing stays counted.
+TEST_F(LocksTest, RequestLockIsRefusedWhenTheResponseLockCannotBeOpened) {
+  auto existing = platform::create_named_mutex("TorvaPxcMutex_0_0_0", nullptr);
+  ASSERT_NE(existing, nullptr);
+  platform::inject_fault(platform::Fault::OpenMutex, 5);
+  EXPECT_EQ(take_lock(0x104), -1);
+  EXPECT_EQ(count(0, 1, 4), 0);
+  EXPECT_EQ(count(0, 1, 0), 0);
+  EXPECT_EQ(platform::shown_messages(),
+            std::vector<std::string>{"kelvo32.dll : CreateMutex faild 00000005"});
+  {
+    Taker other(0, 1, 4);  // the request lock was given back
+    other.wait_taken();
+  }
+  EXPECT_EQ(take_lock(0x104), 0);
+  give_lock(0x104);
 }
 
 #if !defined(_WIN32)
@@ -235,7 +275,7 @@ pid_t child_holding_lock(int report, int go) {
   connection c{};
   c.current_path = 1;
   set_current_connection(&c);
-  take_path_lock(1, 4);
+  if (take_path_lock(1, 4) != 1) ::_exit(3);
   char byte = 1;
   if (::write(report, &byte, 1) != 1) ::_exit(1);
   if (::read(go, &byte, 1) != 1) ::_exit(2);
@@ -243,11 +283,28 @@ pid_t child_holding_lock(int report, int go) {
   ::_exit(0);
 }
 
-TEST_F(LocksTest, SecondProcessWaitsForTheFirst) {
+// What lies under the name of lock 4 before the processes take it: nothing, or a damaged object
+// (cut short, or as long as a mutex object but never initialised) that the first taker replaces.
+struct PlantedCase {
+  const char* name;
+  int bytes;  // -1: no object
+};
+
+class SecondProcess : public LocksTest, public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(SecondProcess, WaitsForTheFirst) {
+  if (GetParam().bytes >= 0) {
+    const std::string object = "/" + platform::object_prefix() + "TorvaPxcMutex_0_0_4";
+    const int fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, GetParam().bytes), 0);
+    ::close(fd);
+  }
   int report[2], go[2];
   ASSERT_EQ(::pipe(report), 0);
   ASSERT_EQ(::pipe(go), 0);
   pid_t child = child_holding_lock(report[1], go[0]);
+  ::close(report[1]);  // a child that cannot take the lock ends, and the read sees it
   char byte = 0;
   ASSERT_EQ(::read(report[0], &byte, 1), 1);
   {
@@ -260,8 +317,15 @@ TEST_F(LocksTest, SecondProcessWaitsForTheFirst) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  for (int fd : {report[0], report[1], go[0], go[1]}) ::close(fd);
+  EXPECT_TRUE(platform::shown_messages().empty());
+  for (int fd : {report[0], go[0], go[1]}) ::close(fd);
 }
+
+INSTANTIATE_TEST_SUITE_P(Objects, SecondProcess,
+                         ::testing::Values(PlantedCase{"NoObject", -1},
+                                           PlantedCase{"OneByteObject", 1},
+                                           PlantedCase{"UninitialisedObject", 64}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocksTest, HolderKilledWhileHoldingDoesNotBlockTheOther) {
   int report[2], go[2];

@@ -82,7 +82,7 @@ class SimulatorProgramTest : public MultiProcessTest {
   std::vector<std::string> before_ready_;
 };
 
-const std::string served = "attach 1 open 0 directory 498";
+const std::string served = "attach 1 open 0 directory 505";
 const std::string not_running = "attach 0 kelvo32.dll : ZADOZI is not running";
 
 class StopSignalTest : public SimulatorProgramTest, public ::testing::WithParamInterface<int> {};

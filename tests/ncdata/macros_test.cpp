@@ -401,8 +401,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DoubleWriteCase{"in_two_chunks", 1, 100, 45, -1, 0, 45, 2},
                       DoubleWriteCase{"clipped_at_the_range_end", 0, 140, 25, -1, 0, 10, 1},
                       DoubleWriteCase{"refused_after_a_chunk", 1, 100, 45, 35, 5, 30, 1},
-                      DoubleWriteCase{"refused_in_the_first_chunk", 1, 100, 45, 3, 5, 45, 0}),
+                      DoubleWriteCase{"refused_in_the_first_chunk", 1, 100, 45, 3, 5, 45, 0},
+                      // A value past the range's end is never taken from the caller's buffer.
+                      DoubleWriteCase{"nothing_taken_past_the_range_end", 0, 140, 25, 12, 0, 10,
+                                      1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MacroTest, DoubleWriteOfTheWholeRangeTakesOnlyItsValues) {
+  open_with(0);  // #100 to #149
+  // Exactly the values up to the range's end, on the heap: a value taken past them is a read
+  // past the buffer.
+  std::vector<double> v(50, 2.0);
+  uint32_t count = UINT32_MAX;  // to the end of the range
+  ASSERT_EQ(cnc_wrmacror2(handle, 100, &count, v.data()), 0);
+  EXPECT_EQ(count, 50u);
+}
 
 // ----- execution flag -----
 

@@ -328,6 +328,20 @@ TEST_F(PcodeTest, DoublesRestoreTheValueTypeAlsoOnFailure) {
   EXPECT_EQ(type, 1);
 }
 
+TEST_F(PcodeTest, DoubleWritesTakeNoValuePastTheRangeEnd) {
+  open_with({.from_500 = 45});  // #500 to #544
+  // The range's values on the heap, then a NaN that lies past the range: neither is taken.
+  std::vector<double> v(45, 1.25);
+  int32_t count = -1;  // to the end of the range
+  ASSERT_EQ(cnc_wrpmacror2(handle, 500, &count, 0, v.data()), 0);
+  EXPECT_EQ(count, 45);
+  std::vector<double> w(70, 0.5);
+  w[50] = std::nan("");
+  count = 70;
+  ASSERT_EQ(cnc_wrpmacror2(handle, 500, &count, 0, w.data()), 0);
+  EXPECT_EQ(count, 45);
+}
+
 TEST_F(PcodeTest, DoublesAreWrittenAndReadBack) {
   open_with({});
   std::vector<double> v(70);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -214,6 +215,62 @@ TEST_F(SharedObjectsTest, FaultsFailTheirStepWithTheirCode) {
   EXPECT_FALSE(init_security_descriptor(sa));
   EXPECT_FALSE(set_security_dacl(sa));  // no descriptor to give a list
 }
+
+// An object under a mutex's name that is no whole mutex (cut short, or never initialised) is
+// replaced by one that serialises whoever opens the name next; an object that may not be opened
+// is left as it is.
+struct DamagedCase {
+  const char* name;
+  off_t bytes;
+  bool refused;  // its open is refused (another account's object)
+};
+
+class DamagedMutexObject : public SharedObjectsTest,
+                           public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedMutexObject, IsReplacedUnlessItMayNotBeOpened) {
+  const int fd = ::shm_open(("/" + object_prefix() + "mutex").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, GetParam().bytes), 0);
+  ::close(fd);
+  struct stat before {};
+  ASSERT_EQ(::stat(shm_path("mutex").c_str(), &before), 0);
+
+  if (GetParam().refused) inject_fault(Fault::OpenMutex, 5);
+  auto mine = create_named_mutex("mutex", nullptr);
+  struct stat after {};
+  ASSERT_EQ(::stat(shm_path("mutex").c_str(), &after), 0);
+  if (GetParam().refused) {
+    EXPECT_EQ(mine, nullptr);
+    EXPECT_EQ(last_error(), 5u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, GetParam().bytes);
+    return;
+  }
+  ASSERT_NE(mine, nullptr);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  auto theirs = create_named_mutex("mutex", nullptr);
+  ASSERT_NE(theirs, nullptr);
+  ASSERT_TRUE(mine->wait());
+  std::atomic<bool> taken{false};
+  std::thread other([&] {
+    theirs->wait();
+    taken.store(true);
+    theirs->release();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(taken.load());
+  EXPECT_TRUE(mine->release());
+  other.join();
+  EXPECT_TRUE(taken.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, DamagedMutexObject,
+                         ::testing::Values(DamagedCase{"OneByte", 1, false},
+                                           DamagedCase{"Empty", 0, false},
+                                           DamagedCase{"Uninitialised", 4096, false},
+                                           DamagedCase{"OneByteRefused", 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SharedObjectsTest, MutexIsRecursiveForItsHolder) {
   auto mutex = create_named_mutex("mutex", nullptr);

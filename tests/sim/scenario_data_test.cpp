@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kelvo32.h"
 #include "sim/presets.h"
@@ -103,6 +104,60 @@ const ScenarioCase scenario_cases[] = {
        EXPECT_EQ(v.value, 32767);
        ASSERT_EQ(cnc_adcnv(h, 2, 4, &v), 0);
        EXPECT_EQ(v.value, 400);  // the preset's
+     }},
+    {"EightDigitToolLifeGroups", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 9985\nvalue = 0x20\n"
+     "[[node.tool_life_group]]\nnumber = 3\nlife = 1200\ncount = 450\n"
+     "tools = [10001234, 20005678]\nin_use = 1\nlengths = [21, 22]\nradii = [41, 42]\n"
+     "statuses = [3, 1]\nextra1 = 7\nextra2 = 9\nexchange = true\ncurrent = true\n",
+     [](uint16_t h) {
+       struct {
+         kv_tlife_toolgrp head;
+         kv_tlife_toolgrp_item items[4];
+       } r{};
+       ASSERT_EQ(cnc_rdtoolgrp(h, 3, sizeof r, &r), 0);
+       EXPECT_EQ(r.head.tools, 2);
+       EXPECT_EQ(r.head.life, 1200);
+       EXPECT_EQ(r.head.count, 450);
+       EXPECT_EQ(r.items[0].number, 10001234);
+       EXPECT_EQ(r.items[0].length, 21);
+       EXPECT_EQ(r.items[0].radius, 41);
+       EXPECT_EQ(r.items[0].status, 3);
+       EXPECT_EQ(r.items[1].number, 20005678);
+       EXPECT_EQ(r.items[1].radius, 42);
+       EXPECT_EQ(r.items[1].status, 1);
+       // The preset's groups moved into the same layout.
+       kv_tlife_value tools{};
+       ASSERT_EQ(cnc_rdntool(h, 2, &tools), 0);
+       EXPECT_EQ(tools.data, 3);
+       std::vector<uint8_t> extra(8 + 4);
+       ASSERT_EQ(cnc_rdgrpinfo2(h, 3, 3, static_cast<int16_t>(extra.size()), extra.data()), 0);
+       int32_t first = 0;
+       std::memcpy(&first, extra.data() + 8, 4);
+       EXPECT_EQ(first, 7);
+       ASSERT_EQ(cnc_rdgrpinfo3(h, 3, 3, static_cast<int16_t>(extra.size()), extra.data()), 0);
+       std::memcpy(&first, extra.data() + 8, 4);
+       EXPECT_EQ(first, 9);
+       kv_tlife_exchange exchange[4]{};
+       int16_t count = 4;
+       ASSERT_EQ(cnc_rdexchgtgrp(h, &count, exchange), 0);
+       ASSERT_GE(count, 1);
+       EXPECT_EQ(exchange[0].group, 3);
+     }},
+    {"LatheToolLifeBits", sim::Preset::lathe,
+     "[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 2\nlife = 90\ncount = 12\n"
+     "time = true\ntools = [70000, 70001]\nin_use = 1\nwide_numbers = true\n"
+     "lathe_time = true\nactive = false\n",
+     [](uint16_t h) {
+       struct {
+         kv_tlife_toolgrp head;
+         kv_tlife_toolgrp_item items[4];
+       } r{};
+       ASSERT_EQ(cnc_rdtoolgrp(h, 2, sizeof r, &r), 0);
+       EXPECT_EQ(r.head.tools, 2);
+       EXPECT_EQ(r.head.life, 90);
+       EXPECT_EQ(r.items[0].number, 70000);
+       EXPECT_EQ(r.items[1].number, 70001);
      }},
     {"PitchErrorPoint", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[[node.pitch_error]]\nnumber = 2\nvalue = -5\n",

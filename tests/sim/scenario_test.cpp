@@ -598,6 +598,17 @@ const BadCase bad_cases[] = {
      "in_use 2 outside 0 to 1"},
     {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 1\nlength = 2\n", 5,
      "unknown key 'length'"},
+    {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 1\nextra1 = 2\n", 5,
+     "extra1 needs the extended area: a machining centre with 8-digit tool numbers (parameter "
+     "9985 bit 5)"},
+    {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 1\nlathe_time = true\n", 5,
+     "lathe_time is lathe data: path 1 has the machining-centre layout"},
+    {"[[node]]\nnumber = 0\n[[node.tool_life_group]]\nnumber = 1\ntools = [1]\n"
+     "radii = [1, 2]\n",
+     6, "2 radii for 1 tools"},
+    {"[[node]]\nnumber = 0\npreset = \"lathe\"\n[[node.tool_life_group]]\nnumber = 1\n"
+     "tools = [1]\nlengths = [3]\n",
+     7, "lengths is machining-centre data: path 1 has the lathe layout"},
     {"[[node]]\nnumber = 0\n[[node.dynamic]]\nspindle_loads = [1, 2, 3, 4, 5]\n", 4,
      "spindle_loads holds at most 4 spindles"},
     {"[[node]]\nnumber = 0\n[[node.dynamic]]\nfeed = -1\n", 4, "feed -1 outside"},

@@ -1,0 +1,1283 @@
+// Every machine-state and NC-data call answers with data on at least one kelvo-sim preset: one
+// row per call (the preset, the call with the arguments an application would pass, and a look
+// at a field where that is cheap), run against the preset as kelvo-sim serves it, its request
+// handlers included. A further test keeps the table whole: every exported call outside the
+// connection core has its row.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kelvo32.h"
+#include "sim/cnc_server.h"
+#include "sim/presets.h"
+#include "tests/core/open_fixture.h"
+
+namespace kelvo::e2e {
+namespace {
+
+using sim::Preset;
+
+struct CallRow {
+  Preset preset;
+  const char* call;
+  std::function<int16_t(uint16_t h)> run;  // the call's result; checks its data itself
+};
+
+void PrintTo(const CallRow& row, std::ostream* os) { *os << row.call; }
+
+template <class T>
+std::unique_ptr<T> out() {
+  return std::make_unique<T>();
+}
+
+// A record of `length` bytes behind a head of type H.
+struct Buffer {
+  explicit Buffer(size_t n) : bytes(n) {}
+  template <class T>
+  T* as() {
+    return reinterpret_cast<T*>(bytes.data());
+  }
+  std::vector<uint8_t> bytes;
+};
+
+int32_t long_at(const Buffer& b, size_t offset) {
+  int32_t v = 0;
+  std::memcpy(&v, b.bytes.data() + offset, 4);
+  return v;
+}
+
+#define ROW(preset, call, ...) \
+  CallRow { Preset::preset, #call, [](uint16_t h) -> int16_t __VA_ARGS__ }
+
+// Positions of all axes with the first value checked non-zero where the preset moves.
+#define AXIS_ROW(preset, call, nonzero)                             \
+  ROW(preset, call, {                                               \
+    auto v = out<kv_axis_values>();                                 \
+    const int16_t r = call(h, -1, sizeof(kv_axis_values), v.get()); \
+    if (nonzero) {                                                  \
+      EXPECT_NE(v->values[0] | v->values[1] | v->values[2], 0);     \
+    }                                                               \
+    return r;                                                       \
+  })
+
+// The tool-life reads of one value of a group and a tool or index.
+#define GROUP_ROW(preset, call, ...)                 \
+  ROW(preset, call, {                                \
+    auto v = out<kv_tlife_value>();                  \
+    const int16_t r = call(h, __VA_ARGS__, v.get()); \
+    EXPECT_NE(v->data, 0);                           \
+    return r;                                        \
+  })
+
+// The tool-life range reads: a head {first, last} and items of `item` bytes.
+#define RANGE_ROW(preset, call, item)                                                      \
+  ROW(preset, call, {                                                                      \
+    Buffer b(8 + (item)*2);                                                                \
+    const int16_t r = call(h, 1, 2, static_cast<int16_t>(b.bytes.size()), b.bytes.data()); \
+    EXPECT_NE(long_at(b, 8), 0);                                                           \
+    return r;                                                                              \
+  })
+
+std::vector<CallRow> rows() {
+  return {
+      // ----- identity -----
+      ROW(mill, cnc_sysinfo,
+          {
+            auto v = out<kv_sysinfo>();
+            const int16_t r = cnc_sysinfo(h, v.get());
+            EXPECT_EQ(v->machine_type[1], 'M');
+            return r;
+          }),
+      ROW(mill, cnc_statinfo, { return cnc_statinfo(h, out<kv_statinfo>().get()); }),
+      ROW(mill, cnc_statinfo2, { return cnc_statinfo2(h, out<kv_statinfo2>().get()); }),
+      ROW(mill, cnc_sysconfig, { return cnc_sysconfig(h, out<kv_sysconfig>().get()); }),
+      ROW(mill, cnc_rdsyssoft, { return cnc_rdsyssoft(h, out<kv_syssoft>().get()); }),
+      ROW(mill, cnc_rdsyssoft2, { return cnc_rdsyssoft2(h, out<kv_syssoft2>().get()); }),
+      ROW(mill, cnc_rdmdlconfig, { return cnc_rdmdlconfig(h, out<kv_mdlconfig>().get()); }),
+      ROW(mill, cnc_rdmdlconfig2,
+          {
+            std::vector<uint8_t> b(KV_MDLCONFIG_MAX);
+            return cnc_rdmdlconfig2(h, b.data());
+          }),
+      ROW(mill, cnc_getcncmodel, { return cnc_getcncmodel(h, out<uint16_t>().get()); }),
+      ROW(mill, cnc_rdcncid,
+          {
+            uint32_t id[4] = {};
+            const int16_t r = cnc_rdcncid(h, id);
+            EXPECT_NE(id[0] | id[1], 0u);
+            return r;
+          }),
+      ROW(mill, cnc_chkversion, { return cnc_chkversion(h, out<uint32_t>().get()); }),
+      ROW(lathe, cnc_rdnspdl,
+          {
+            uint16_t n = 0;
+            const int16_t r = cnc_rdnspdl(h, &n);
+            EXPECT_EQ(n, 2);
+            return r;
+          }),
+      // ----- positions -----
+      AXIS_ROW(mill, cnc_absolute, true),
+      AXIS_ROW(mill, cnc_absolute2, true),
+      AXIS_ROW(mill, cnc_machine, true),
+      AXIS_ROW(mill, cnc_relative, true),
+      AXIS_ROW(mill, cnc_relative2, true),
+      AXIS_ROW(mill, cnc_distance, false),
+      AXIS_ROW(mill, cnc_distance2, false),
+      AXIS_ROW(mill, cnc_distancem, false),
+      AXIS_ROW(mill, cnc_skip, false),
+      AXIS_ROW(mill, cnc_srvdelay, false),
+      AXIS_ROW(mill, cnc_accdecdly, false),
+      AXIS_ROW(mill, cnc_rd5axovrlap, false),
+      ROW(mill, cnc_rdmovrlap,
+          { return cnc_rdmovrlap(h, -1, sizeof(kv_move_overlap), out<kv_move_overlap>().get()); }),
+      ROW(mill, cnc_rdmovrlapm,
+          {
+            return cnc_rdmovrlapm(h, -1, sizeof(kv_move_overlap_m), out<kv_move_overlap_m>().get());
+          }),
+      ROW(mill, cnc_wrrelpos,
+          {
+            kv_axis_values v{};
+            v.axis = 1;
+            return cnc_wrrelpos(h, 8, &v);
+          }),
+      ROW(mill, cnc_canmovrlap, { return cnc_canmovrlap(h, -1); }),
+      ROW(mill, cnc_rd5axmandt, { return cnc_rd5axmandt(h, out<kv_5ax_manual>().get()); }),
+      ROW(mill, cnc_clr5axpls, { return cnc_clr5axpls(h, -1); }),
+      // ----- names -----
+      ROW(mill, cnc_rdaxisname,
+          {
+            kv_axis_name n[KV_MAX_AXES];
+            int16_t count = KV_MAX_AXES;
+            const int16_t r = cnc_rdaxisname(h, &count, n);
+            EXPECT_EQ(count, 3);
+            EXPECT_EQ(n[0].name, 'X');
+            return r;
+          }),
+      ROW(mill, cnc_exaxisname,
+          {
+            kv_name_entry n[KV_MAX_AXES];
+            int16_t count = KV_MAX_AXES;
+            return cnc_exaxisname(h, 0, &count, n);
+          }),
+      ROW(lathe, cnc_rdspdlname,
+          {
+            kv_name_entry n[KV_MAX_SPINDLES];
+            int16_t count = KV_MAX_SPINDLES;
+            const int16_t r = cnc_rdspdlname(h, &count, n);
+            EXPECT_EQ(count, 2);
+            return r;
+          }),
+      ROW(lathe, cnc_rdspdlnamem,
+          {
+            kv_name_entry n[KV_MAX_SPINDLES];
+            int16_t count = KV_MAX_SPINDLES;
+            return cnc_rdspdlnamem(h, &count, n);
+          }),
+      // ----- alarms and messages -----
+      ROW(mill, cnc_alarm, { return cnc_alarm(h, out<kv_alarm>().get()); }),
+      ROW(mill, cnc_alarm2, { return cnc_alarm2(h, out<uint32_t>().get()); }),
+      ROW(mill, cnc_rdalminfo,
+          {
+            std::vector<uint8_t> b(400);
+            return cnc_rdalminfo(h, 1, 4, 400, b.data());
+          }),
+      ROW(mill, cnc_rdalminfo2,
+          {
+            std::vector<uint8_t> b(400);
+            return cnc_rdalminfo2(h, 1, 4, 400, b.data());
+          }),
+      ROW(mill, cnc_clralm, { return cnc_clralm(h, 0); }),
+      ROW(mill, cnc_rdspdlalm,
+          {
+            uint8_t a[KV_MAX_SPINDLES] = {};
+            return cnc_rdspdlalm(h, a);
+          }),
+      ROW(mill, cnc_rdopmsg,
+          {
+            auto m = out<kv_opmsg>();
+            const int16_t r = cnc_rdopmsg(h, 0, sizeof(kv_opmsg), m.get());
+            EXPECT_NE(m->number, 0);
+            EXPECT_GT(m->length, 0);
+            return r;
+          }),
+      ROW(mill, cnc_rdopmsg2,
+          {
+            auto m = out<kv_opmsg2>();
+            return cnc_rdopmsg2(h, 0, sizeof(kv_opmsg2), m.get());
+          }),
+      ROW(mill, cnc_rdopmsg3,
+          {
+            std::vector<kv_opmsg> m(4);
+            int16_t count = 4;
+            return cnc_rdopmsg3(h, -1, &count, m.data());
+          }),
+      ROW(mill, cnc_rdopmsg3m,
+          {
+            std::vector<kv_opmsg> m(4);
+            int16_t count = 4;
+            return cnc_rdopmsg3m(h, -1, &count, m.data());
+          }),
+      ROW(mill, cnc_rdopmsgmps,
+          {
+            std::vector<kv_opmsg> m(5);
+            int16_t count = 5;
+            return cnc_rdopmsgmps(h, -1, &count, m.data());
+          }),
+      ROW(mill, cnc_rdlnopmsg,
+          {
+            char text[KV_LNOPMSG_SIZE] = {};
+            const int16_t r = cnc_rdlnopmsg(h, text);
+            EXPECT_GT(std::strlen(text), 0u);
+            return r;
+          }),
+      ROW(mill, cnc_sendmessage, { return cnc_sendmessage(h, "PALLET 2 READY"); }),
+      ROW(mill, cnc_clrmsgbuff, { return cnc_clrmsgbuff(h, 0); }),
+      ROW(mill, cnc_dispoptmsg, { return cnc_dispoptmsg(h, "CHANGE TOOL T12 ?"); }),
+      ROW(mill, cnc_optmsgans,
+          {
+            EXPECT_EQ(cnc_dispoptmsg(h, "CHANGE TOOL T12 ?"), 0);
+            int16_t answer = 0;
+            return cnc_optmsgans(h, &answer);
+          }),
+      // ----- modal data and the executing program -----
+      ROW(mill, cnc_modal, { return cnc_modal(h, -1, 0, out<kv_modal>().get()); }),
+      ROW(mill, cnc_rdgcode,
+          {
+            std::vector<kv_gcode> c(32);
+            int16_t count = 32;
+            return cnc_rdgcode(h, -1, 1, &count, c.data());
+          }),
+      ROW(mill, cnc_rdgcodem,
+          {
+            std::vector<kv_gcode> c(32);
+            int16_t count = 32;
+            return cnc_rdgcodem(h, -1, 1, &count, c.data());
+          }),
+      ROW(mill, cnc_rdcommand,
+          {
+            std::vector<kv_command> c(32);
+            int16_t count = 32;
+            return cnc_rdcommand(h, -1, 1, &count, c.data());
+          }),
+      ROW(mill, cnc_rdmultipieceno, { return cnc_rdmultipieceno(h, out<int32_t>().get()); }),
+      ROW(mill, cnc_rdprgnum,
+          {
+            auto n = out<kv_program_numbers>();
+            const int16_t r = cnc_rdprgnum(h, n.get());
+            EXPECT_NE(n->running, 0);
+            return r;
+          }),
+      ROW(mill, cnc_rdprgnumo8, { return cnc_rdprgnumo8(h, out<kv_program_numbers_o8>().get()); }),
+      ROW(mill, cnc_exeprgname,
+          {
+            auto n = out<kv_exec_program_name>();
+            const int16_t r = cnc_exeprgname(h, n.get());
+            EXPECT_EQ(n->name[0], 'O');
+            return r;
+          }),
+      ROW(mill, cnc_rdactpt,
+          {
+            int32_t program = 0, block = 0;
+            return cnc_rdactpt(h, &program, &block);
+          }),
+      ROW(mill, cnc_rdexecpt,
+          {
+            kv_exec_pointer a{}, b{};
+            return cnc_rdexecpt(h, &a, &b);
+          }),
+      ROW(mill, cnc_rdexecptm,
+          {
+            kv_exec_pointer a{}, b{};
+            return cnc_rdexecptm(h, &a, &b);
+          }),
+      ROW(mill, cnc_rduvactpt,
+          {
+            int32_t program = 0, block = 0, block4 = 0;
+            return cnc_rduvactpt(h, &program, &block, &block4);
+          }),
+      ROW(mill, cnc_rdexecprog,
+          {
+            char text[256] = {};
+            int16_t length = 256, blocks = 0;
+            const int16_t r = cnc_rdexecprog(h, &length, &blocks, text);
+            EXPECT_GT(length, 0);
+            return r;
+          }),
+      ROW(mill, cnc_rdrepeatval, { return cnc_rdrepeatval(h, out<int32_t>().get()); }),
+      ROW(mill, cnc_rdrepeatval_ext,
+          {
+            int32_t a = 0, b = 0;
+            return cnc_rdrepeatval_ext(h, &a, &b);
+          }),
+      ROW(mill, cnc_wractpt,
+          {
+            int32_t value = 3;
+            return cnc_wractpt(h, 1, 0, &value);
+          }),
+      ROW(punch, cnc_rdmdipntr, { return cnc_rdmdipntr(h, out<kv_mdi_pointer>().get()); }),
+      ROW(punch, cnc_rdmdipntro8, { return cnc_rdmdipntro8(h, out<kv_mdi_pointer_o8>().get()); }),
+      ROW(mill, cnc_wrmdipntr, { return cnc_wrmdipntr(h, 2); }),
+      ROW(mill, cnc_rdprstrinfo, { return cnc_rdprstrinfo(h, out<kv_restart_info>().get()); }),
+      ROW(mill, cnc_rdprstrinfom, { return cnc_rdprstrinfom(h, out<kv_restart_info_m>().get()); }),
+      ROW(mill, cnc_gettimer,
+          {
+            kv_timer t{};
+            const int16_t r = cnc_gettimer(h, &t);
+            EXPECT_GT(t.first, 2000);
+            return r;
+          }),
+      ROW(mill, cnc_settimer,
+          {
+            kv_timer t{};
+            t.type = 1;
+            t.first = 14, t.second = 30, t.third = 0;
+            return cnc_settimer(h, &t);
+          }),
+      ROW(mill, cnc_start, { return cnc_start(h); }),
+      ROW(mill, cnc_reset, { return cnc_reset(h); }),
+      ROW(mill, cnc_reset2, { return cnc_reset2(h); }),
+      ROW(mill, cnc_seqsrch, { return cnc_seqsrch(h, 10); }),
+      ROW(mill, cnc_rstrseqsrch, { return cnc_rstrseqsrch(h, 10, 0, 0, 0); }),
+      // ----- histories -----
+      ROW(mill, cnc_rdalmhisno,
+          {
+            EXPECT_EQ(cnc_stopophis(h), 0);
+            uint16_t n = 0;
+            const int16_t r = cnc_rdalmhisno(h, &n);
+            EXPECT_GT(n, 0);
+            return r;
+          }),
+      ROW(mill, cnc_rdalmhistry,
+          {
+            EXPECT_EQ(cnc_stopophis(h), 0);
+            Buffer b(sizeof(kv_almhis_head) + 2 * 48);
+            const int16_t r =
+                cnc_rdalmhistry(h, 1, 2, static_cast<uint16_t>(b.bytes.size()), b.bytes.data());
+            return r;
+          }),
+      ROW(mill, cnc_rdalmhistry3,
+          {
+            EXPECT_EQ(cnc_stopophis(h), 0);
+            Buffer b(sizeof(kv_almhis_head) + 2 * 52);
+            return cnc_rdalmhistry3(h, 1, 2, static_cast<uint16_t>(b.bytes.size()), b.bytes.data());
+          }),
+      ROW(mill, cnc_stopomhis, { return cnc_stopomhis(h); }),
+      ROW(mill, cnc_startomhis,
+          {
+            EXPECT_EQ(cnc_stopomhis(h), 0);
+            return cnc_startomhis(h);
+          }),
+      ROW(mill, cnc_clearomhis, { return cnc_clearomhis(h); }),
+      ROW(mill, cnc_rdomhisinfo,
+          {
+            EXPECT_EQ(cnc_stopomhis(h), 0);
+            auto i = out<kv_omhisinfo>();
+            const int16_t r = cnc_rdomhisinfo(h, i.get());
+            EXPECT_GT(i->entries, 0);
+            return r;
+          }),
+      ROW(mill, cnc_rdomhisno,
+          {
+            EXPECT_EQ(cnc_stopomhis(h), 0);
+            return cnc_rdomhisno(h, out<uint16_t>().get());
+          }),
+      ROW(mill, cnc_rdomhistry,
+          {
+            EXPECT_EQ(cnc_stopomhis(h), 0);
+            std::vector<kv_omhis> m(2);
+            int16_t count = 2;
+            return cnc_rdomhistry(h, 0, &count, m.data());
+          }),
+      ROW(mill, cnc_rdomhistry2,
+          {
+            EXPECT_EQ(cnc_stopomhis(h), 0);
+            Buffer b(sizeof(kv_omhis2_head) + 2 * sizeof(kv_omhis2));
+            return cnc_rdomhistry2(h, 1, 2, static_cast<uint16_t>(b.bytes.size()), b.bytes.data());
+          }),
+      ROW(mill, cnc_stopophis, { return cnc_stopophis(h); }),
+      ROW(mill, cnc_startophis,
+          {
+            EXPECT_EQ(cnc_stopophis(h), 0);
+            return cnc_startophis(h);
+          }),
+      ROW(mill, cnc_clearophis, { return cnc_clearophis(h, 0); }),
+      ROW(mill, cnc_rdophisno,
+          {
+            EXPECT_EQ(cnc_stopophis(h), 0);
+            uint16_t n = 0;
+            const int16_t r = cnc_rdophisno(h, &n);
+            EXPECT_GT(n, 0);
+            return r;
+          }),
+      ROW(mill, cnc_rdophistry,
+          {
+            EXPECT_EQ(cnc_stopophis(h), 0);
+            Buffer b(6 + 2 * sizeof(kv_ophis));
+            return cnc_rdophistry(h, 1, 2, static_cast<uint16_t>(b.bytes.size()), b.bytes.data());
+          }),
+      ROW(mill, cnc_rdhissgnl, { return cnc_rdhissgnl(h, out<kv_hissgnl>().get()); }),
+      ROW(mill, cnc_rdhissgnl2, { return cnc_rdhissgnl2(h, out<kv_hissgnl2>().get()); }),
+      ROW(mill, cnc_rdhissgnl3, { return cnc_rdhissgnl3(h, out<kv_hissgnl3>().get()); }),
+      ROW(mill, cnc_wrhissgnl,
+          {
+            auto s = out<kv_hissgnl>();
+            s->count = 1;
+            s->signals[0] = {1, 12, 0, 3};
+            return cnc_wrhissgnl(h, s.get());
+          }),
+      ROW(mill, cnc_wrhissgnl2,
+          {
+            auto s = out<kv_hissgnl2>();
+            s->count = 1;
+            s->signals[0] = {1, 12, 0, 3};
+            return cnc_wrhissgnl2(h, s.get());
+          }),
+      ROW(mill, cnc_wrhissgnl3,
+          {
+            auto s = out<kv_hissgnl3>();
+            s->count = 1;
+            s->signals[0] = {1, 0, 12, 0, 3};
+            return cnc_wrhissgnl3(h, s.get());
+          }),
+      ROW(mill, cnc_wrkeyhistry, { return cnc_wrkeyhistry(h, 0x41); }),
+      // ----- dynamic data, feeds and speeds -----
+      ROW(mill, cnc_rddynamic,
+          {
+            auto d = out<kv_dynamic>();
+            const int16_t r = cnc_rddynamic(h, -1, sizeof(kv_dynamic), d.get());
+            EXPECT_NE(d->running_program, 0);
+            return r;
+          }),
+      ROW(mill, cnc_rddynamico8,
+          { return cnc_rddynamico8(h, -1, sizeof(kv_dynamic2), out<kv_dynamic2>().get()); }),
+      ROW(mill, cnc_rddynamic2,
+          { return cnc_rddynamic2(h, -1, sizeof(kv_dynamic2), out<kv_dynamic2>().get()); }),
+      ROW(mill, cnc_rddynamic3, { return cnc_rddynamic3(h, -1, 156, out<kv_dynamic2>().get()); }),
+      ROW(mill, cnc_rddynamic3m,
+          { return cnc_rddynamic3m(h, -1, 540, out<kv_dynamic3m>().get()); }),
+      ROW(mill, cnc_rdseqnum, { return cnc_rdseqnum(h, out<kv_actual>().get()); }),
+      ROW(mill, cnc_rdblkcount, { return cnc_rdblkcount(h, out<uint32_t>().get()); }),
+      ROW(mill, cnc_actf,
+          {
+            auto a = out<kv_actual>();
+            const int16_t r = cnc_actf(h, a.get());
+            EXPECT_GT(a->value, 0);
+            return r;
+          }),
+      ROW(mill, cnc_acts,
+          {
+            auto a = out<kv_actual>();
+            const int16_t r = cnc_acts(h, a.get());
+            EXPECT_GT(a->value, 0);
+            return r;
+          }),
+      ROW(mill, cnc_acts2, { return cnc_acts2(h, -1, out<kv_spindle_speeds>().get()); }),
+      ROW(mill, cnc_rdspeed, { return cnc_rdspeed(h, -1, out<kv_speed>().get()); }),
+      ROW(mill, cnc_rdspdlspeed,
+          { return cnc_rdspdlspeed(h, -1, 1, out<kv_spindle_rpm>().get()); }),
+      ROW(mill, cnc_rdspload, { return cnc_rdspload(h, -1, out<kv_spindle_words>().get()); }),
+      ROW(mill, cnc_rdspmaxrpm, { return cnc_rdspmaxrpm(h, -1, out<kv_spindle_words>().get()); }),
+      ROW(mill, cnc_rdspgear, { return cnc_rdspgear(h, -1, out<kv_spindle_words>().get()); }),
+      ROW(mill, cnc_rdspmeter,
+          {
+            std::vector<kv_spindle_meter> m(KV_MAX_SPINDLES);
+            int16_t count = KV_MAX_SPINDLES;
+            return cnc_rdspmeter(h, -1, &count, m.data());
+          }),
+      ROW(lathe, cnc_rdspcss, { return cnc_rdspcss(h, out<kv_css>().get()); }),
+      ROW(mill, cnc_rdctrldi, { return cnc_rdctrldi(h, out<kv_control_signals>().get()); }),
+      ROW(mill, cnc_rdctrldo, { return cnc_rdctrldo(h, out<kv_control_signals>().get()); }),
+      ROW(mill, cnc_rdloopgain, { return cnc_rdloopgain(h, out<kv_axis_longs>().get()); }),
+      ROW(mill, cnc_rdcurrent, { return cnc_rdcurrent(h, out<kv_axis_words>().get()); }),
+      ROW(mill, cnc_rdsrvspeed, { return cnc_rdsrvspeed(h, out<kv_axis_longs>().get()); }),
+      ROW(mill, cnc_rdopmode, { return cnc_rdopmode(h, out<kv_spindle_modes>().get()); }),
+      ROW(mill, cnc_rdposerrs, { return cnc_rdposerrs(h, out<kv_spindle_longs>().get()); }),
+      ROW(mill, cnc_rdposerrs2, { return cnc_rdposerrs2(h, out<kv_two_longs>().get()); }),
+      ROW(mill, cnc_rdposerrz, { return cnc_rdposerrz(h, out<int32_t>().get()); }),
+      ROW(mill, cnc_rdsynerrsy, { return cnc_rdsynerrsy(h, out<int32_t>().get()); }),
+      ROW(mill, cnc_rdsynerrrg, { return cnc_rdsynerrrg(h, out<int32_t>().get()); }),
+      ROW(mill, cnc_rdproctime,
+          {
+            auto p = out<kv_proctime>();
+            const int16_t r = cnc_rdproctime(h, p.get());
+            EXPECT_GT(p->count, 0);
+            return r;
+          }),
+      ROW(mill, cnc_rdsvmeter,
+          {
+            std::vector<kv_servo_meter> m(KV_MAX_AXES);
+            int16_t count = KV_MAX_AXES;
+            return cnc_rdsvmeter(h, &count, m.data());
+          }),
+      ROW(mill, cnc_rdsvfeedback, { return cnc_rdsvfeedback(h, -1, out<kv_svfeedback>().get()); }),
+      ROW(lathe, cnc_rdbaxis, { return cnc_rdbaxis(h, out<kv_baxis>().get()); }),
+      ROW(mill, cnc_rdposition,
+          {
+            std::vector<kv_position> p(KV_MAX_AXES);
+            int16_t count = KV_MAX_AXES;
+            const int16_t r = cnc_rdposition(h, -1, &count, p.data());
+            EXPECT_EQ(count, 3);
+            return r;
+          }),
+      ROW(mill, cnc_rdhndintrpt,
+          {
+            std::vector<kv_hndintrpt> p(KV_MAX_AXES);
+            int16_t count = KV_MAX_AXES;
+            const int16_t r = cnc_rdhndintrpt(h, -1, &count, p.data());
+            EXPECT_EQ(count, 3);
+            return r;
+          }),
+      ROW(mill, cnc_rdaxisdata,
+          {
+            const int16_t types[] = {0, 1, 2, 3};
+            std::vector<kv_axis_datum> d(4 * KV_MAX_AXES);
+            int16_t count = KV_MAX_AXES;
+            return cnc_rdaxisdata(h, 1, types, 4, &count, d.data());
+          }),
+
+      // ----- parameters, settings, diagnosis data -----
+      ROW(mill, cnc_rdparam,
+          {
+            auto p = out<kv_param>();
+            const int16_t r = cnc_rdparam(h, 1320, 1, 8, p.get());
+            EXPECT_EQ(p->data.longs[0], 510000);
+            return r;
+          }),
+      ROW(mill, cnc_rdset, { return cnc_rdset(h, 0, 0, 8, out<kv_param>().get()); }),
+      ROW(mill, cnc_rdparar,
+          {
+            int16_t first = 1000, last = 1100, length = 1024;
+            std::vector<uint8_t> b(1024);
+            return cnc_rdparar(h, &first, -1, &last, &length, b.data());
+          }),
+      ROW(mill, cnc_rdsetr,
+          {
+            int16_t first = 0, last = 10, length = 256;
+            std::vector<uint8_t> b(256);
+            return cnc_rdsetr(h, &first, 0, &last, &length, b.data());
+          }),
+      ROW(mill, cnc_wrparam,
+          {
+            kv_param_write w{};
+            w.number = 1320, w.axis = 1, w.type = 3, w.data.longs[0] = 505000;
+            return cnc_wrparam(h, 8, &w);
+          }),
+      ROW(mill, cnc_wrset,
+          {
+            kv_param_write w{};
+            w.number = 0, w.axis = 0, w.type = 0, w.data.bytes[0] = 0x0a;
+            return cnc_wrset(h, 5, &w);
+          }),
+      ROW(mill, cnc_wrparas,
+          {
+            std::vector<uint8_t> b(8);
+            const uint8_t head[] = {0x28, 0x05, 1, 3};  // 1320, axis 1, long
+            std::memcpy(b.data(), head, 4);
+            const int32_t v = 505000;
+            std::memcpy(b.data() + 4, &v, 4);
+            return cnc_wrparas(h, 8, b.data());
+          }),
+      ROW(mill, cnc_wrsets,
+          {
+            std::vector<uint8_t> b(8);
+            b[4] = 0x0a;
+            return cnc_wrsets(h, 8, b.data());
+          }),
+      ROW(mill, cnc_rdparainfo,
+          {
+            auto i = out<kv_param_info>();
+            const int16_t r = cnc_rdparainfo(h, 1000, KV_INFO_ENTRIES, i.get());
+            EXPECT_GT(i->count, 0);
+            return r;
+          }),
+      ROW(mill, cnc_rdsetinfo,
+          { return cnc_rdsetinfo(h, 0, KV_INFO_ENTRIES, out<kv_param_info>().get()); }),
+      ROW(mill, cnc_rdparanum, { return cnc_rdparanum(h, out<kv_param_num>().get()); }),
+      ROW(mill, cnc_rdsetnum, { return cnc_rdsetnum(h, out<kv_param_num>().get()); }),
+      ROW(mill, cnc_diagnoss,
+          {
+            auto d = out<kv_diag>();
+            const int16_t r = cnc_diagnoss(h, 308, 1, 8, d.get());
+            EXPECT_GT(d->data.bytes[0], 20);
+            return r;
+          }),
+      ROW(mill, cnc_diagnosr,
+          {
+            int16_t first = 300, last = 400, length = 512;
+            std::vector<uint8_t> b(512);
+            return cnc_diagnosr(h, &first, -1, &last, &length, b.data());
+          }),
+      ROW(mill, cnc_rddiaginfo,
+          { return cnc_rddiaginfo(h, 300, KV_INFO_ENTRIES, out<kv_param_info>().get()); }),
+      ROW(mill, cnc_rddiagnum, { return cnc_rddiagnum(h, out<kv_param_num>().get()); }),
+      ROW(mill, cnc_rdhsprminfo,
+          { return cnc_rdhsprminfo(h, 1320, out<kv_hs_param_block>().get()); }),
+      ROW(mill, cnc_rdhsparam,
+          {
+            auto b = out<kv_hs_param_block>();
+            EXPECT_EQ(cnc_rdhsprminfo(h, 1320, b.get()), 0);
+            auto v = out<kv_hs_param_value>();
+            const int16_t r = cnc_rdhsparam(h, 1, b.get(), v.get());
+            EXPECT_EQ(v->longs[0], 510000);
+            return r;
+          }),
+      ROW(mill, cnc_rdhsparamm,
+          {
+            auto b = out<kv_hs_param_block>();
+            EXPECT_EQ(cnc_rdhsprminfo(h, 1320, b.get()), 0);
+            return cnc_rdhsparamm(h, 1, b.get(), out<kv_hs_param_wide>().get());
+          }),
+
+      // ----- tool life management -----
+      ROW(mill, cnc_rdmaxgrp,
+          {
+            auto s = out<kv_tlife_size>();
+            const int16_t r = cnc_rdmaxgrp(h, s.get());
+            EXPECT_GT(s->data, 0);
+            return r;
+          }),
+      ROW(mill, cnc_rdmaxtool, { return cnc_rdmaxtool(h, out<kv_tlife_size>().get()); }),
+      ROW(mill, cnc_rdngrp,
+          {
+            auto n = out<kv_tlife_ngrp>();
+            const int16_t r = cnc_rdngrp(h, n.get());
+            EXPECT_GT(n->data, 0);
+            return r;
+          }),
+      GROUP_ROW(mill, cnc_rdntool, 1),
+      GROUP_ROW(mill, cnc_rdlife, 1),
+      ROW(mill, cnc_rdcount, { return cnc_rdcount(h, 1, out<kv_tlife_value>().get()); }),
+      ROW(mill, cnc_rdgrpid,
+          {
+            auto tool = out<kv_tlife_value>();
+            EXPECT_EQ(cnc_toolnum(h, 1, 1, tool.get()), 0);
+            auto v = out<kv_tlife_value>();
+            const int16_t r = cnc_rdgrpid(h, static_cast<int16_t>(tool->data), v.get());
+            EXPECT_EQ(v->data, 1);
+            return r;
+          }),
+      ROW(mill, cnc_rdgrpid2,
+          {
+            auto tool = out<kv_tlife_value>();
+            EXPECT_EQ(cnc_toolnum(h, 1, 1, tool.get()), 0);
+            auto v = out<kv_tlife_grpid2>();
+            const int16_t r = cnc_rdgrpid2(h, tool->data, v.get());
+            EXPECT_EQ(v->group, 1);
+            return r;
+          }),
+      ROW(mill, cnc_rdusegrpid, { return cnc_rdusegrpid(h, out<kv_tlife_usegrp>().get()); }),
+      ROW(mill, cnc_rd1length,
+          {
+            auto tool = out<kv_tlife_value>();
+            EXPECT_EQ(cnc_toolnum(h, 1, 1, tool.get()), 0);
+            return cnc_rd1length(h, 1, static_cast<int16_t>(tool->data),
+                                 out<kv_tlife_value>().get());
+          }),
+      ROW(mill, cnc_rd1radius,
+          {
+            auto tool = out<kv_tlife_value>();
+            EXPECT_EQ(cnc_toolnum(h, 1, 1, tool.get()), 0);
+            return cnc_rd1radius(h, 1, static_cast<int16_t>(tool->data),
+                                 out<kv_tlife_value>().get());
+          }),
+      GROUP_ROW(mill, cnc_rd2length, 1, 1),
+      GROUP_ROW(mill, cnc_rd2radius, 1, 1),
+      ROW(mill, cnc_t1info,
+          {
+            auto tool = out<kv_tlife_value>();
+            EXPECT_EQ(cnc_toolnum(h, 1, 1, tool.get()), 0);
+            return cnc_t1info(h, 1, static_cast<int16_t>(tool->data), out<kv_tlife_value>().get());
+          }),
+      ROW(mill, cnc_t2info, { return cnc_t2info(h, 1, 1, out<kv_tlife_value>().get()); }),
+      GROUP_ROW(mill, cnc_toolnum, 1, 1),
+      ROW(mill, cnc_rd1tlifedata,
+          {
+            auto tool = out<kv_tlife_value>();
+            EXPECT_EQ(cnc_toolnum(h, 1, 1, tool.get()), 0);
+            auto t = out<kv_tlife_tool>();
+            const int16_t r = cnc_rd1tlifedata(h, 1, static_cast<int16_t>(tool->data), t.get());
+            EXPECT_EQ(t->number, tool->data);
+            return r;
+          }),
+      ROW(mill, cnc_rd1tlifedat2,
+          {
+            auto tool = out<kv_tlife_value>();
+            EXPECT_EQ(cnc_toolnum(h, 1, 1, tool.get()), 0);
+            return cnc_rd1tlifedat2(h, 1, tool->data, out<kv_tlife_tool2>().get());
+          }),
+      ROW(mill, cnc_rd2tlifedata,
+          {
+            auto t = out<kv_tlife_tool>();
+            const int16_t r = cnc_rd2tlifedata(h, 1, 1, t.get());
+            EXPECT_NE(t->number, 0);
+            return r;
+          }),
+      RANGE_ROW(mill, cnc_rdgrpinfo, 16),
+      RANGE_ROW(loader, cnc_rdgrpinfo2, 4),
+      RANGE_ROW(loader, cnc_rdgrpinfo3, 4),
+      RANGE_ROW(mill, cnc_rdtoolrng, 12),
+      RANGE_ROW(mill, cnc_rdusetlno, 4),
+      ROW(mill, cnc_rdgrpinfo4,
+          {
+            std::vector<kv_tlife_grpinfo4> g(8);
+            int16_t read = 0;
+            const int16_t r = cnc_rdgrpinfo4(h, 1, 1, 8, &read, g.data());
+            EXPECT_GT(read, 0);
+            return r;
+          }),
+      ROW(mill, cnc_rdexchgtgrp,
+          {
+            std::vector<kv_tlife_exchange> e(8);
+            int16_t count = 8;
+            return cnc_rdexchgtgrp(h, &count, e.data());
+          }),
+      ROW(mill, cnc_rdtoolgrp,
+          {
+            Buffer b(20 + 20 * 8);
+            const int16_t r =
+                cnc_rdtoolgrp(h, 1, static_cast<int16_t>(b.bytes.size()), b.bytes.data());
+            EXPECT_GT(b.as<kv_tlife_toolgrp>()->tools, 0);
+            return r;
+          }),
+      ROW(mill, cnc_wr1tlifedata,
+          {
+            const kv_tlife_tool t{1, 12, 12, 12, 32, 1};
+            return cnc_wr1tlifedata(h, &t);
+          }),
+      ROW(mill, cnc_wr1tlifedat2,
+          {
+            const kv_tlife_tool2 t{1, 0, 12, 12, 12, 32, 1};
+            return cnc_wr1tlifedat2(h, &t);
+          }),
+      ROW(mill, cnc_wr2tlifedata,
+          {
+            const kv_tlife_tool t{1, 1, 12, 12, 32, 1};
+            return cnc_wr2tlifedata(h, &t);
+          }),
+      ROW(mill, cnc_instlifedt,
+          {
+            const kv_tlife_value v{1, 1, 41};
+            return cnc_instlifedt(h, &v);
+          }),
+      ROW(mill, cnc_wrgrpinfo,
+          {
+            Buffer b(8 + 16);
+            *b.as<kv_tlife_range>() = {1, 0, 1, 0};
+            const kv_tlife_grpinfo_item item{2, 500, 10, 0};
+            std::memcpy(b.bytes.data() + 8, &item, sizeof item);
+            return cnc_wrgrpinfo(h, static_cast<int16_t>(b.bytes.size()), b.bytes.data());
+          }),
+      ROW(loader, cnc_wrgrpinfo2,
+          {
+            Buffer b(8 + 4);
+            *b.as<kv_tlife_range>() = {1, 0, 1, 0};
+            return cnc_wrgrpinfo2(h, static_cast<int16_t>(b.bytes.size()), b.bytes.data());
+          }),
+      ROW(loader, cnc_wrgrpinfo3,
+          {
+            Buffer b(8 + 4);
+            *b.as<kv_tlife_range>() = {1, 0, 1, 0};
+            return cnc_wrgrpinfo3(h, static_cast<int16_t>(b.bytes.size()), b.bytes.data());
+          }),
+      ROW(mill, cnc_wrcountr,
+          {
+            Buffer b(8 + 12);
+            *b.as<kv_tlife_range>() = {1, 0, 1, 0};
+            const kv_tlife_toolrng_item item{2, 500, 0};
+            std::memcpy(b.bytes.data() + 8, &item, sizeof item);
+            return cnc_wrcountr(h, static_cast<int16_t>(b.bytes.size()), b.bytes.data());
+          }),
+      ROW(mill, cnc_clrcntinfo, { return cnc_clrcntinfo(h, 1, 2); }),
+      ROW(mill, cnc_deltlifegrp, { return cnc_deltlifegrp(h, 2); }),
+      ROW(mill, cnc_deltlifedt, { return cnc_deltlifedt(h, 1, 1); }),
+
+      // ----- macro variables and fixture offsets -----
+      ROW(mill, cnc_rdmacro, { return cnc_rdmacro(h, 100, 10, out<kv_macro>().get()); }),
+      ROW(mill, cnc_wrmacro, { return cnc_wrmacro(h, 100, 10, 1250, 3); }),
+      ROW(mill, cnc_rdmacror,
+          {
+            auto m = out<kv_macro_range>();
+            return cnc_rdmacror(h, 100, 109, 8 + 8 * 10, m.get());
+          }),
+      ROW(mill, cnc_wrmacror,
+          {
+            auto m = out<kv_macro_range>();
+            m->first = 100, m->last = 101;
+            m->values[0] = {125, 1, 0};
+            m->values[1] = {0, -1, 0};
+            return cnc_wrmacror(h, 8 + 8 * 2, m.get());
+          }),
+      ROW(mill, cnc_rdmacror2,
+          {
+            std::vector<double> v(10);
+            uint32_t count = 10;
+            return cnc_rdmacror2(h, 100, &count, v.data());
+          }),
+      ROW(mill, cnc_wrmacror2,
+          {
+            const double v[] = {1.5, -0.25};
+            uint32_t count = 2;
+            return cnc_wrmacror2(h, 100, &count, v);
+          }),
+      ROW(mill, cnc_rdmacroinfo, { return cnc_rdmacroinfo(h, out<kv_macro_info>().get()); }),
+      ROW(mill, cnc_getmactype, { return cnc_getmactype(h, out<uint16_t>().get()); }),
+      ROW(mill, cnc_setmactype, { return cnc_setmactype(h, 0); }),
+      ROW(mill, cnc_getexemacstat, { return cnc_getexemacstat(h, out<uint16_t>().get()); }),
+      ROW(mill, cnc_rdpmacro, { return cnc_rdpmacro(h, 10000, out<kv_pmacro>().get()); }),
+      ROW(mill, cnc_wrpmacro, { return cnc_wrpmacro(h, 10000, 42, 0); }),
+      ROW(mill, cnc_rdpmacror,
+          {
+            auto m = out<kv_pmacro_range>();
+            return cnc_rdpmacror(h, 10000, 10009, 12 + 8 * 10, m.get());
+          }),
+      ROW(mill, cnc_wrpmacror,
+          {
+            auto m = out<kv_pmacro_range>();
+            m->first = 10000, m->last = 10001;
+            m->values[0] = {5, 0, 0};
+            m->values[1] = {-5, 1, 0};
+            return cnc_wrpmacror(h, 12 + 8 * 2, m.get());
+          }),
+      ROW(mill, cnc_rdpmacror2,
+          {
+            std::vector<double> v(10);
+            int32_t count = 10;
+            return cnc_rdpmacror2(h, 10000, &count, 0, v.data());
+          }),
+      ROW(mill, cnc_wrpmacror2,
+          {
+            const double v[] = {2.5, -1.0};
+            int32_t count = 2;
+            return cnc_wrpmacror2(h, 10000, &count, 0, v);
+          }),
+      ROW(mill, cnc_rdpmacroinfo, { return cnc_rdpmacroinfo(h, out<kv_pmacro_info>().get()); }),
+      ROW(mill, cnc_rdpmacroinfo2, { return cnc_rdpmacroinfo2(h, out<kv_pmacro_info2>().get()); }),
+      ROW(mill, cnc_getpmactype, { return cnc_getpmactype(h, out<uint16_t>().get()); }),
+      ROW(mill, cnc_setpmactype, { return cnc_setpmactype(h, 0); }),
+      ROW(mill, cnc_rdfixoffs,
+          {
+            std::vector<kv_fixoffs_value> v(KV_FIXOFS_AXES);
+            return cnc_rdfixoffs(h, 1, -1, v.data());
+          }),
+      ROW(mill, cnc_wrfixoffs,
+          {
+            const kv_fixoffs_value v{1000, 3, 0};
+            return cnc_wrfixoffs(h, 1, 1, &v);
+          }),
+      ROW(mill, cnc_rdfixofs,
+          {
+            auto f = out<kv_fixofs>();
+            return cnc_rdfixofs(h, 1, -1, 8, sizeof(kv_fixofs), f.get());
+          }),
+      ROW(mill, cnc_wrfixofs,
+          {
+            auto f = out<kv_fixofs>();
+            f->first = 1, f->axis = 1, f->last = 2;
+            f->data[0] = 100, f->data[1] = 200;
+            return cnc_wrfixofs(h, 8 + 8, f.get());
+          }),
+      ROW(mill, cnc_rdactfixofs, { return cnc_rdactfixofs(h, -1, out<kv_actfixofs>().get()); }),
+
+      // ----- offsets and pitch error -----
+      ROW(mill, cnc_rdtofs,
+          {
+            auto o = out<kv_tool_offset>();
+            return cnc_rdtofs(h, 1, 0, 8, o.get());
+          }),
+      ROW(mill, cnc_rdtofsr,
+          {
+            Buffer b(sizeof(kv_tool_offsets));
+            return cnc_rdtofsr(h, 1, 0, 5, static_cast<int16_t>(b.bytes.size()),
+                               b.as<kv_tool_offsets>());
+          }),
+      ROW(mill, cnc_wrtofs, { return cnc_wrtofs(h, 1, 0, 8, 12500); }),
+      ROW(mill, cnc_wrtofsr,
+          {
+            auto o = out<kv_tool_offsets>();
+            o->first = 1, o->type = 1, o->last = 2;
+            o->data.values[0] = 100, o->data.values[1] = -100;
+            return cnc_wrtofsr(h, 8 + 8, o.get());
+          }),
+      ROW(mill, cnc_rdtofsinfo, { return cnc_rdtofsinfo(h, out<kv_tool_offset_info>().get()); }),
+      ROW(mill, cnc_rdzofs,
+          { return cnc_rdzofs(h, 1, -1, sizeof(kv_work_offset), out<kv_work_offset>().get()); }),
+      ROW(mill, cnc_rdzofsr,
+          {
+            return cnc_rdzofsr(h, 0, -1, 6, sizeof(kv_work_offsets), out<kv_work_offsets>().get());
+          }),
+      ROW(mill, cnc_wrzofs,
+          {
+            kv_work_offset o{};
+            o.number = 1, o.axis = 1, o.values[0] = 5000;
+            return cnc_wrzofs(h, 8, &o);
+          }),
+      ROW(mill, cnc_wrzofsr,
+          {
+            auto o = out<kv_work_offsets>();
+            o->first = 1, o->axis = -1, o->last = 2;
+            return cnc_wrzofsr(h, 8 + 2 * 4 * KV_MAX_AXES, o.get());
+          }),
+      ROW(mill, cnc_rdzofsinfo, { return cnc_rdzofsinfo(h, out<kv_work_offset_info>().get()); }),
+      ROW(lathe, cnc_rdwkcdshft,
+          { return cnc_rdwkcdshft(h, -1, sizeof(kv_work_shift), out<kv_work_shift>().get()); }),
+      ROW(lathe, cnc_wrwkcdshft,
+          {
+            kv_work_shift s{};
+            s.axis = 1, s.values[0] = 250;
+            return cnc_wrwkcdshft(h, 8, &s);
+          }),
+      ROW(lathe, cnc_rdwkcdsfms,
+          { return cnc_rdwkcdsfms(h, -1, sizeof(kv_work_shift), out<kv_work_shift>().get()); }),
+      ROW(lathe, cnc_wrwkcdsfms,
+          {
+            kv_work_shift s{};
+            s.axis = 1, s.values[0] = 250;
+            return cnc_wrwkcdsfms(h, 8, &s);
+          }),
+      ROW(mill, cnc_prstwkcd,
+          {
+            kv_work_shift s{};
+            s.axis = -1;
+            return cnc_prstwkcd(h, sizeof(kv_work_shift), &s);
+          }),
+      ROW(mill, cnc_rdcoordnum, { return cnc_rdcoordnum(h, out<uint16_t>().get()); }),
+      ROW(lathe, cnc_rdbtofsr,
+          { return cnc_rdbtofsr(h, 1, 0, 9, sizeof(kv_b_offsets), out<kv_b_offsets>().get()); }),
+      ROW(lathe, cnc_wrbtofsr,
+          {
+            kv_b_offsets o{};
+            o.first = 1, o.type = 0, o.last = 1, o.values[0] = 75;
+            return cnc_wrbtofsr(h, 8 + 4, &o);
+          }),
+      ROW(lathe, cnc_rdbtofsinfo, { return cnc_rdbtofsinfo(h, out<kv_b_offset_info>().get()); }),
+      ROW(mill, cnc_rdpitchinfo, { return cnc_rdpitchinfo(h, out<uint16_t>().get()); }),
+      ROW(mill, cnc_rdpitchr,
+          { return cnc_rdpitchr(h, 0, 127, sizeof(kv_pitch_error), out<kv_pitch_error>().get()); }),
+      ROW(mill, cnc_wrpitchr,
+          {
+            kv_pitch_error p{};
+            p.first = 0, p.last = 1, p.values[0] = 3, p.values[1] = -2;
+            return cnc_wrpitchr(h, 6 + 2, &p);
+          }),
+
+      // ----- zones and punch-press data -----
+      ROW(punch, cnc_rdsafetyzone,
+          {
+            std::vector<kv_safety_zone> z(4);
+            int16_t count = 4;
+            return cnc_rdsafetyzone(h, 1, &count, z.data());
+          }),
+      ROW(punch, cnc_wrsafetyzone,
+          {
+            std::vector<kv_safety_zone> z(1);
+            int16_t count = 1;
+            EXPECT_EQ(cnc_rdsafetyzone(h, 1, &count, z.data()), 0);
+            return cnc_wrsafetyzone(h, 1, &count, z.data());
+          }),
+      ROW(punch, cnc_rdtoolzone,
+          {
+            std::vector<kv_tool_zone> z(4);
+            int16_t count = 4;
+            return cnc_rdtoolzone(h, 1, &count, z.data());
+          }),
+      ROW(punch, cnc_wrtoolzone,
+          {
+            std::vector<kv_tool_zone> z(1);
+            int16_t count = 1;
+            EXPECT_EQ(cnc_rdtoolzone(h, 1, &count, z.data()), 0);
+            return cnc_wrtoolzone(h, 1, &count, z.data());
+          }),
+      ROW(punch, cnc_rdacttlzone, { return cnc_rdacttlzone(h, out<kv_active_tool_zone>().get()); }),
+      ROW(punch, cnc_rdsetzone, { return cnc_rdsetzone(h, out<int16_t>().get()); }),
+      ROW(punch, cnc_wrsetzone, { return cnc_wrsetzone(h, 2); }),
+      ROW(punch, cnc_rdtoolinfo, { return cnc_rdtoolinfo(h, out<kv_punch_tool_info>().get()); }),
+      ROW(punch, cnc_rdtooldata,
+          {
+            std::vector<kv_punch_tool> t(4);
+            int16_t count = 4;
+            return cnc_rdtooldata(h, 1, &count, t.data());
+          }),
+      ROW(punch, cnc_wrtooldata,
+          {
+            std::vector<kv_punch_tool> t(1);
+            int16_t count = 1;
+            EXPECT_EQ(cnc_rdtooldata(h, 1, &count, t.data()), 0);
+            return cnc_wrtooldata(h, 1, &count, t.data());
+          }),
+      ROW(punch, cnc_rdmultitldt,
+          {
+            std::vector<kv_multi_tool> t(4);
+            int16_t count = 4;
+            return cnc_rdmultitldt(h, 1, &count, t.data());
+          }),
+      ROW(punch, cnc_wrmultitldt,
+          {
+            std::vector<kv_multi_tool> t(1);
+            int16_t count = 1;
+            EXPECT_EQ(cnc_rdmultitldt(h, 1, &count, t.data()), 0);
+            return cnc_wrmultitldt(h, 1, &count, t.data());
+          }),
+      ROW(punch, cnc_rdmtapdata,
+          {
+            std::vector<kv_magazine_tool> t(4);
+            int16_t count = 4;
+            return cnc_rdmtapdata(h, 1, &count, t.data());
+          }),
+      ROW(punch, cnc_wrmtapdata,
+          {
+            std::vector<kv_magazine_tool> t(1);
+            int16_t count = 1;
+            EXPECT_EQ(cnc_rdmtapdata(h, 1, &count, t.data()), 0);
+            return cnc_wrmtapdata(h, 1, &count, t.data());
+          }),
+      ROW(punch, cnc_rdtlctldata,
+          { return cnc_rdtlctldata(h, out<kv_tool_life_control>().get()); }),
+      ROW(punch, cnc_wrtlctldata,
+          {
+            auto c = out<kv_tool_life_control>();
+            EXPECT_EQ(cnc_rdtlctldata(h, c.get()), 0);
+            return cnc_wrtlctldata(h, c.get());
+          }),
+
+      // ----- tool management -----
+      ROW(mill, cnc_rdtool,
+          {
+            std::vector<kv_tool> t(3);
+            int16_t count = 3;
+            return cnc_rdtool(h, 1, &count, t.data());
+          }),
+      ROW(mill, cnc_rdtool_f2,
+          {
+            std::vector<kv_tool_f2> t(3);
+            int16_t count = 3;
+            return cnc_rdtool_f2(h, 1, &count, t.data());
+          }),
+      ROW(mill, cnc_regtool,
+          {
+            auto t = out<kv_tool>();
+            t->head[0] = 1004;
+            int16_t count = 1;
+            return cnc_regtool(h, 40, &count, t.get());
+          }),
+      ROW(mill, cnc_regtool_f2,
+          {
+            auto t = out<kv_tool_f2>();
+            t->head[0] = 1005;
+            int16_t count = 1;
+            return cnc_regtool_f2(h, 41, &count, t.get());
+          }),
+      ROW(mill, cnc_wrtool,
+          {
+            std::vector<kv_tool> t(1);
+            int16_t count = 1;
+            EXPECT_EQ(cnc_rdtool(h, 1, &count, t.data()), 0);
+            return cnc_wrtool(h, 1, t.data());
+          }),
+      ROW(mill, cnc_wrtool_f2,
+          {
+            std::vector<kv_tool_f2> t(1);
+            int16_t count = 1;
+            EXPECT_EQ(cnc_rdtool_f2(h, 1, &count, t.data()), 0);
+            return cnc_wrtool_f2(h, 1, t.data());
+          }),
+      ROW(mill, cnc_wrtool2,
+          {
+            const kv_tool_item item{5, 0, 0x1ff};
+            return cnc_wrtool2(h, 1, &item);
+          }),
+      ROW(mill, cnc_deltool,
+          {
+            int16_t count = 1;
+            return cnc_deltool(h, 1, &count);
+          }),
+      ROW(mill, cnc_rdmagazine,
+          {
+            std::vector<kv_magazine> m = {{1, 1, 0}, {1, 2, 0}};
+            int16_t count = 2;
+            return cnc_rdmagazine(h, &count, m.data());
+          }),
+      ROW(mill, cnc_regmagazine,
+          {
+            const kv_magazine pot{1, 20, 2};
+            int16_t count = 1;
+            return cnc_regmagazine(h, &count, &pot);
+          }),
+      ROW(mill, cnc_wrmagazine, { return cnc_wrmagazine(h, 1, 1, 3); }),
+      ROW(mill, cnc_delmagazine,
+          {
+            const kv_magazine_key key{1, 1};
+            int16_t count = 1;
+            return cnc_delmagazine(h, &count, &key);
+          }),
+      ROW(mill, cnc_rdmgrpdata,
+          {
+            std::vector<kv_tool_group> g(3);
+            int16_t count = 3;
+            return cnc_rdmgrpdata(h, 1, &count, g.data());
+          }),
+      ROW(mill, cnc_wrmgrpdata,
+          {
+            auto g = out<kv_tool_group_write>();
+            g->first = 1, g->count = 2, g->values[0] = 3, g->values[1] = 4;
+            return cnc_wrmgrpdata(h, g.get());
+          }),
+      ROW(mill, cnc_rdtoolgeom_tlm,
+          {
+            std::vector<kv_tool_geometry> g(3);
+            int16_t count = 3;
+            return cnc_rdtoolgeom_tlm(h, 1, &count, g.data());
+          }),
+      ROW(mill, cnc_wrtoolgeom_tlm,
+          {
+            const kv_tool_geometry g{{1, 2, 3, 4, 5}};
+            int16_t count = 1;
+            return cnc_wrtoolgeom_tlm(h, 1, &count, &g);
+          }),
+      ROW(mill, cnc_btlfpotsrh,
+          {
+            int16_t value = 0;
+            return cnc_btlfpotsrh(h, 1, 1, 0, &value);
+          }),
+
+      // ----- interference, cutting conditions and other data -----
+      ROW(two_path, cnc_rdintchk,
+          {
+            auto r = out<kv_interference>();
+            return cnc_rdintchk(h, 1, 1, 1, 12, r.get());
+          }),
+      ROW(two_path, cnc_wrintchk,
+          {
+            kv_interference w{1, 1, 1, 0, {500}};
+            return cnc_wrintchk(h, 12, &w);
+          }),
+      ROW(two_path, cnc_rdintinfo, { return cnc_rdintinfo(h, out<uint16_t>().get()); }),
+      ROW(mill, cnc_rdinterference,
+          { return cnc_rdinterference(h, out<kv_interference_answer>().get()); }),
+      ROW(mill, cnc_rdcdslctprm,
+          {
+            int16_t mask = 0x1ff;
+            return cnc_rdcdslctprm(h, 1, &mask, out<kv_cutting_conditions>().get());
+          }),
+      ROW(mill, cnc_rdcdslctprmm,
+          {
+            int16_t mask = 0x1ff;
+            return cnc_rdcdslctprmm(h, 1, &mask, out<kv_cutting_conditions_m>().get());
+          }),
+      ROW(punch, cnc_cdautoset, { return cnc_cdautoset(h, 0, 2); }),
+      ROW(mill, cnc_adcnv, { return cnc_adcnv(h, 0, 1, out<kv_ad_value>().get()); }),
+      ROW(mill, cnc_rdcomparam, { return cnc_rdcomparam(h, out<kv_comm_param>().get()); }),
+      ROW(mill, cnc_wrcomparam,
+          {
+            auto c = out<kv_comm_param>();
+            EXPECT_EQ(cnc_rdcomparam(h, c.get()), 0);
+            return cnc_wrcomparam(h, c.get());
+          }),
+      ROW(mill, cnc_rdpm_mcnitem,
+          {
+            std::vector<kv_pm_name> n(4);
+            int16_t count = 4;
+            return cnc_rdpm_mcnitem(h, 1, &count, n.data());
+          }),
+      ROW(mill, cnc_wrpm_mcnitem,
+          {
+            const kv_pm_name name{"SPINDLE"};
+            return cnc_wrpm_mcnitem(h, 1, 1, &name);
+          }),
+      ROW(mill, cnc_rdpm_cncitem,
+          {
+            std::vector<kv_pm_name> n(4);
+            int16_t count = 4;
+            return cnc_rdpm_cncitem(h, 1, &count, n.data());
+          }),
+      ROW(mill, cnc_rdpm_item,
+          {
+            std::vector<kv_pm_item> n(4);
+            int16_t count = 4;
+            return cnc_rdpm_item(h, 1, &count, n.data());
+          }),
+      ROW(mill, cnc_wrpm_item,
+          {
+            const kv_pm_item item{"TOOL", 1, 600, 1000, 0};
+            return cnc_wrpm_item(h, 1, 3, 1, &item);
+          }),
+  };
+}
+
+#undef ROW
+#undef AXIS_ROW
+#undef GROUP_ROW
+#undef RANGE_ROW
+
+class PresetCalls : public core::test::OpenTest, public ::testing::WithParamInterface<CallRow> {
+ protected:
+  void TearDown() override {
+    server_.reset();
+    OpenTest::TearDown();
+  }
+  uint16_t open_preset(Preset preset) {
+    const sim::Machine machine = sim::make_machine(preset);
+    const sim::CncImage cnc = machine.build();
+    install(cnc);
+    server_ = std::make_unique<sim::CncServer>(*board_, cnc);
+    sim::install_handlers(machine, *server_, board_->node(0));
+    return open_handle();
+  }
+  std::unique_ptr<sim::CncServer> server_;
+};
+
+TEST_P(PresetCalls, AnswersWithData) {
+  const CallRow& row = GetParam();
+  const uint16_t h = open_preset(row.preset);
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(row.run(h), 0);
+}
+
+std::string row_name(const ::testing::TestParamInfo<CallRow>& info) {
+  std::string name = std::string(sim::preset_name(info.param.preset)) + "_" + info.param.call;
+  std::erase(name, '-');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PresetCalls, ::testing::ValuesIn(rows()), row_name);
+
+// The calls of the machine-state and NC-data pages, one "- `name`:" line each.
+std::set<std::string> documented_calls() {
+  std::set<std::string> calls;
+  for (const char* page : {"/docs/calls/state.md", "/docs/calls/ncdata.md"}) {
+    std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
+    EXPECT_TRUE(in) << page;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.starts_with("- `")) continue;
+      const size_t end = line.find('`', 3);
+      if (end != std::string::npos) calls.insert(line.substr(3, end - 3));
+    }
+  }
+  return calls;
+}
+
+TEST(PresetCallTable, EveryStateAndNcdataCallHasARow) {
+  std::set<std::string> listed;
+  for (const CallRow& row : rows()) EXPECT_TRUE(listed.insert(row.call).second) << row.call;
+  std::set<std::string> exported;
+  std::ifstream exports(KELVO_EXPORT_LIST);
+  ASSERT_TRUE(exports) << KELVO_EXPORT_LIST;
+  for (std::string line; std::getline(exports, line);) exported.insert(line);
+  const std::set<std::string> documented = documented_calls();
+  EXPECT_GT(documented.size(), 250u);
+  for (const std::string& call : documented) {
+    EXPECT_TRUE(exported.contains(call)) << call << " is not exported";
+    EXPECT_TRUE(listed.contains(call)) << call << " has no row";
+  }
+  for (const std::string& call : listed)
+    EXPECT_TRUE(documented.contains(call)) << call << " is no machine-state or NC-data call";
+}
+
+}  // namespace
+}  // namespace kelvo::e2e
