@@ -1,7 +1,7 @@
 // The call tables. Every export is one row of its family's table (core/calls.def,
 // state/calls.def, ncdata/calls.def), and what is written once per call comes from the rows: the
 // export definitions, the export list check, the header signature check, the null-pointer and
-// call-line test rows and the fuzz call lists.
+// call-line test rows and the check that the fuzz rounds call every export (tests/fuzz/).
 //
 // A row names the source file that defines the export (its workers are in scope there), the
 // export, the worker and the arguments after the handle, each as (kind, type, name):
@@ -24,6 +24,11 @@
 //                                                      the free of a handle)
 //   KELVO_CALL_LINE(name, "line")                      the call line the export traces, as its
 //                                                      description gives it (tests compare)
+//
+// The file column lets the workers stay in their source file's anonymous namespace, beside the
+// exports that call them. A worker that moves to another file takes its rows' file along; a file
+// left wrong shows: the worker is not in scope where the row expands (a compile error), or no file
+// expands the row (the export is missing, which the export tests and links report).
 //
 // A source file defines its exports with
 //
