@@ -31,6 +31,7 @@ target_link_libraries(kelvo32 PRIVATE Threads::Threads)
 # kelvo32.dll, not libkelvo32.dll; the import library stays libkelvo32.dll.a. Only what the
 # header marks for export is exported, under its plain name.
 set_target_properties(kelvo32 PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+add_dependencies(kelvo32 kelvo_export_list_check)
 set(KELVO_LINKER_DEF ${CMAKE_BINARY_DIR}/kelvo32.linker.def)
 target_link_options(kelvo32 PRIVATE -Wl,--kill-at -Wl,--exclude-all-symbols -Wl,--no-undefined
                     -Wl,--output-def,${KELVO_LINKER_DEF})
@@ -82,7 +83,8 @@ foreach(dir ${KELVO_WINDOWS_TEST_DIRS})
   set(target tests_${dir})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE kelvo_test_support kelvo_sim kelvo32_static gtest gmock)
-  target_compile_definitions(${target} PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${target} PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                             KELVO_EXPORT_LIST="${KELVO_EXPORT_LIST}")
   # One test entry per program: discovering every case under Wine would start Wine per case.
   add_test(NAME windows.${target} COMMAND ${target})
   set_tests_properties(windows.${target} PROPERTIES TIMEOUT 600)

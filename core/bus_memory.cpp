@@ -95,25 +95,6 @@ int16_t write_bus_memory(uint16_t handle, int16_t type, uint16_t space, uint32_t
 
 }  // namespace kelvo::core
 
-extern "C" KV_API int16_t KV_CALL cnc_rdfbusmem(uint16_t handle, int16_t type, int16_t space,
-                                                uint32_t address, int32_t count, void* buffer) {
-  using namespace kelvo::core;
-  return frame(
-      "cnc_rdfbusmem", handle,
-      [&] {
-        return read_bus_memory(handle, type, static_cast<uint16_t>(space), address, count, buffer);
-      },
-      type, space, address, count, static_cast<const void*>(buffer));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrfbusmem(uint16_t handle, int16_t type, int16_t space,
-                                                uint32_t address, int32_t count,
-                                                const void* buffer) {
-  using namespace kelvo::core;
-  return frame(
-      "cnc_wrfbusmem", handle,
-      [&] {
-        return write_bus_memory(handle, type, static_cast<uint16_t>(space), address, count, buffer);
-      },
-      type, space, address, count, buffer);
-}
+#define KELVO_EXPORTS_HERE_bus_memory KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "core/calls.def"

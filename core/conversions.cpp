@@ -295,10 +295,6 @@ int16_t nc_text_to_sjis(uint16_t handle, const char* source, char* destination) 
 
 }  // namespace kelvo::core
 
-extern "C" KV_API int16_t KV_CALL cnc_ftosjis(uint16_t handle, const char* source,
-                                              char* destination) {
-  using namespace kelvo::core;
-  return frame(
-      "cnc_ftosjis", handle, [&] { return nc_text_to_sjis(handle, source, destination); },
-      static_cast<const void*>(source), static_cast<const void*>(destination));
-}
+#define KELVO_EXPORTS_HERE_conversions KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "core/calls.def"

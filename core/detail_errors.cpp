@@ -214,14 +214,6 @@ int16_t explain_busy(uint16_t handle, kv_detail_error* detail) {
 
 }  // namespace kelvo::core
 
-extern "C" KV_API int16_t KV_CALL cnc_getdtailerr(uint16_t handle, kv_detail_error* detail) {
-  return kelvo::core::frame(
-      "cnc_getdtailerr", handle, [&] { return kelvo::core::get_detail_error(detail); },
-      static_cast<const void*>(detail));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_getdtailerr2(uint16_t handle, kv_detail_error* detail) {
-  return kelvo::core::frame(
-      "cnc_getdtailerr2", handle, [&] { return kelvo::core::explain_busy(handle, detail); },
-      static_cast<const void*>(detail));
-}
+#define KELVO_EXPORTS_HERE_detail_errors KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "core/calls.def"

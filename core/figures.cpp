@@ -139,13 +139,6 @@ int16_t get_figures(uint16_t handle, int16_t data_type, int16_t* figures, int16_
 
 }  // namespace kelvo::core
 
-extern "C" KV_API int16_t KV_CALL cnc_getfigure(uint16_t handle, int16_t data_type,
-                                                int16_t* figures, int16_t* input_places,
-                                                int16_t* output_places) {
-  using namespace kelvo::core;
-  return frame(
-      "cnc_getfigure", handle,
-      [&] { return get_figures(handle, data_type, figures, input_places, output_places); },
-      data_type, static_cast<const void*>(figures), static_cast<const void*>(input_places),
-      static_cast<const void*>(output_places));
-}
+#define KELVO_EXPORTS_HERE_figures KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "core/calls.def"

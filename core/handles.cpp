@@ -325,14 +325,6 @@ int16_t free_handle_safely(uint16_t handle) noexcept {
 }  // namespace
 }  // namespace kelvo::core
 
-extern "C" KV_API int16_t KV_CALL cnc_allclibhndl2(int32_t node, uint16_t* handle) {
-  return kelvo::core::open_handle_safely(node, handle);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_allclibhndl(uint16_t* handle) {
-  return kelvo::core::open_handle_safely(0, handle);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_freelibhndl(uint16_t handle) {
-  return kelvo::core::free_handle_safely(handle);
-}
+#define KELVO_EXPORTS_HERE_handles KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "core/calls.def"

@@ -122,24 +122,19 @@ int16_t get_path_range(uint16_t& current, uint16_t& highest) {
   return check_link_exit(0);
 }
 
+// cnc_getpath: the current path and the highest path number.
+int16_t get_path(int16_t* path, int16_t* highest) {
+  uint16_t current = 0;
+  uint16_t top = 0;
+  const int16_t rc = get_path_range(current, top);
+  if (rc != 0) return rc;
+  *path = static_cast<int16_t>(current);
+  *highest = static_cast<int16_t>(top);
+  return 0;
+}
+
 }  // namespace kelvo::core
 
-extern "C" KV_API int16_t KV_CALL cnc_setpath(uint16_t handle, int16_t path) {
-  return kelvo::core::frame(
-      "cnc_setpath", handle, [&] { return kelvo::core::select_path(path); }, path);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_getpath(uint16_t handle, int16_t* path, int16_t* highest) {
-  return kelvo::core::frame(
-      "cnc_getpath", handle,
-      [&]() -> int16_t {
-        uint16_t current = 0;
-        uint16_t top = 0;
-        const int16_t rc = kelvo::core::get_path_range(current, top);
-        if (rc != 0) return rc;
-        *path = static_cast<int16_t>(current);
-        *highest = static_cast<int16_t>(top);
-        return 0;
-      },
-      static_cast<const void*>(path), static_cast<const void*>(highest));
-}
+#define KELVO_EXPORTS_HERE_paths KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "core/calls.def"

@@ -10,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 #include "core/connection.h"
 #include "core/current.h"
@@ -33,11 +34,12 @@ namespace {
 constexpr uint32_t module_handle = 0x10000000;
 constexpr sim::Preset presets[] = {sim::Preset::mill, sim::Preset::lathe, sim::Preset::two_path,
                                    sim::Preset::loader, sim::Preset::punch};
-constexpr size_t preset_count = sizeof presets / sizeof presets[0];
+static_assert(sizeof presets / sizeof presets[0] == preset_count);
 
 // ----- the step budget -----
 struct Steps {
   const char* call = "open";
+  const char* arguments = "";
   uint64_t slept_ms = 0;
   uint64_t transfers = 0;
 };
@@ -45,9 +47,9 @@ Steps steps;
 
 [[noreturn]] void hang(const char* what) {
   std::fprintf(stderr,
-               "kelvo-fuzz: hang: %s ran past its step budget (%s; %llu ms slept, %llu "
+               "kelvo-fuzz: hang: %s(%s) ran past its step budget (%s; %llu ms slept, %llu "
                "transfers)\n",
-               steps.call, what, static_cast<unsigned long long>(steps.slept_ms),
+               steps.call, steps.arguments, what, static_cast<unsigned long long>(steps.slept_ms),
                static_cast<unsigned long long>(steps.transfers));
   std::abort();
 }
@@ -94,6 +96,44 @@ class BudgetBoard : public sim::SimBoard {
     SimBoard::port_out(port, width, value);
   }
 };
+
+// ----- the rows of the call tables -----
+struct Row {
+  any_export function;
+  const char* name;
+};
+#define KELVO_FUZZ_ROW(file, name, ...) {reinterpret_cast<any_export>(&name), #name},
+#define KELVO_CALL KELVO_FUZZ_ROW
+#define KELVO_CALL_OWN KELVO_FUZZ_ROW
+#define KELVO_CALL_PLAIN KELVO_FUZZ_ROW
+#define KELVO_CALL_LINE(name, line)
+const Row rows[] = {
+#include "core/calls.def"
+#include "ncdata/calls.def"
+#include "state/calls.def"
+};
+#undef KELVO_FUZZ_ROW
+#undef KELVO_CALL
+#undef KELVO_CALL_OWN
+#undef KELVO_CALL_PLAIN
+#undef KELVO_CALL_LINE
+constexpr size_t row_count = sizeof rows / sizeof rows[0];
+bool row_run[row_count];
+
+// The row of an export.
+size_t row_of(any_export function) {
+  static const std::unordered_map<any_export, size_t> index = [] {
+    std::unordered_map<any_export, size_t> m;
+    for (size_t i = 0; i < row_count; ++i) m.emplace(rows[i].function, i);
+    return m;
+  }();
+  const auto found = index.find(function);
+  if (found == index.end()) {
+    std::fprintf(stderr, "kelvo-fuzz: a round calls a function that is no row of a call table\n");
+    std::abort();
+  }
+  return found->second;
+}
 
 // ----- the machines and their regions -----
 struct Region {
@@ -284,10 +324,10 @@ void run(size_t preset, Reader* input, Round round, std::set<uint16_t>* codes_se
     core::reset_program_edit_counters();
     if (core::process_attach(module_handle) == 1) {
       uint16_t h = 0;
-      if (KELVO_FUZZ_CALL(cnc_allclibhndl2(0, &h)) == 0) {
+      if (KELVO_FUZZ_CALL(cnc_allclibhndl2, 0, &h) == 0) {
         core_round(h);
         if (round != nullptr) round(h);
-        KELVO_FUZZ_CALL(cnc_freelibhndl(h));
+        KELVO_FUZZ_CALL(cnc_freelibhndl, h);
       }
       core::process_detach();
     }
@@ -309,19 +349,34 @@ void learn_codes(size_t preset, Round round) {
 
 }  // namespace
 
-int16_t run_call(const char* name, const std::function<int16_t()>& call) {
-  steps = Steps{name};
+int16_t run_call(any_export function, const char* arguments, const std::function<int16_t()>& call) {
+  const size_t row = row_of(function);
+  row_run[row] = true;
+  steps = Steps{rows[row].name, arguments};
   static const bool profile = std::getenv("KELVO_FUZZ_PROFILE") != nullptr;
   if (!profile) return call();
   const auto t0 = std::chrono::steady_clock::now();
   const int16_t rc = call();
-  std::fprintf(stderr, "%6lld us %8llu transfers %6llu ms slept  %d  %s\n",
+  std::fprintf(stderr, "%6lld us %8llu transfers %6llu ms slept  %d  %s(%s)\n",
                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(
                                           std::chrono::steady_clock::now() - t0)
                                           .count()),
                static_cast<unsigned long long>(steps.transfers),
-               static_cast<unsigned long long>(steps.slept_ms), rc, name);
+               static_cast<unsigned long long>(steps.slept_ms), rc, steps.call, arguments);
   return rc;
+}
+
+std::set<std::string> calls_run() {
+  std::set<std::string> names;
+  for (size_t i = 0; i < row_count; ++i)
+    if (row_run[i]) names.insert(rows[i].name);
+  return names;
+}
+
+std::set<std::string> table_calls() {
+  std::set<std::string> names;
+  for (const Row& r : rows) names.insert(r.name);
+  return names;
 }
 
 void run_input(const uint8_t* data, size_t size, Round round) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,22 @@ namespace kelvo::fuzz {
 // A fixed round of calls on an open handle of the family a target covers.
 using Round = void (*)(uint16_t handle);
 
-// One call of a round: the step counters start afresh, and the call aborts the process when it
-// runs past the budget. Answers what the call answered.
-int16_t run_call(const char* name, const std::function<int16_t()>& call);
-#define KELVO_FUZZ_CALL(expr) ::kelvo::fuzz::run_call(#expr, [&]() -> int16_t { return (expr); })
+// One call of a round, KELVO_FUZZ_CALL(export, arguments...), where export is an export or a
+// pointer to one: the step counters start afresh, and the call aborts the process when it runs
+// past the budget. Answers what the call answered.
+using any_export = void (*)();
+int16_t run_call(any_export function, const char* arguments, const std::function<int16_t()>& call);
+#define KELVO_FUZZ_CALL(function, ...)                                                         \
+  ::kelvo::fuzz::run_call(reinterpret_cast<::kelvo::fuzz::any_export>(function), #__VA_ARGS__, \
+                          [&]() -> int16_t { return function(__VA_ARGS__); })
+
+// The rows of the call tables (core/calls.def, state/calls.def, ncdata/calls.def) whose exports
+// the calls of this process have run through KELVO_FUZZ_CALL, and every row's export.
+std::set<std::string> calls_run();
+std::set<std::string> table_calls();
+
+// The kelvo-sim presets an input picks from (byte 0 modulo their count).
+inline constexpr size_t preset_count = 5;
 
 // Runs one input: the round's calls after the open (and the core round before them).
 void run_input(const uint8_t* data, size_t size, Round round);

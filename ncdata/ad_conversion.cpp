@@ -37,9 +37,6 @@ int16_t read_ad_value(int16_t type, int16_t channel, kv_ad_value* record) {
 }  // namespace
 }  // namespace kelvo::ncdata
 
-extern "C" KV_API int16_t KV_CALL cnc_adcnv(uint16_t handle, int16_t type, int16_t channel,
-                                            kv_ad_value* record) {
-  return kelvo::core::frame(
-      "cnc_adcnv", handle, [&] { return kelvo::ncdata::read_ad_value(type, channel, record); },
-      type, channel, static_cast<const void*>(record));
-}
+#define KELVO_EXPORTS_HERE_ad_conversion KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

@@ -129,24 +129,6 @@ int16_t read_info(kv_b_offset_info* info) {
 
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdbtofsr(uint16_t handle, int16_t first, int16_t type,
-                                               int16_t last, int16_t length,
-                                               kv_b_offsets* offsets) {
-  return frame(
-      "cnc_rdbtofsr", handle,
-      [&] { return kelvo::ncdata::read_range(first, type, last, length, offsets); }, first, type,
-      last, length, static_cast<const void*>(offsets));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrbtofsr(uint16_t handle, int16_t length,
-                                               const kv_b_offsets* offsets) {
-  return frame(
-      "cnc_wrbtofsr", handle, [&] { return kelvo::ncdata::write_range(length, offsets); }, length,
-      static_cast<const void*>(offsets));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdbtofsinfo(uint16_t handle, kv_b_offset_info* info) {
-  return frame(
-      "cnc_rdbtofsinfo", handle, [&] { return kelvo::ncdata::read_info(info); },
-      static_cast<const void*>(info));
-}
+#define KELVO_EXPORTS_HERE_btool_offsets KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

@@ -99,22 +99,17 @@ int16_t write_comm_params(const kv_comm_param* record) {
 using kelvo::core::frame;
 namespace nc = kelvo::ncdata;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdcomparam(uint16_t handle, kv_comm_param* record) {
-  return frame(
-      "cnc_rdcomparam", handle,
-      [&] {
-        if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
-        return nc::read_comm_params(record);
-      },
-      static_cast<const void*>(record));
+static int16_t cnc_rdcomparam_worker([[maybe_unused]] uint16_t handle, kv_comm_param* record) {
+  if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
+  return nc::read_comm_params(record);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_wrcomparam(uint16_t handle, const kv_comm_param* record) {
-  return frame(
-      "cnc_wrcomparam", handle,
-      [&] {
-        if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
-        return nc::write_comm_params(record);
-      },
-      static_cast<const void*>(record));
+static int16_t cnc_wrcomparam_worker([[maybe_unused]] uint16_t handle,
+                                     const kv_comm_param* record) {
+  if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
+  return nc::write_comm_params(record);
 }
+
+#define KELVO_EXPORTS_HERE_comm_params KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

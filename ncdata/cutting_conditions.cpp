@@ -282,24 +282,6 @@ using kelvo::core::counted;
 using kelvo::core::frame;
 namespace nc = kelvo::ncdata;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdcdslctprm(uint16_t handle, int16_t type, int16_t* mask,
-                                                  kv_cutting_conditions* record) {
-  return frame(
-      "cnc_rdcdslctprm", handle,
-      [&] { return nc::read_cutting_conditions(handle, type, mask, record); }, type, counted(mask),
-      static_cast<void*>(record));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdcdslctprmm(uint16_t handle, int16_t type, int16_t* mask,
-                                                   kv_cutting_conditions_m* record) {
-  return frame(
-      "cnc_rdcdslctprmm", handle,
-      [&] { return nc::read_cutting_conditions_m(handle, type, mask, record); }, type,
-      counted(mask), static_cast<void*>(record));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_cdautoset(uint16_t handle, int16_t function, int16_t set) {
-  return frame(
-      "cnc_cdautoset", handle, [&] { return nc::select_conditions(handle, function, set); },
-      function, set);
-}
+#define KELVO_EXPORTS_HERE_cutting_conditions KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

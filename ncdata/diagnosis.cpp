@@ -214,31 +214,6 @@ int16_t read_diag_record(uint16_t handle, int16_t number, int16_t axis, int16_t 
 using kelvo::core::counted;
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_diagnoss(uint16_t handle, int16_t number, int16_t axis,
-                                               int16_t length, kv_diag* diag) {
-  return frame(
-      "cnc_diagnoss", handle,
-      [&] { return kelvo::ncdata::read_diag_record(handle, number, axis, length, diag); }, number,
-      axis, length, static_cast<const void*>(diag));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_diagnosr(uint16_t handle, int16_t* first, int16_t axis,
-                                               int16_t* last, int16_t* length, void* buffer) {
-  return frame(
-      "cnc_diagnosr", handle,
-      [&] { return kelvo::ncdata::read_range(first, axis, last, length, buffer); }, counted(first),
-      axis, counted(last), counted(length), static_cast<const void*>(buffer));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rddiaginfo(uint16_t handle, int16_t start, int16_t count,
-                                                 kv_param_info* info) {
-  return frame(
-      "cnc_rddiaginfo", handle, [&] { return kelvo::ncdata::read_info(start, count, info); }, start,
-      count, static_cast<const void*>(info));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rddiagnum(uint16_t handle, kv_param_num* num) {
-  return frame(
-      "cnc_rddiagnum", handle, [&] { return kelvo::ncdata::read_num(num); },
-      static_cast<const void*>(num));
-}
+#define KELVO_EXPORTS_HERE_diagnosis KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

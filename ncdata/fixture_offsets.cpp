@@ -293,58 +293,6 @@ int16_t fixture_call(uint16_t handle, Worker worker) {
 
 }  // namespace
 
-extern "C" KV_API int16_t KV_CALL cnc_rdfixoffs(uint16_t handle, int16_t number, int16_t axis,
-                                                kv_fixoffs_value* values) {
-  return frame(
-      "cnc_rdfixoffs", handle,
-      [&] {
-        return fixture_call(
-            handle, [&] { return kelvo::ncdata::read_fixture_offset(number, axis, values); });
-      },
-      number, axis, static_cast<const void*>(values));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrfixoffs(uint16_t handle, int16_t number, int16_t axis,
-                                                const kv_fixoffs_value* values) {
-  return frame(
-      "cnc_wrfixoffs", handle,
-      [&] {
-        return fixture_call(
-            handle, [&] { return kelvo::ncdata::write_fixture_offset(number, axis, values); });
-      },
-      number, axis, static_cast<const void*>(values));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdfixofs(uint16_t handle, int16_t first, int16_t axis,
-                                               int16_t last, int16_t length, kv_fixofs* range) {
-  return frame(
-      "cnc_rdfixofs", handle,
-      [&] {
-        return fixture_call(handle, [&] {
-          return kelvo::ncdata::read_fixture_offsets(first, axis, last, length, range);
-        });
-      },
-      first, axis, last, length, static_cast<const void*>(range));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrfixofs(uint16_t handle, int16_t length,
-                                               const kv_fixofs* range) {
-  return frame(
-      "cnc_wrfixofs", handle,
-      [&] {
-        return fixture_call(handle,
-                            [&] { return kelvo::ncdata::write_fixture_offsets(length, range); });
-      },
-      length, static_cast<const void*>(range));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdactfixofs(uint16_t handle, int16_t axis,
-                                                  kv_actfixofs* active) {
-  return frame(
-      "cnc_rdactfixofs", handle,
-      [&] {
-        return fixture_call(
-            handle, [&] { return kelvo::ncdata::read_active_fixture_offset(axis, active); });
-      },
-      axis, static_cast<const void*>(active));
-}
+#define KELVO_EXPORTS_HERE_fixture_offsets KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

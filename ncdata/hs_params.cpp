@@ -135,27 +135,6 @@ int16_t read_params_wide(uint16_t handle, int32_t count, const kv_hs_param_block
 
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdhsprminfo(uint16_t handle, int32_t number,
-                                                  kv_hs_param_block* block) {
-  return frame(
-      "cnc_rdhsprminfo", handle, [&] { return kelvo::ncdata::read_info(handle, number, block); },
-      number, static_cast<const void*>(block));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdhsparam(uint16_t handle, int32_t count,
-                                                const kv_hs_param_block* blocks,
-                                                kv_hs_param_value* values) {
-  return frame(
-      "cnc_rdhsparam", handle,
-      [&] { return kelvo::ncdata::read_params(handle, count, blocks, values); }, count,
-      static_cast<const void*>(blocks), static_cast<const void*>(values));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdhsparamm(uint16_t handle, int32_t count,
-                                                 const kv_hs_param_block* blocks,
-                                                 kv_hs_param_wide* values) {
-  return frame(
-      "cnc_rdhsparamm", handle,
-      [&] { return kelvo::ncdata::read_params_wide(handle, count, blocks, values); }, count,
-      static_cast<const void*>(blocks), static_cast<const void*>(values));
-}
+#define KELVO_EXPORTS_HERE_hs_params KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

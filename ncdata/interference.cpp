@@ -181,31 +181,6 @@ int16_t read_interference(uint16_t handle, kv_interference_answer* answer) {
 using kelvo::core::frame;
 namespace nc = kelvo::ncdata;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdintchk(uint16_t handle, int16_t first, int16_t type,
-                                               int16_t last, int16_t length,
-                                               kv_interference* record) {
-  return frame(
-      "cnc_rdintchk", handle,
-      [&] { return nc::read_interference_chk(handle, first, type, last, length, record); }, first,
-      type, last, length, static_cast<void*>(record));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrintchk(uint16_t handle, int16_t length,
-                                               kv_interference* record) {
-  return frame(
-      "cnc_wrintchk", handle, [&] { return nc::write_interference_chk(handle, length, record); },
-      length, static_cast<void*>(record));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdintinfo(uint16_t handle, uint16_t* sets) {
-  return frame(
-      "cnc_rdintinfo", handle, [&] { return nc::read_interference_info(handle, sets); },
-      static_cast<void*>(sets));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdinterference(uint16_t handle,
-                                                     kv_interference_answer* answer) {
-  return frame(
-      "cnc_rdinterference", handle, [&] { return nc::read_interference(handle, answer); },
-      static_cast<void*>(answer));
-}
+#define KELVO_EXPORTS_HERE_interference KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

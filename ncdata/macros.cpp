@@ -596,86 +596,13 @@ int16_t write_macro_c(int16_t number, int16_t length, int32_t value, int16_t pla
 using kelvo::core::frame;
 using kelvo::core::nullable;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdmacro(uint16_t handle, int16_t number, int16_t length,
-                                              kv_macro* macro) {
-  return frame(
-      "cnc_rdmacro", handle,
-      [&] {
-        const int16_t rc = kelvo::ncdata::read_macro_c(number, length, macro->value, macro->places);
-        if (rc == 0) macro->number = number;
-        return rc;
-      },
-      number, length, static_cast<const void*>(macro));
+static int16_t cnc_rdmacro_worker([[maybe_unused]] uint16_t handle, int16_t number, int16_t length,
+                                  kv_macro* macro) {
+  const int16_t rc = kelvo::ncdata::read_macro_c(number, length, macro->value, macro->places);
+  if (rc == 0) macro->number = number;
+  return rc;
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_wrmacro(uint16_t handle, int16_t number, int16_t length,
-                                              int32_t value, int16_t places) {
-  return frame(
-      "cnc_wrmacro", handle,
-      [&] { return kelvo::ncdata::write_macro_c(number, length, value, places); }, number, length,
-      value, places);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdmacror(uint16_t handle, int16_t first, int16_t last,
-                                               int16_t length, kv_macro_range* range) {
-  return frame(
-      "cnc_rdmacror", handle,
-      [&] {
-        return kelvo::ncdata::read_macro_range(first, last, length,
-                                               reinterpret_cast<uint8_t*>(range));
-      },
-      first, last, length, static_cast<const void*>(range));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrmacror(uint16_t handle, int16_t length,
-                                               const kv_macro_range* range) {
-  return frame(
-      "cnc_wrmacror", handle,
-      [&] {
-        return kelvo::ncdata::write_macro_range(length, reinterpret_cast<const uint8_t*>(range));
-      },
-      length, static_cast<const void*>(range));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdmacror2(uint16_t handle, int16_t first, uint32_t* count,
-                                                double* values) {
-  return frame(
-      "cnc_rdmacror2", handle,
-      [&] { return kelvo::ncdata::read_macros_double(first, count, values); }, first,
-      static_cast<const void*>(count), static_cast<const void*>(values));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrmacror2(uint16_t handle, int16_t first, uint32_t* count,
-                                                const double* values) {
-  return frame(
-      "cnc_wrmacror2", handle,
-      [&] { return kelvo::ncdata::write_macros_double(first, count, values); }, first,
-      static_cast<const void*>(count), static_cast<const void*>(values));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdmacroinfo(uint16_t handle, kv_macro_info* info) {
-  return frame(
-      "cnc_rdmacroinfo", handle, [&] { return kelvo::ncdata::read_macro_info(info); },
-      static_cast<const void*>(info));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_getmactype(uint16_t handle, uint16_t* type) {
-  return frame(
-      "cnc_getmactype", handle,
-      [&] { return kelvo::ncdata::read_value_type(&kelvo::ncdata::macro_state::value_type, type); },
-      static_cast<const void*>(type));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_setmactype(uint16_t handle, uint16_t type) {
-  return frame(
-      "cnc_setmactype", handle,
-      [&] { return kelvo::ncdata::set_value_type(&kelvo::ncdata::macro_state::value_type, type); },
-      type);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_getexemacstat(uint16_t handle, uint16_t* status) {
-  return frame(
-      "cnc_getexemacstat", handle,
-      [&] { return kelvo::ncdata::read_exec_macro_status(handle, status); },
-      static_cast<const void*>(status));
-}
+#define KELVO_EXPORTS_HERE_macros KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

@@ -275,64 +275,6 @@ using kelvo::core::counted;
 using kelvo::core::frame;
 namespace nc = kelvo::ncdata;
 
-extern "C" KV_API int16_t KV_CALL cnc_regmagazine(uint16_t handle, int16_t* count,
-                                                  const kv_magazine* records) {
-  return frame(
-      "cnc_regmagazine", handle, [&] { return nc::register_magazine(handle, count, records); },
-      counted(count), static_cast<const void*>(records));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrmagazine(uint16_t handle, int16_t a, int16_t b, int16_t c) {
-  return frame(
-      "cnc_wrmagazine", handle, [&] { return nc::write_magazine(handle, a, b, c); }, a, b, c);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_delmagazine(uint16_t handle, int16_t* count,
-                                                  const kv_magazine_key* keys) {
-  return frame(
-      "cnc_delmagazine", handle, [&] { return nc::delete_magazine(handle, count, keys); },
-      counted(count), static_cast<const void*>(keys));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdmagazine(uint16_t handle, int16_t* count,
-                                                 kv_magazine* records) {
-  return frame(
-      "cnc_rdmagazine", handle, [&] { return nc::read_magazine(handle, count, records); },
-      counted(count), static_cast<const void*>(records));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdmgrpdata(uint16_t handle, int16_t first, int16_t* count,
-                                                 kv_tool_group* records) {
-  return frame(
-      "cnc_rdmgrpdata", handle, [&] { return nc::read_group_data(handle, first, count, records); },
-      first, counted(count), static_cast<const void*>(records));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrmgrpdata(uint16_t handle, const kv_tool_group_write* data) {
-  return frame(
-      "cnc_wrmgrpdata", handle, [&] { return nc::write_group_data(handle, data); },
-      static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdtoolgeom_tlm(uint16_t handle, int16_t first, int16_t* count,
-                                                     kv_tool_geometry* records) {
-  return frame(
-      "cnc_rdtoolgeom_tlm", handle,
-      [&] { return nc::read_geometry(handle, first, count, records); }, first, counted(count),
-      static_cast<const void*>(records));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrtoolgeom_tlm(uint16_t handle, int16_t first, int16_t* count,
-                                                     const kv_tool_geometry* records) {
-  return frame(
-      "cnc_wrtoolgeom_tlm", handle,
-      [&] { return nc::write_geometry(handle, first, count, records); }, first, counted(count),
-      static_cast<const void*>(records));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_btlfpotsrh(uint16_t handle, int16_t first, int16_t second,
-                                                 int16_t third, int16_t* value) {
-  return frame(
-      "cnc_btlfpotsrh", handle, [&] { return nc::search_pot(handle, first, second, third, value); },
-      first, second, third, static_cast<const void*>(value));
-}
+#define KELVO_EXPORTS_HERE_magazines KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

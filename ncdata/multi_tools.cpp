@@ -94,41 +94,6 @@ using kelvo::core::counted;
 using kelvo::core::frame;
 namespace nc = kelvo::ncdata;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdmultitldt(uint16_t handle, int16_t first, int16_t* count,
-                                                  kv_multi_tool* tools) {
-  return frame(
-      "cnc_rdmultitldt", handle,
-      [&] {
-        return nc::punch::read_entry_records(handle, nc::multi_rules, nc::multi_fields,
-                                             std::size(nc::multi_fields), first, count, tools,
-                                             sizeof(kv_multi_tool));
-      },
-      first, counted(count), static_cast<const void*>(tools));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrmultitldt(uint16_t handle, int16_t first, int16_t* count,
-                                                  const kv_multi_tool* tools) {
-  return frame(
-      "cnc_wrmultitldt", handle, [&] { return nc::write_multi_tools(handle, first, count, tools); },
-      first, counted(count), static_cast<const void*>(tools));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdmtapdata(uint16_t handle, int16_t first, int16_t* count,
-                                                 kv_magazine_tool* magazines) {
-  return frame(
-      "cnc_rdmtapdata", handle,
-      [&] {
-        return nc::punch::read_entry_records(handle, nc::magazine_rules, nc::magazine_fields,
-                                             std::size(nc::magazine_fields), first, count,
-                                             magazines, sizeof(kv_magazine_tool));
-      },
-      first, counted(count), static_cast<const void*>(magazines));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrmtapdata(uint16_t handle, int16_t first, int16_t* count,
-                                                 const kv_magazine_tool* magazines) {
-  return frame(
-      "cnc_wrmtapdata", handle,
-      [&] { return nc::write_magazines(handle, first, count, magazines); }, first, counted(count),
-      static_cast<const void*>(magazines));
-}
+#define KELVO_EXPORTS_HERE_multi_tools KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

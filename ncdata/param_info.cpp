@@ -266,28 +266,6 @@ int16_t read_num(void* record, bool setting) {
 
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdparainfo(uint16_t handle, int16_t start, int16_t count,
-                                                 kv_param_info* info) {
-  return frame(
-      "cnc_rdparainfo", handle, [&] { return kelvo::ncdata::read_info(start, count, info, false); },
-      start, count, static_cast<const void*>(info));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdsetinfo(uint16_t handle, int16_t start, int16_t count,
-                                                kv_param_info* info) {
-  return frame(
-      "cnc_rdsetinfo", handle, [&] { return kelvo::ncdata::read_info(start, count, info, true); },
-      start, count, static_cast<const void*>(info));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdparanum(uint16_t handle, kv_param_num* num) {
-  return frame(
-      "cnc_rdparanum", handle, [&] { return kelvo::ncdata::read_num(num, false); },
-      static_cast<const void*>(num));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdsetnum(uint16_t handle, kv_param_num* num) {
-  return frame(
-      "cnc_rdsetnum", handle, [&] { return kelvo::ncdata::read_num(num, true); },
-      static_cast<const void*>(num));
-}
+#define KELVO_EXPORTS_HERE_param_info KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

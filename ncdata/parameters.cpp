@@ -261,64 +261,6 @@ int16_t write_settings_multi(int16_t length, const void* records) {
 using kelvo::core::counted;
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdparam(uint16_t handle, int16_t number, int16_t axis,
-                                              int16_t length, kv_param* param) {
-  return frame(
-      "cnc_rdparam", handle,
-      [&] { return kelvo::ncdata::read_param_record(handle, number, axis, length, param); }, number,
-      axis, length, static_cast<const void*>(param));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdset(uint16_t handle, int16_t number, int16_t axis,
-                                            int16_t length, kv_param* param) {
-  return frame(
-      "cnc_rdset", handle,
-      [&] { return kelvo::ncdata::read_setting_record(number, axis, length, param); }, number, axis,
-      length, static_cast<const void*>(param));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdparar(uint16_t handle, int16_t* first, int16_t axis,
-                                              int16_t* last, int16_t* length, void* buffer) {
-  return frame(
-      "cnc_rdparar", handle,
-      [&] {
-        return kelvo::ncdata::read_param_range_records(handle, first, axis, last, length, buffer);
-      },
-      counted(first), axis, counted(last), counted(length), static_cast<const void*>(buffer));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdsetr(uint16_t handle, int16_t* first, int16_t axis,
-                                             int16_t* last, int16_t* length, void* buffer) {
-  return frame(
-      "cnc_rdsetr", handle,
-      [&] { return kelvo::ncdata::read_setting_range_records(first, axis, last, length, buffer); },
-      counted(first), axis, counted(last), counted(length), static_cast<const void*>(buffer));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrparam(uint16_t handle, int16_t length,
-                                              const kv_param_write* param) {
-  return frame(
-      "cnc_wrparam", handle,
-      [&] { return kelvo::ncdata::write_param_records(handle, length, param); }, length,
-      static_cast<const void*>(param));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrset(uint16_t handle, int16_t length,
-                                            const kv_param_write* param) {
-  return frame(
-      "cnc_wrset", handle, [&] { return kelvo::ncdata::write_setting_records(length, param); },
-      length, static_cast<const void*>(param));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrparas(uint16_t handle, int16_t length,
-                                              const void* records) {
-  return frame(
-      "cnc_wrparas", handle, [&] { return kelvo::ncdata::write_params_multi(length, records); },
-      length, records);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrsets(uint16_t handle, int16_t length, const void* records) {
-  return frame(
-      "cnc_wrsets", handle, [&] { return kelvo::ncdata::write_settings_multi(length, records); },
-      length, records);
-}
+#define KELVO_EXPORTS_HERE_parameters KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

@@ -114,22 +114,6 @@ int16_t read_info(uint16_t* points) {
 
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdpitchinfo(uint16_t handle, uint16_t* points) {
-  return frame(
-      "cnc_rdpitchinfo", handle, [&] { return kelvo::ncdata::read_info(points); },
-      static_cast<const void*>(points));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdpitchr(uint16_t handle, int16_t first, int16_t last,
-                                               int16_t length, kv_pitch_error* pitch) {
-  return frame(
-      "cnc_rdpitchr", handle, [&] { return kelvo::ncdata::read_range(first, last, length, pitch); },
-      first, last, length, static_cast<const void*>(pitch));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrpitchr(uint16_t handle, int16_t length,
-                                               const kv_pitch_error* pitch) {
-  return frame(
-      "cnc_wrpitchr", handle, [&] { return kelvo::ncdata::write_range(length, pitch); }, length,
-      static_cast<const void*>(pitch));
-}
+#define KELVO_EXPORTS_HERE_pitch_error KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

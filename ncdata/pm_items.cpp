@@ -379,40 +379,6 @@ using kelvo::core::counted;
 using kelvo::core::frame;
 namespace nc = kelvo::ncdata;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdpm_mcnitem(uint16_t handle, int16_t first, int16_t* count,
-                                                   kv_pm_name* names) {
-  return frame(
-      "cnc_rdpm_mcnitem", handle,
-      [&] { return nc::read_machine_names(handle, first, count, names); }, first, counted(count),
-      static_cast<void*>(names));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrpm_mcnitem(uint16_t handle, int16_t first, int16_t count,
-                                                   const kv_pm_name* names) {
-  return frame(
-      "cnc_wrpm_mcnitem", handle,
-      [&] { return nc::write_machine_names(handle, first, count, names); }, first, count,
-      static_cast<const void*>(names));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdpm_cncitem(uint16_t handle, int16_t first, int16_t* count,
-                                                   kv_pm_name* names) {
-  return frame(
-      "cnc_rdpm_cncitem", handle, [&] { return nc::read_cnc_names(handle, first, count, names); },
-      first, counted(count), static_cast<void*>(names));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdpm_item(uint16_t handle, int16_t first, int16_t* count,
-                                                kv_pm_item* items) {
-  return frame(
-      "cnc_rdpm_item", handle, [&] { return nc::read_items(handle, first, count, items); }, first,
-      counted(count), static_cast<void*>(items));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrpm_item(uint16_t handle, int16_t first, int16_t selector,
-                                                int16_t count, const kv_pm_item* items) {
-  return frame(
-      "cnc_wrpm_item", handle,
-      [&] { return nc::write_items(handle, first, selector, count, items); }, first, selector,
-      count, static_cast<const void*>(items));
-}
+#define KELVO_EXPORTS_HERE_pm_items KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

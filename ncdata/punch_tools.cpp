@@ -371,24 +371,6 @@ int16_t read_tool_info(uint16_t handle, kv_punch_tool_info* info) {
 using kelvo::core::counted;
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdtooldata(uint16_t handle, int16_t first, int16_t* count,
-                                                 kv_punch_tool* tools) {
-  return frame(
-      "cnc_rdtooldata", handle,
-      [&] { return kelvo::ncdata::read_tool_data(handle, first, count, tools); }, first,
-      counted(count), static_cast<const void*>(tools));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrtooldata(uint16_t handle, int16_t first, int16_t* count,
-                                                 const kv_punch_tool* tools) {
-  return frame(
-      "cnc_wrtooldata", handle,
-      [&] { return kelvo::ncdata::write_tool_data(handle, first, count, tools); }, first,
-      counted(count), static_cast<const void*>(tools));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdtoolinfo(uint16_t handle, kv_punch_tool_info* info) {
-  return frame(
-      "cnc_rdtoolinfo", handle, [&] { return kelvo::ncdata::read_tool_info(handle, info); },
-      static_cast<const void*>(info));
-}
+#define KELVO_EXPORTS_HERE_punch_tools KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

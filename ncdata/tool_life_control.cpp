@@ -149,15 +149,6 @@ int16_t write_control(uint16_t handle, const kv_tool_life_control* record) {
 
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdtlctldata(uint16_t handle, kv_tool_life_control* record) {
-  return frame(
-      "cnc_rdtlctldata", handle, [&] { return kelvo::ncdata::read_control(handle, record); },
-      static_cast<const void*>(record));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrtlctldata(uint16_t handle,
-                                                  const kv_tool_life_control* record) {
-  return frame(
-      "cnc_wrtlctldata", handle, [&] { return kelvo::ncdata::write_control(handle, record); },
-      static_cast<const void*>(record));
-}
+#define KELVO_EXPORTS_HERE_tool_life_control KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

@@ -209,24 +209,10 @@ int16_t read_exchange_groups(int16_t* count, kv_tlife_exchange* records) {
 using kelvo::core::frame;
 using kelvo::ncdata::range_kind;
 
-#define KELVO_RANGE_CALL(name, kind)                                                              \
-  extern "C" KV_API int16_t KV_CALL name(uint16_t handle, int16_t first, int16_t last,            \
-                                         int16_t length, void* record) {                          \
-    return frame(                                                                                 \
-        #name, handle,                                                                            \
-        [&] { return kelvo::ncdata::range_call(range_kind::kind, first, last, length, record); }, \
-        first, last, length, record);                                                             \
-  }
-
-KELVO_RANGE_CALL(cnc_rdgrpinfo, grpinfo)
-KELVO_RANGE_CALL(cnc_rdgrpinfo2, extra1)
-KELVO_RANGE_CALL(cnc_rdgrpinfo3, extra2)
-KELVO_RANGE_CALL(cnc_rdusetlno, in_use)
-
-extern "C" KV_API int16_t KV_CALL cnc_rdtoolrng(uint16_t handle, int16_t first, int16_t last,
-                                                int16_t length, void* record) {
+static int16_t export_cnc_rdtoolrng(const char* call, uint16_t handle, int16_t first, int16_t last,
+                                    int16_t length, void* record) {
   return frame(
-      "cnc_rdtoolrng", handle,
+      call, handle,
       [&]() -> int16_t {
         if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
         // The -1 head fields, each only where it lies within the caller's length.
@@ -240,10 +226,10 @@ extern "C" KV_API int16_t KV_CALL cnc_rdtoolrng(uint16_t handle, int16_t first, 
       first, last, length, record);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdtoolgrp(uint16_t handle, int16_t group, int16_t length,
-                                                void* record) {
+static int16_t export_cnc_rdtoolgrp(const char* call, uint16_t handle, int16_t group,
+                                    int16_t length, void* record) {
   return frame(
-      "cnc_rdtoolgrp", handle,
+      call, handle,
       [&]() -> int16_t {
         if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
         if (length < 40) return 2;
@@ -252,25 +238,19 @@ extern "C" KV_API int16_t KV_CALL cnc_rdtoolgrp(uint16_t handle, int16_t group, 
       group, length, record);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdgrpinfo4(uint16_t handle, int16_t start, int16_t direction,
-                                                 int16_t count, int16_t* read,
-                                                 kv_tlife_grpinfo4* records) {
-  return frame(
-      "cnc_rdgrpinfo4", handle,
-      [&]() -> int16_t {
-        if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
-        return kelvo::ncdata::walk_groups(start, direction, count, read, records);
-      },
-      start, direction, count, static_cast<const void*>(read), records);
+static int16_t cnc_rdgrpinfo4_worker([[maybe_unused]] uint16_t handle, int16_t start,
+                                     int16_t direction, int16_t count, int16_t* read,
+                                     kv_tlife_grpinfo4* records) {
+  if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
+  return kelvo::ncdata::walk_groups(start, direction, count, read, records);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdexchgtgrp(uint16_t handle, int16_t* count,
-                                                  kv_tlife_exchange* records) {
-  return frame(
-      "cnc_rdexchgtgrp", handle,
-      [&]() -> int16_t {
-        if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
-        return kelvo::ncdata::read_exchange_groups(count, records);
-      },
-      static_cast<const void*>(count), records);
+static int16_t cnc_rdexchgtgrp_worker([[maybe_unused]] uint16_t handle, int16_t* count,
+                                      kv_tlife_exchange* records) {
+  if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
+  return kelvo::ncdata::read_exchange_groups(count, records);
 }
+
+#define KELVO_EXPORTS_HERE_tool_life_ranges KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

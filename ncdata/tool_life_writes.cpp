@@ -213,94 +213,10 @@ int16_t group_items_call(uint16_t code, uint32_t item_size, int16_t length, cons
 using kelvo::core::frame;
 namespace tl = kelvo::ncdata::tool_life;
 
-extern "C" KV_API int16_t KV_CALL cnc_wr1tlifedata(uint16_t handle, const kv_tlife_tool* record) {
+static int16_t export_cnc_wrcountr(const char* call, uint16_t handle, int16_t length,
+                                   const void* record) {
   return frame(
-      "cnc_wr1tlifedata", handle,
-      [&] {
-        return tl::gated(true, [&] {
-          return kelvo::ncdata::write_tool_by_number(
-              record->group, static_cast<uint16_t>(record->tool), &record->number, false);
-        });
-      },
-      record);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wr1tlifedat2(uint16_t handle, const kv_tlife_tool2* record) {
-  return frame(
-      "cnc_wr1tlifedat2", handle,
-      [&] {
-        return tl::gated(false, [&] {
-          return kelvo::ncdata::write_tool_by_number(record->group, record->tool, &record->number,
-                                                     true);
-        });
-      },
-      record);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wr2tlifedata(uint16_t handle, const kv_tlife_tool* record) {
-  return frame(
-      "cnc_wr2tlifedata", handle,
-      [&] {
-        return tl::gated(false, [&] {
-          return kelvo::ncdata::write_by_index(601, true, record->group, record->tool,
-                                               &record->number, 16);
-        });
-      },
-      record);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_instlifedt(uint16_t handle, const kv_tlife_value* record) {
-  return frame(
-      "cnc_instlifedt", handle,
-      [&] {
-        return tl::gated(false, [&] {
-          return kelvo::ncdata::write_by_index(603, false, record->group, record->tool,
-                                               &record->data, 4);
-        });
-      },
-      record);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_deltlifedt(uint16_t handle, int16_t group, int16_t index) {
-  return frame(
-      "cnc_deltlifedt", handle,
-      [&] {
-        return tl::gated(false, [&] {
-          return kelvo::ncdata::write_by_index(605, false, group, index, nullptr, 0);
-        });
-      },
-      group, index);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_deltlifegrp(uint16_t handle, int16_t group) {
-  return frame(
-      "cnc_deltlifegrp", handle,
-      [&] { return tl::gated(false, [&] { return kelvo::ncdata::delete_group(group); }); }, group);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_clrcntinfo(uint16_t handle, int16_t first, int16_t last) {
-  return frame(
-      "cnc_clrcntinfo", handle,
-      [&] { return tl::gated(false, [&] { return kelvo::ncdata::clear_counters(first, last); }); },
-      first, last);
-}
-
-#define KELVO_GROUP_WRITE_CALL(name, code, item_size)                                             \
-  extern "C" KV_API int16_t KV_CALL name(uint16_t handle, int16_t length, const void* record) {   \
-    return frame(                                                                                 \
-        #name, handle,                                                                            \
-        [&] { return kelvo::ncdata::group_items_call(code, item_size, length, record); }, length, \
-        record);                                                                                  \
-  }
-
-KELVO_GROUP_WRITE_CALL(cnc_wrgrpinfo, 602, 16)
-KELVO_GROUP_WRITE_CALL(cnc_wrgrpinfo2, 654, 4)
-KELVO_GROUP_WRITE_CALL(cnc_wrgrpinfo3, 655, 4)
-
-extern "C" KV_API int16_t KV_CALL cnc_wrcountr(uint16_t handle, int16_t length,
-                                               const void* record) {
-  return frame(
-      "cnc_wrcountr", handle,
+      call, handle,
       [&]() -> int16_t {
         if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
         if (length < 20) return 2;
@@ -308,3 +224,7 @@ extern "C" KV_API int16_t KV_CALL cnc_wrcountr(uint16_t handle, int16_t length,
       },
       length, record);
 }
+
+#define KELVO_EXPORTS_HERE_tool_life_writes KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

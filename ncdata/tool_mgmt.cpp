@@ -238,61 +238,6 @@ using kelvo::core::counted;
 using kelvo::core::frame;
 namespace nc = kelvo::ncdata;
 
-extern "C" KV_API int16_t KV_CALL cnc_regtool(uint16_t handle, int16_t number, int16_t* count,
-                                              kv_tool* tools) {
-  return frame(
-      "cnc_regtool", handle,
-      [&] { return nc::register_tools(handle, number, count, tools, sizeof(kv_tool)); }, number,
-      counted(count), static_cast<const void*>(tools));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_regtool_f2(uint16_t handle, int16_t number, int16_t* count,
-                                                 kv_tool_f2* tools) {
-  return frame(
-      "cnc_regtool_f2", handle,
-      [&] { return nc::register_tools(handle, number, count, tools, sizeof(kv_tool_f2)); }, number,
-      counted(count), static_cast<const void*>(tools));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_deltool(uint16_t handle, int16_t number, int16_t* count) {
-  return frame(
-      "cnc_deltool", handle, [&] { return nc::delete_tools(handle, number, count); }, number,
-      counted(count));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdtool(uint16_t handle, int16_t number, int16_t* count,
-                                             kv_tool* tools) {
-  return frame(
-      "cnc_rdtool", handle,
-      [&] { return nc::read_tools(handle, number, count, tools, sizeof(kv_tool)); }, number,
-      counted(count), static_cast<const void*>(tools));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdtool_f2(uint16_t handle, int16_t number, int16_t* count,
-                                                kv_tool_f2* tools) {
-  return frame(
-      "cnc_rdtool_f2", handle,
-      [&] { return nc::read_tools(handle, number, count, tools, sizeof(kv_tool_f2)); }, number,
-      counted(count), static_cast<const void*>(tools));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrtool(uint16_t handle, int16_t number, const kv_tool* tool) {
-  return frame(
-      "cnc_wrtool", handle, [&] { return nc::write_tool(handle, number, tool, sizeof(kv_tool)); },
-      number, static_cast<const void*>(tool));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrtool_f2(uint16_t handle, int16_t number,
-                                                const kv_tool_f2* tool) {
-  return frame(
-      "cnc_wrtool_f2", handle,
-      [&] { return nc::write_tool(handle, number, tool, sizeof(kv_tool_f2)); }, number,
-      static_cast<const void*>(tool));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrtool2(uint16_t handle, int16_t number,
-                                              const kv_tool_item* item) {
-  return frame(
-      "cnc_wrtool2", handle, [&] { return nc::write_tool_item(handle, number, item); }, number,
-      static_cast<const void*>(item));
-}
+#define KELVO_EXPORTS_HERE_tool_mgmt KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

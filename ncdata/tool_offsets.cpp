@@ -328,40 +328,6 @@ int16_t read_info(kv_tool_offset_info* info) {
 
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdtofs(uint16_t handle, int16_t number, int16_t type,
-                                             int16_t length, kv_tool_offset* offset) {
-  return frame(
-      "cnc_rdtofs", handle,
-      [&] { return kelvo::ncdata::read_single(number, type, length, offset); }, number, type,
-      length, static_cast<const void*>(offset));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdtofsr(uint16_t handle, int16_t first, int16_t type,
-                                              int16_t last, int16_t length,
-                                              kv_tool_offsets* offsets) {
-  return frame(
-      "cnc_rdtofsr", handle,
-      [&] { return kelvo::ncdata::read_range(first, type, last, length, offsets); }, first, type,
-      last, length, static_cast<const void*>(offsets));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrtofs(uint16_t handle, int16_t number, int16_t type,
-                                             int16_t length, int32_t value) {
-  return frame(
-      "cnc_wrtofs", handle,
-      [&] { return kelvo::ncdata::write_single(number, type, length, value); }, number, type,
-      length, value);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrtofsr(uint16_t handle, int16_t length,
-                                              const kv_tool_offsets* offsets) {
-  return frame(
-      "cnc_wrtofsr", handle, [&] { return kelvo::ncdata::write_range(length, offsets); }, length,
-      static_cast<const void*>(offsets));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdtofsinfo(uint16_t handle, kv_tool_offset_info* info) {
-  return frame(
-      "cnc_rdtofsinfo", handle, [&] { return kelvo::ncdata::read_info(info); },
-      static_cast<const void*>(info));
-}
+#define KELVO_EXPORTS_HERE_tool_offsets KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

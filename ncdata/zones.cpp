@@ -263,50 +263,6 @@ using kelvo::core::counted;
 using kelvo::core::frame;
 namespace nc = kelvo::ncdata;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdsafetyzone(uint16_t handle, int16_t first, int16_t* count,
-                                                   kv_safety_zone* zones) {
-  return frame(
-      "cnc_rdsafetyzone", handle,
-      [&] { return nc::read_safety_zones(handle, first, count, zones); }, first, counted(count),
-      static_cast<const void*>(zones));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrsafetyzone(uint16_t handle, int16_t first, int16_t* count,
-                                                   const kv_safety_zone* zones) {
-  return frame(
-      "cnc_wrsafetyzone", handle,
-      [&] { return nc::write_safety_zones(handle, first, count, zones); }, first, counted(count),
-      static_cast<const void*>(zones));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdtoolzone(uint16_t handle, int16_t first, int16_t* count,
-                                                 kv_tool_zone* zones) {
-  return frame(
-      "cnc_rdtoolzone", handle,
-      [&] { return nc::read_tool_zone_call(handle, first, count, zones); }, first, counted(count),
-      static_cast<const void*>(zones));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrtoolzone(uint16_t handle, int16_t first, int16_t* count,
-                                                 const kv_tool_zone* zones) {
-  return frame(
-      "cnc_wrtoolzone", handle, [&] { return nc::write_tool_zones(handle, first, count, zones); },
-      first, counted(count), static_cast<const void*>(zones));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdacttlzone(uint16_t handle, kv_active_tool_zone* active) {
-  return frame(
-      "cnc_rdacttlzone", handle, [&] { return nc::read_active_tool_zone(handle, active); },
-      static_cast<const void*>(active));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdsetzone(uint16_t handle, int16_t* zone) {
-  return frame(
-      "cnc_rdsetzone", handle, [&] { return nc::read_set_zone(handle, zone); },
-      static_cast<const void*>(zone));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrsetzone(uint16_t handle, int16_t zone) {
-  return frame(
-      "cnc_wrsetzone", handle, [&] { return nc::write_set_zone(handle, zone); }, zone);
-}
+#define KELVO_EXPORTS_HERE_zones KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "ncdata/calls.def"

@@ -178,28 +178,6 @@ int16_t read_history(uint16_t first, uint16_t last, uint16_t length, uint8_t* ou
 
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdalmhisno(uint16_t handle, uint16_t* count) {
-  return frame(
-      "cnc_rdalmhisno", handle, [&] { return kelvo::state::read_count(count); },
-      static_cast<const void*>(count));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdalmhistry(uint16_t handle, uint16_t first, uint16_t last,
-                                                  uint16_t length, void* buffer) {
-  return frame(
-      "cnc_rdalmhistry", handle,
-      [&] {
-        return kelvo::state::read_history(first, last, length, static_cast<uint8_t*>(buffer), 1);
-      },
-      first, last, length, static_cast<const void*>(buffer));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdalmhistry3(uint16_t handle, uint16_t first, uint16_t last,
-                                                   uint16_t length, void* buffer) {
-  return frame(
-      "cnc_rdalmhistry3", handle,
-      [&] {
-        return kelvo::state::read_history(first, last, length, static_cast<uint8_t*>(buffer), 3);
-      },
-      first, last, length, static_cast<const void*>(buffer));
-}
+#define KELVO_EXPORTS_HERE_alarm_history KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

@@ -164,53 +164,20 @@ void alarm_list::write_end_mark() { store16(at_, 0xffff); }
 
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_alarm(uint16_t handle, kv_alarm* alarm) {
-  return frame(
-      "cnc_alarm", handle,
-      [&]() -> int16_t {
-        uint16_t word = 0;
-        const int16_t rc = kelvo::state::read_alarm_word(word);
-        if (rc == 0) alarm->status = word;
-        return rc;
-      },
-      static_cast<const void*>(alarm));
+static int16_t cnc_alarm_worker([[maybe_unused]] uint16_t handle, kv_alarm* alarm) {
+  uint16_t word = 0;
+  const int16_t rc = kelvo::state::read_alarm_word(word);
+  if (rc == 0) alarm->status = word;
+  return rc;
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_alarm2(uint16_t handle, uint32_t* status) {
-  return frame(
-      "cnc_alarm2", handle,
-      [&]() -> int16_t {
-        uint16_t word = 0;
-        const int16_t rc = kelvo::state::read_alarm_word(word);
-        if (rc == 0) *status = word;
-        return rc;
-      },
-      static_cast<const void*>(status));
+static int16_t cnc_alarm2_worker([[maybe_unused]] uint16_t handle, uint32_t* status) {
+  uint16_t word = 0;
+  const int16_t rc = kelvo::state::read_alarm_word(word);
+  if (rc == 0) *status = word;
+  return rc;
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdalminfo(uint16_t handle, int16_t message, int16_t type,
-                                                int16_t length, void* buffer) {
-  return frame(
-      "cnc_rdalminfo", handle,
-      [&] { return kelvo::state::list_alarms(1, message, type, length, buffer); }, message, type,
-      length, static_cast<const void*>(buffer));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdalminfo2(uint16_t handle, int16_t message, int16_t type,
-                                                 int16_t length, void* buffer) {
-  return frame(
-      "cnc_rdalminfo2", handle,
-      [&] { return kelvo::state::list_alarms(2, message, type, length, buffer); }, message, type,
-      length, static_cast<const void*>(buffer));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_clralm(uint16_t handle, int16_t kind) {
-  return frame(
-      "cnc_clralm", handle, [&] { return kelvo::state::clear_alarms(handle, kind); }, kind);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdspdlalm(uint16_t handle, uint8_t* alarms) {
-  return frame(
-      "cnc_rdspdlalm", handle, [&] { return kelvo::state::read_spindle_alarms(handle, alarms); },
-      static_cast<const void*>(alarms));
-}
+#define KELVO_EXPORTS_HERE_alarms KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

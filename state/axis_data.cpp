@@ -321,26 +321,6 @@ using kelvo::core::counted;
 using kelvo::core::frame;
 namespace st = kelvo::state;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdposition(uint16_t handle, int16_t type, int16_t* count,
-                                                 kv_position* data) {
-  return frame(
-      "cnc_rdposition", handle, [&] { return st::read_positions(handle, type, count, data); }, type,
-      counted(count), static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdhndintrpt(uint16_t handle, int16_t type, int16_t* count,
-                                                  kv_hndintrpt* data) {
-  return frame(
-      "cnc_rdhndintrpt", handle,
-      [&] { return st::read_handle_interrupt(handle, type, count, data); }, type, counted(count),
-      static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdaxisdata(uint16_t handle, int16_t cls, const int16_t* types,
-                                                 int16_t type_count, int16_t* count,
-                                                 kv_axis_datum* data) {
-  return frame(
-      "cnc_rdaxisdata", handle,
-      [&] { return st::read_axis_data(handle, cls, types, type_count, count, data); }, cls,
-      static_cast<const void*>(types), type_count, counted(count), static_cast<const void*>(data));
-}
+#define KELVO_EXPORTS_HERE_axis_data KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

@@ -89,25 +89,6 @@ using kelvo::core::frame;
 using kelvo::core::nullable;
 using kelvo::core::text;
 
-extern "C" KV_API int16_t KV_CALL cnc_sendmessage(uint16_t handle, const char* message) {
-  return frame(
-      "cnc_sendmessage", handle, [&] { return kelvo::state::send_message(message); },
-      text(message));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_clrmsgbuff(uint16_t handle, int16_t kind) {
-  return frame(
-      "cnc_clrmsgbuff", handle, [&] { return kelvo::state::clear_messages(kind); }, kind);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_dispoptmsg(uint16_t handle, const char* message) {
-  return frame(
-      "cnc_dispoptmsg", handle, [&] { return kelvo::state::show_option_message(handle, message); },
-      nullable(static_cast<const void*>(message)));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_optmsgans(uint16_t handle, int16_t* answer) {
-  return frame(
-      "cnc_optmsgans", handle, [&] { return kelvo::state::option_message_answer(handle, answer); },
-      static_cast<const void*>(answer));
-}
+#define KELVO_EXPORTS_HERE_cnc_messages KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

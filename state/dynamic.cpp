@@ -205,59 +205,14 @@ int16_t read_block_count(uint32_t& value) {
 using kelvo::core::frame;
 namespace st = kelvo::state;
 
-extern "C" KV_API int16_t KV_CALL cnc_rddynamic(uint16_t handle, int16_t axis, int16_t length,
-                                                kv_dynamic* data) {
-  return frame(
-      "cnc_rddynamic", handle, [&] { return st::read_dynamic(handle, axis, length, data); }, axis,
-      length, static_cast<const void*>(data));
+static int16_t cnc_rdblkcount_worker([[maybe_unused]] uint16_t handle, uint32_t* count) {
+  if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
+  uint32_t v = 0;
+  const int16_t rc = st::read_block_count(v);
+  if (rc == 0) *count = v;
+  return rc;
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rddynamico8(uint16_t handle, int16_t axis, int16_t length,
-                                                  kv_dynamic2* data) {
-  return frame(
-      "cnc_rddynamico8", handle,
-      [&] { return st::read_dynamic_b(handle, axis, length, data, false); }, axis, length,
-      static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rddynamic2(uint16_t handle, int16_t axis, int16_t length,
-                                                 kv_dynamic2* data) {
-  return frame(
-      "cnc_rddynamic2", handle,
-      [&] { return st::read_dynamic_b(handle, axis, length, data, true); }, axis, length,
-      static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rddynamic3(uint16_t handle, int16_t axis, int16_t length,
-                                                 kv_dynamic2* data) {
-  return frame(
-      "cnc_rddynamic3", handle, [&] { return st::read_dynamic3(handle, axis, length, data); }, axis,
-      length, static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rddynamic3m(uint16_t handle, int16_t axis, int16_t length,
-                                                  kv_dynamic3m* data) {
-  return frame(
-      "cnc_rddynamic3m", handle, [&] { return st::read_dynamic3_m(handle, axis, length, data); },
-      axis, length, static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdseqnum(uint16_t handle, kv_actual* data) {
-  return frame(
-      "cnc_rdseqnum", handle,
-      [&] { return st::read_actual_record(st::read_sequence_number, data); },
-      static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdblkcount(uint16_t handle, uint32_t* count) {
-  return frame(
-      "cnc_rdblkcount", handle,
-      [&] {
-        if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
-        uint32_t v = 0;
-        const int16_t rc = st::read_block_count(v);
-        if (rc == 0) *count = v;
-        return rc;
-      },
-      static_cast<const void*>(count));
-}
+#define KELVO_EXPORTS_HERE_dynamic KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

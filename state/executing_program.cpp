@@ -719,79 +719,12 @@ namespace st = kelvo::state;
 using kelvo::core::counted;
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdprgnum(uint16_t handle, kv_program_numbers* numbers) {
-  return frame(
-      "cnc_rdprgnum", handle, [&] { return st::read_program_numbers16(handle, numbers); },
-      static_cast<const void*>(numbers));
+static int16_t cnc_rdactpt_worker([[maybe_unused]] uint16_t handle, int32_t* program,
+                                  int32_t* block) {
+  kelvo::core::current_connection()->pointer_reader_mode = 0;
+  return st::read_exec_pointer(handle, program, block);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdprgnumo8(uint16_t handle, kv_program_numbers_o8* numbers) {
-  return frame(
-      "cnc_rdprgnumo8", handle, [&] { return st::read_program_numbers32(numbers); },
-      static_cast<const void*>(numbers));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_exeprgname(uint16_t handle, kv_exec_program_name* name) {
-  return frame(
-      "cnc_exeprgname", handle, [&] { return st::read_exec_program_name(name); },
-      static_cast<const void*>(name));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdactpt(uint16_t handle, int32_t* program, int32_t* block) {
-  return frame(
-      "cnc_rdactpt", handle,
-      [&] {
-        kelvo::core::current_connection()->pointer_reader_mode = 0;
-        return st::read_exec_pointer(handle, program, block);
-      },
-      static_cast<const void*>(program), static_cast<const void*>(block));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdexecpt(uint16_t handle, kv_exec_pointer* current,
-                                               kv_exec_pointer* next) {
-  return frame(
-      "cnc_rdexecpt", handle, [&] { return st::read_exec_pointer_pair(handle, current, next); },
-      static_cast<const void*>(current), static_cast<const void*>(next));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdexecptm(uint16_t handle, kv_exec_pointer* current,
-                                                kv_exec_pointer* next) {
-  return frame(
-      "cnc_rdexecptm", handle, [&] { return st::read_exec_pointer_pair(handle, current, next); },
-      static_cast<const void*>(current), static_cast<const void*>(next));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rduvactpt(uint16_t handle, int32_t* program, int32_t* block,
-                                                int32_t* block4) {
-  return frame(
-      "cnc_rduvactpt", handle, [&] { return st::read_uv_pointer(program, block, block4); },
-      static_cast<const void*>(program), static_cast<const void*>(block),
-      static_cast<const void*>(block4));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdexecprog(uint16_t handle, int16_t* length, int16_t* blocks,
-                                                 char* data) {
-  return frame(
-      "cnc_rdexecprog", handle, [&] { return st::read_exec_text(length, blocks, data); },
-      counted(length), static_cast<const void*>(blocks), static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdrepeatval(uint16_t handle, int32_t* count) {
-  return frame(
-      "cnc_rdrepeatval", handle, [&] { return st::read_repeat_values(handle, count, nullptr); },
-      static_cast<const void*>(count));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdrepeatval_ext(uint16_t handle, int32_t* count,
-                                                      int32_t* second) {
-  return frame(
-      "cnc_rdrepeatval_ext", handle, [&] { return st::read_repeat_values(handle, count, second); },
-      static_cast<const void*>(count), static_cast<const void*>(second));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wractpt(uint16_t handle, int32_t program, int16_t flag,
-                                              int32_t* value) {
-  return frame(
-      "cnc_wractpt", handle, [&] { return st::write_exec_pointer(handle, program, flag, value); },
-      program, flag, static_cast<const void*>(value));
-}
+#define KELVO_EXPORTS_HERE_executing_program KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

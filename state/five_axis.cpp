@@ -80,21 +80,6 @@ int16_t clear_5axis_pulses(uint16_t handle, int16_t axis) {
 using kelvo::core::frame;
 namespace st = kelvo::state;
 
-extern "C" KV_API int16_t KV_CALL cnc_rd5axmandt(uint16_t handle, kv_5ax_manual* data) {
-  return frame(
-      "cnc_rd5axmandt", handle, [&] { return st::read_5axis_manual_data(handle, data); },
-      static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rd5axovrlap(uint16_t handle, int16_t axis, int16_t length,
-                                                  kv_axis_values* values) {
-  return frame(
-      "cnc_rd5axovrlap", handle,
-      [&] { return st::read_5axis_overlap(handle, axis, length, values); }, axis, length,
-      static_cast<const void*>(values));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_clr5axpls(uint16_t handle, int16_t axis) {
-  return frame(
-      "cnc_clr5axpls", handle, [&] { return st::clear_5axis_pulses(handle, axis); }, axis);
-}
+#define KELVO_EXPORTS_HERE_five_axis KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

@@ -401,78 +401,11 @@ int16_t read_system_config(kv_sysconfig* r) {
 using kelvo::core::frame;
 namespace st = kelvo::state;
 
-extern "C" KV_API int16_t KV_CALL cnc_sysinfo(uint16_t handle, kv_sysinfo* info) {
-  return frame(
-      "cnc_sysinfo", handle, [&] { return st::read_system_info(info); },
-      static_cast<const void*>(info));
+static int16_t cnc_statinfo2_worker([[maybe_unused]] uint16_t handle, kv_statinfo2* info) {
+  const int16_t rc = st::read_status_record(&info->flag, info->status);
+  return rc != 0 ? rc : st::read_status_ext(info);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_statinfo(uint16_t handle, kv_statinfo* info) {
-  return frame(
-      "cnc_statinfo", handle, [&] { return st::read_status_record(&info->flag, info->status); },
-      static_cast<const void*>(info));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_statinfo2(uint16_t handle, kv_statinfo2* info) {
-  return frame(
-      "cnc_statinfo2", handle,
-      [&] {
-        const int16_t rc = st::read_status_record(&info->flag, info->status);
-        return rc != 0 ? rc : st::read_status_ext(info);
-      },
-      static_cast<const void*>(info));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_sysconfig(uint16_t handle, kv_sysconfig* config) {
-  return frame(
-      "cnc_sysconfig", handle, [&] { return st::read_system_config(config); },
-      static_cast<const void*>(config));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdsyssoft(uint16_t handle, kv_syssoft* soft) {
-  return frame(
-      "cnc_rdsyssoft", handle, [&] { return st::read_system_software(handle, soft); },
-      static_cast<const void*>(soft));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdsyssoft2(uint16_t handle, kv_syssoft2* soft) {
-  return frame(
-      "cnc_rdsyssoft2", handle, [&] { return st::read_system_software2(handle, soft); },
-      static_cast<const void*>(soft));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdmdlconfig(uint16_t handle, kv_mdlconfig* config) {
-  return frame(
-      "cnc_rdmdlconfig", handle, [&] { return st::read_module_config(handle, config); },
-      static_cast<const void*>(config));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdmdlconfig2(uint16_t handle, uint8_t* buffer) {
-  return frame(
-      "cnc_rdmdlconfig2", handle, [&] { return st::copy_module_config_table(handle, buffer); },
-      static_cast<const void*>(buffer));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_getcncmodel(uint16_t handle, uint16_t* model) {
-  return frame(
-      "cnc_getcncmodel", handle, [&] { return st::read_cnc_model(handle, model); },
-      static_cast<const void*>(model));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdcncid(uint16_t handle, uint32_t* id) {
-  return frame(
-      "cnc_rdcncid", handle, [&] { return st::read_cnc_id(handle, id); },
-      static_cast<const void*>(id));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_chkversion(uint16_t handle, uint32_t* version) {
-  return frame(
-      "cnc_chkversion", handle, [&] { return st::read_version_word(handle, version); },
-      static_cast<const void*>(version));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdnspdl(uint16_t handle, uint16_t* spindles) {
-  return frame(
-      "cnc_rdnspdl", handle, [&] { return st::read_spindle_count(handle, spindles); },
-      static_cast<const void*>(spindles));
-}
+#define KELVO_EXPORTS_HERE_identity KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

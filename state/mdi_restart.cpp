@@ -256,35 +256,11 @@ int16_t read_restart_info_m(uint16_t handle, kv_restart_info_m* r) {
 namespace st = kelvo::state;
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdmdipntr(uint16_t handle, kv_mdi_pointer* pointer) {
-  return frame(
-      "cnc_rdmdipntr", handle, [&] { return st::read_mdi_pointer16(handle, pointer); },
-      static_cast<const void*>(pointer));
+static int16_t cnc_rdprstrinfo_worker([[maybe_unused]] uint16_t handle, kv_restart_info* info) {
+  if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
+  return st::read_restart_info(handle, info);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdmdipntro8(uint16_t handle, kv_mdi_pointer_o8* pointer) {
-  return frame(
-      "cnc_rdmdipntro8", handle, [&] { return st::read_mdi_pointer32(pointer); },
-      static_cast<const void*>(pointer));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrmdipntr(uint16_t handle, int32_t pointer) {
-  return frame(
-      "cnc_wrmdipntr", handle, [&] { return st::write_mdi_pointer(pointer); }, pointer);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdprstrinfo(uint16_t handle, kv_restart_info* info) {
-  return frame(
-      "cnc_rdprstrinfo", handle,
-      [&] {
-        if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
-        return st::read_restart_info(handle, info);
-      },
-      static_cast<const void*>(info));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdprstrinfom(uint16_t handle, kv_restart_info_m* info) {
-  return frame(
-      "cnc_rdprstrinfom", handle, [&] { return st::read_restart_info_m(handle, info); },
-      static_cast<const void*>(info));
-}
+#define KELVO_EXPORTS_HERE_mdi_restart KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

@@ -659,37 +659,6 @@ namespace st = kelvo::state;
 using kelvo::core::counted;
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_modal(uint16_t handle, int16_t type, int16_t block,
-                                            kv_modal* modal) {
-  return frame(
-      "cnc_modal", handle, [&] { return st::read_modal_record(handle, type, block, modal); }, type,
-      block, static_cast<const void*>(modal));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdgcode(uint16_t handle, int16_t type, int16_t block,
-                                              int16_t* count, kv_gcode* codes) {
-  return frame(
-      "cnc_rdgcode", handle, [&] { return st::read_gcodes(handle, type, block, count, codes); },
-      type, block, counted(count), static_cast<const void*>(codes));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdgcodem(uint16_t handle, int16_t type, int16_t block,
-                                               int16_t* count, kv_gcode* codes) {
-  return frame(
-      "cnc_rdgcodem", handle, [&] { return st::read_gcodes(handle, type, block, count, codes); },
-      type, block, counted(count), static_cast<const void*>(codes));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdcommand(uint16_t handle, int16_t type, int16_t block,
-                                                int16_t* count, kv_command* commands) {
-  return frame(
-      "cnc_rdcommand", handle,
-      [&] { return st::read_commands(handle, type, block, count, commands); }, type, block,
-      counted(count), static_cast<const void*>(commands));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdmultipieceno(uint16_t handle, int32_t* number) {
-  return frame(
-      "cnc_rdmultipieceno", handle, [&] { return st::read_multipiece_number(handle, number); },
-      static_cast<const void*>(number));
-}
+#define KELVO_EXPORTS_HERE_modal KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

@@ -210,30 +210,6 @@ using kelvo::core::counted;
 using kelvo::core::frame;
 namespace st = kelvo::state;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdaxisname(uint16_t handle, int16_t* count,
-                                                 kv_axis_name* names) {
-  return frame(
-      "cnc_rdaxisname", handle, [&] { return st::read_axis_names(handle, count, names); },
-      counted(count), static_cast<const void*>(names));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_exaxisname(uint16_t handle, int16_t type, int16_t* count,
-                                                 kv_name_entry* names) {
-  return frame(
-      "cnc_exaxisname", handle, [&] { return st::read_ex_names(handle, type, count, names); }, type,
-      counted(count), static_cast<const void*>(names));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdspdlname(uint16_t handle, int16_t* count,
-                                                 kv_name_entry* names) {
-  return frame(
-      "cnc_rdspdlname", handle, [&] { return st::read_spindle_names(handle, count, names); },
-      counted(count), static_cast<const void*>(names));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdspdlnamem(uint16_t handle, int16_t* count,
-                                                  kv_name_entry* names) {
-  return frame(
-      "cnc_rdspdlnamem", handle, [&] { return st::read_spindle_names_m(handle, count, names); },
-      counted(count), static_cast<const void*>(names));
-}
+#define KELVO_EXPORTS_HERE_names KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

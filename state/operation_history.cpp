@@ -298,32 +298,6 @@ int16_t read_history(uint16_t handle, uint16_t first, uint16_t last, uint16_t le
 
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_stopophis(uint16_t handle) {
-  return frame("cnc_stopophis", handle, [&] { return kelvo::state::stop_history(handle); });
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_startophis(uint16_t handle) {
-  return frame("cnc_startophis", handle, [&] { return kelvo::state::start_history(handle); });
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_clearophis(uint16_t handle, int16_t kind) {
-  return frame(
-      "cnc_clearophis", handle, [&] { return kelvo::state::clear_history(handle, kind); }, kind);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdophisno(uint16_t handle, uint16_t* count) {
-  return frame(
-      "cnc_rdophisno", handle, [&] { return kelvo::state::read_count(handle, count); },
-      static_cast<const void*>(count));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdophistry(uint16_t handle, uint16_t first, uint16_t last,
-                                                 uint16_t length, void* buffer) {
-  return frame(
-      "cnc_rdophistry", handle,
-      [&] {
-        return kelvo::state::read_history(handle, first, last, length,
-                                          static_cast<uint8_t*>(buffer));
-      },
-      first, last, length, static_cast<const void*>(buffer));
-}
+#define KELVO_EXPORTS_HERE_operation_history KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

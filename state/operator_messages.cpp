@@ -290,24 +290,6 @@ int16_t read_line_message(uint16_t handle, uint8_t* out) {
 using kelvo::core::counted;
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdopmsg(uint16_t handle, int16_t kind, int16_t length,
-                                              kv_opmsg* msg) {
-  return frame(
-      "cnc_rdopmsg", handle,
-      [&] { return kelvo::state::read_single(kind, length, reinterpret_cast<uint8_t*>(msg)); },
-      kind, length, static_cast<const void*>(msg));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdopmsg2(uint16_t handle, int16_t kind, int16_t length,
-                                               kv_opmsg2* msgs) {
-  return frame(
-      "cnc_rdopmsg2", handle,
-      [&] {
-        return kelvo::state::read_kinds(handle, kind, length, reinterpret_cast<uint8_t*>(msgs));
-      },
-      kind, length, static_cast<const void*>(msgs));
-}
-
 namespace {
 
 // The counted message reads: `read(handle, kind, count, records)` behind the frame.
@@ -320,24 +302,21 @@ int16_t counted_messages(const char* name, uint16_t handle, int16_t kind, int16_
 
 }  // namespace
 
-extern "C" KV_API int16_t KV_CALL cnc_rdopmsg3(uint16_t handle, int16_t kind, int16_t* count,
-                                               kv_opmsg* msgs) {
-  return counted_messages("cnc_rdopmsg3", handle, kind, count, msgs, kelvo::state::read_records);
+static int16_t export_cnc_rdopmsg3(const char* call, uint16_t handle, int16_t kind, int16_t* count,
+                                   kv_opmsg* msgs) {
+  return counted_messages(call, handle, kind, count, msgs, kelvo::state::read_records);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdopmsg3m(uint16_t handle, int16_t kind, int16_t* count,
-                                                kv_opmsg* msgs) {
-  return counted_messages("cnc_rdopmsg3m", handle, kind, count, msgs, kelvo::state::read_records);
+static int16_t export_cnc_rdopmsg3m(const char* call, uint16_t handle, int16_t kind, int16_t* count,
+                                    kv_opmsg* msgs) {
+  return counted_messages(call, handle, kind, count, msgs, kelvo::state::read_records);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdopmsgmps(uint16_t handle, int16_t kind, int16_t* count,
-                                                 kv_opmsg* msgs) {
-  return counted_messages("cnc_rdopmsgmps", handle, kind, count, msgs, kelvo::state::read_slots);
+static int16_t export_cnc_rdopmsgmps(const char* call, uint16_t handle, int16_t kind,
+                                     int16_t* count, kv_opmsg* msgs) {
+  return counted_messages(call, handle, kind, count, msgs, kelvo::state::read_slots);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdlnopmsg(uint16_t handle, char* text) {
-  return frame(
-      "cnc_rdlnopmsg", handle,
-      [&] { return kelvo::state::read_line_message(handle, reinterpret_cast<uint8_t*>(text)); },
-      static_cast<const void*>(text));
-}
+#define KELVO_EXPORTS_HERE_operator_messages KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

@@ -197,50 +197,25 @@ int16_t clear_history() {
 using kelvo::core::counted;
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_stopomhis(uint16_t handle) {
-  return frame("cnc_stopomhis", handle, [] { return kelvo::state::stop_history(); });
+static int16_t export_cnc_stopomhis(const char* call, uint16_t handle) {
+  return frame(call, handle, [] { return kelvo::state::stop_history(); });
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_startomhis(uint16_t handle) {
-  return frame("cnc_startomhis", handle, [] { return kelvo::state::start_history(); });
+static int16_t export_cnc_startomhis(const char* call, uint16_t handle) {
+  return frame(call, handle, [] { return kelvo::state::start_history(); });
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_clearomhis(uint16_t handle) {
-  return frame("cnc_clearomhis", handle, [] { return kelvo::state::clear_history(); });
+static int16_t export_cnc_clearomhis(const char* call, uint16_t handle) {
+  return frame(call, handle, [] { return kelvo::state::clear_history(); });
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdomhisinfo(uint16_t handle, kv_omhisinfo* info) {
-  return frame(
-      "cnc_rdomhisinfo", handle, [&] { return kelvo::state::read_info(*info); },
-      static_cast<const void*>(info));
+static int16_t cnc_rdomhisno_worker([[maybe_unused]] uint16_t handle, uint16_t* count) {
+  kv_omhisinfo info{};
+  const int16_t rc = kelvo::state::read_info(info);
+  if (rc == 0) *count = info.entries;
+  return rc;
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdomhisno(uint16_t handle, uint16_t* count) {
-  return frame(
-      "cnc_rdomhisno", handle,
-      [&] {
-        kv_omhisinfo info{};
-        const int16_t rc = kelvo::state::read_info(info);
-        if (rc == 0) *count = info.entries;
-        return rc;
-      },
-      static_cast<const void*>(count));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdomhistry(uint16_t handle, uint16_t first, int16_t* count,
-                                                 kv_omhis* records) {
-  return frame(
-      "cnc_rdomhistry", handle,
-      [&] { return kelvo::state::read_history(first, count, reinterpret_cast<uint8_t*>(records)); },
-      first, counted(count), static_cast<const void*>(records));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdomhistry2(uint16_t handle, uint16_t first, uint16_t last,
-                                                  uint16_t length, void* buffer) {
-  return frame(
-      "cnc_rdomhistry2", handle,
-      [&] {
-        return kelvo::state::read_history2(first, last, length, static_cast<uint8_t*>(buffer));
-      },
-      first, last, length, static_cast<const void*>(buffer));
-}
+#define KELVO_EXPORTS_HERE_opmsg_history KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

@@ -329,54 +329,85 @@ int16_t positions_call(const char* name, uint16_t handle, int16_t axis, int16_t 
 }  // namespace
 
 // The exports of the position tables: below `least` bytes the length answers 2.
-#define KELVO_POSITION_CALL(name, least, choose, fix)                                   \
-  extern "C" KV_API int16_t KV_CALL name(uint16_t handle, int16_t axis, int16_t length, \
-                                         kv_axis_values* values) {                      \
-    return positions_call(#name, handle, axis, length, values, least, choose, fix);     \
-  }
 
-KELVO_POSITION_CALL(cnc_absolute, 4, st::fixed_table<st::absolute_table>, st::correction::scale)
-KELVO_POSITION_CALL(cnc_absolute2, 4, st::absolute2_choice, st::correction::scale)
-KELVO_POSITION_CALL(cnc_machine, 4, st::fixed_table<st::machine_table>, st::correction::machine)
-KELVO_POSITION_CALL(cnc_relative, 8, st::fixed_table<st::relative_table>, st::correction::scale)
-KELVO_POSITION_CALL(cnc_relative2, 4, st::relative2_choice, st::correction::scale)
-KELVO_POSITION_CALL(cnc_distance, 4, st::fixed_table<st::distance_table>, st::correction::scale)
-KELVO_POSITION_CALL(cnc_skip, 4, st::skip_position_table, st::correction::none)
-KELVO_POSITION_CALL(cnc_srvdelay, 4, st::fixed_table<st::servo_delay_table>, st::correction::none)
-KELVO_POSITION_CALL(cnc_accdecdly, 4, st::fixed_table<st::accdec_delay_table>, st::correction::none)
+static int16_t export_cnc_absolute(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                                   kv_axis_values* values) {
+  return positions_call(call, handle, axis, length, values, 4, st::fixed_table<st::absolute_table>,
+                        st::correction::scale);
+}
 
-extern "C" KV_API int16_t KV_CALL cnc_distance2(uint16_t handle, int16_t axis, int16_t length,
-                                                kv_axis_values* values) {
-  return axis_export("cnc_distance2", handle, axis, length, values, 4,
+static int16_t export_cnc_absolute2(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                                    kv_axis_values* values) {
+  return positions_call(call, handle, axis, length, values, 4, st::absolute2_choice,
+                        st::correction::scale);
+}
+
+static int16_t export_cnc_machine(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                                  kv_axis_values* values) {
+  return positions_call(call, handle, axis, length, values, 4, st::fixed_table<st::machine_table>,
+                        st::correction::machine);
+}
+
+static int16_t export_cnc_relative(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                                   kv_axis_values* values) {
+  return positions_call(call, handle, axis, length, values, 8, st::fixed_table<st::relative_table>,
+                        st::correction::scale);
+}
+
+static int16_t export_cnc_relative2(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                                    kv_axis_values* values) {
+  return positions_call(call, handle, axis, length, values, 4, st::relative2_choice,
+                        st::correction::scale);
+}
+
+static int16_t export_cnc_distance(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                                   kv_axis_values* values) {
+  return positions_call(call, handle, axis, length, values, 4, st::fixed_table<st::distance_table>,
+                        st::correction::scale);
+}
+
+static int16_t export_cnc_skip(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                               kv_axis_values* values) {
+  return positions_call(call, handle, axis, length, values, 4, st::skip_position_table,
+                        st::correction::none);
+}
+
+static int16_t export_cnc_srvdelay(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                                   kv_axis_values* values) {
+  return positions_call(call, handle, axis, length, values, 4,
+                        st::fixed_table<st::servo_delay_table>, st::correction::none);
+}
+
+static int16_t export_cnc_accdecdly(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                                    kv_axis_values* values) {
+  return positions_call(call, handle, axis, length, values, 4,
+                        st::fixed_table<st::accdec_delay_table>, st::correction::none);
+}
+
+static int16_t export_cnc_distance2(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                                    kv_axis_values* values) {
+  return axis_export(call, handle, axis, length, values, 4,
                      [&] { return st::read_distance_to_go2(handle, axis, length, values); });
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_distancem(uint16_t handle, int16_t axis, int16_t length,
-                                                kv_axis_values* values) {
-  return axis_export("cnc_distancem", handle, axis, length, values, 4,
+static int16_t export_cnc_distancem(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                                    kv_axis_values* values) {
+  return axis_export(call, handle, axis, length, values, 4,
                      [&] { return st::read_distance_to_go_m(handle, axis, length, values); });
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdmovrlap(uint16_t handle, int16_t axis, int16_t length,
-                                                kv_move_overlap* overlap) {
-  return axis_export("cnc_rdmovrlap", handle, axis, length, overlap, 5,
+static int16_t export_cnc_rdmovrlap(const char* call, uint16_t handle, int16_t axis, int16_t length,
+                                    kv_move_overlap* overlap) {
+  return axis_export(call, handle, axis, length, overlap, 5,
                      [&] { return st::read_move_overlap(handle, axis, length, overlap); });
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdmovrlapm(uint16_t handle, int16_t axis, int16_t length,
-                                                 kv_move_overlap_m* overlap) {
-  return axis_export("cnc_rdmovrlapm", handle, axis, length, overlap, st::overlap_m_size,
+static int16_t export_cnc_rdmovrlapm(const char* call, uint16_t handle, int16_t axis,
+                                     int16_t length, kv_move_overlap_m* overlap) {
+  return axis_export(call, handle, axis, length, overlap, st::overlap_m_size,
                      [&] { return st::read_move_overlap_m(handle, axis, overlap); });
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_wrrelpos(uint16_t handle, int16_t length,
-                                               const kv_axis_values* values) {
-  return frame(
-      "cnc_wrrelpos", handle, [&] { return st::write_relative_position(length, values); }, length,
-      static_cast<const void*>(values));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_canmovrlap(uint16_t handle, int16_t axis) {
-  return frame(
-      "cnc_canmovrlap", handle, [&] { return st::cancel_move_overlap(axis); }, axis);
-}
+#define KELVO_EXPORTS_HERE_positions KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

@@ -277,69 +277,47 @@ int16_t servo_call(const char* name, uint16_t handle, Record* r, Read read) {
 
 }  // namespace
 
-extern "C" KV_API int16_t KV_CALL cnc_rdloopgain(uint16_t handle, kv_axis_longs* data) {
-  return servo_call("cnc_rdloopgain", handle, data, st::read_loop_gains);
+static int16_t export_cnc_rdloopgain(const char* call, uint16_t handle, kv_axis_longs* data) {
+  return servo_call(call, handle, data, st::read_loop_gains);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdcurrent(uint16_t handle, kv_axis_words* data) {
-  return servo_call("cnc_rdcurrent", handle, data, st::read_servo_currents);
+static int16_t export_cnc_rdcurrent(const char* call, uint16_t handle, kv_axis_words* data) {
+  return servo_call(call, handle, data, st::read_servo_currents);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdsrvspeed(uint16_t handle, kv_axis_longs* data) {
-  return servo_call("cnc_rdsrvspeed", handle, data, st::read_servo_speeds);
+static int16_t export_cnc_rdsrvspeed(const char* call, uint16_t handle, kv_axis_longs* data) {
+  return servo_call(call, handle, data, st::read_servo_speeds);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdopmode(uint16_t handle, kv_spindle_modes* data) {
-  return servo_call("cnc_rdopmode", handle, data, st::read_spindle_modes);
+static int16_t export_cnc_rdopmode(const char* call, uint16_t handle, kv_spindle_modes* data) {
+  return servo_call(call, handle, data, st::read_spindle_modes);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdposerrs(uint16_t handle, kv_spindle_longs* data) {
-  return servo_call("cnc_rdposerrs", handle, data, st::read_spindle_position_errors);
+static int16_t export_cnc_rdposerrs(const char* call, uint16_t handle, kv_spindle_longs* data) {
+  return servo_call(call, handle, data, st::read_spindle_position_errors);
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdposerrs2(uint16_t handle, kv_two_longs* data) {
-  return servo_call("cnc_rdposerrs2", handle, data, [](kv_two_longs* r) {
+static int16_t export_cnc_rdposerrs2(const char* call, uint16_t handle, kv_two_longs* data) {
+  return servo_call(call, handle, data, [](kv_two_longs* r) {
     return st::read_longs(st::errors2_table, 2, r->values);
   });
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdposerrz(uint16_t handle, int32_t* data) {
-  return servo_call("cnc_rdposerrz", handle, data,
+static int16_t export_cnc_rdposerrz(const char* call, uint16_t handle, int32_t* data) {
+  return servo_call(call, handle, data,
                     [](int32_t* r) { return st::read_longs(st::error_z_table, 1, r); });
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdsynerrsy(uint16_t handle, int32_t* data) {
-  return servo_call("cnc_rdsynerrsy", handle, data,
+static int16_t export_cnc_rdsynerrsy(const char* call, uint16_t handle, int32_t* data) {
+  return servo_call(call, handle, data,
                     [](int32_t* r) { return st::read_longs(st::sync_sy_table, 1, r); });
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdsynerrrg(uint16_t handle, int32_t* data) {
-  return servo_call("cnc_rdsynerrrg", handle, data,
+static int16_t export_cnc_rdsynerrrg(const char* call, uint16_t handle, int32_t* data) {
+  return servo_call(call, handle, data,
                     [](int32_t* r) { return st::read_longs(st::sync_rg_table, 1, r); });
 }
 
-extern "C" KV_API int16_t KV_CALL cnc_rdproctime(uint16_t handle, kv_proctime* data) {
-  return frame(
-      "cnc_rdproctime", handle, [&] { return st::read_process_times(handle, data); },
-      static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdsvmeter(uint16_t handle, int16_t* count,
-                                                kv_servo_meter* meters) {
-  return frame(
-      "cnc_rdsvmeter", handle, [&] { return st::read_servo_meters(handle, count, meters); },
-      kelvo::core::counted(count), static_cast<const void*>(meters));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdsvfeedback(uint16_t handle, int16_t type,
-                                                   kv_svfeedback* data) {
-  return frame(
-      "cnc_rdsvfeedback", handle, [&] { return st::read_servo_feedback(handle, type, data); }, type,
-      static_cast<const void*>(data));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdbaxis(uint16_t handle, kv_baxis* data) {
-  return frame(
-      "cnc_rdbaxis", handle, [&] { return st::read_b_axis(handle, data); },
-      static_cast<const void*>(data));
-}
+#define KELVO_EXPORTS_HERE_servo KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

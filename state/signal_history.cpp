@@ -209,59 +209,6 @@ int16_t write_key(uint16_t handle, int16_t key) {
 
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_rdhissgnl(uint16_t handle, kv_hissgnl* signals) {
-  return frame(
-      "cnc_rdhissgnl", handle,
-      [&] {
-        return kelvo::state::read_history(handle, KV_HISSGNL_SIGNALS,
-                                          reinterpret_cast<uint8_t*>(signals), false);
-      },
-      static_cast<const void*>(signals));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdhissgnl2(uint16_t handle, kv_hissgnl2* signals) {
-  return frame(
-      "cnc_rdhissgnl2", handle,
-      [&] {
-        return kelvo::state::read_history(handle, KV_HISSGNL2_SIGNALS,
-                                          reinterpret_cast<uint8_t*>(signals), true);
-      },
-      static_cast<const void*>(signals));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rdhissgnl3(uint16_t handle, kv_hissgnl3* signals) {
-  return frame(
-      "cnc_rdhissgnl3", handle, [&] { return kelvo::state::read_history3(handle, signals); },
-      static_cast<const void*>(signals));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrhissgnl(uint16_t handle, const kv_hissgnl* signals) {
-  return frame(
-      "cnc_wrhissgnl", handle,
-      [&] {
-        return kelvo::state::write_signals(handle, signals->count,
-                                           reinterpret_cast<const uint8_t*>(signals->signals));
-      },
-      static_cast<const void*>(signals));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrhissgnl2(uint16_t handle, const kv_hissgnl2* signals) {
-  return frame(
-      "cnc_wrhissgnl2", handle,
-      [&] {
-        return kelvo::state::write_signals(handle, signals->count,
-                                           reinterpret_cast<const uint8_t*>(signals->signals));
-      },
-      static_cast<const void*>(signals));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrhissgnl3(uint16_t handle, const kv_hissgnl3* signals) {
-  return frame(
-      "cnc_wrhissgnl3", handle, [&] { return kelvo::state::write_history3(handle, signals); },
-      static_cast<const void*>(signals));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_wrkeyhistry(uint16_t handle, int16_t key) {
-  return frame(
-      "cnc_wrkeyhistry", handle, [&] { return kelvo::state::write_key(handle, key); }, key);
-}
+#define KELVO_EXPORTS_HERE_signal_history KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

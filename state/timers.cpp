@@ -207,41 +207,6 @@ int16_t restart_sequence_search(int32_t first, int32_t second, int16_t kind, int
 namespace st = kelvo::state;
 using kelvo::core::frame;
 
-extern "C" KV_API int16_t KV_CALL cnc_gettimer(uint16_t handle, kv_timer* timer) {
-  return frame(
-      "cnc_gettimer", handle, [&] { return st::read_timer(timer); },
-      static_cast<const void*>(timer));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_settimer(uint16_t handle, kv_timer* timer) {
-  return frame(
-      "cnc_settimer", handle, [&] { return st::set_timer(timer); },
-      static_cast<const void*>(timer));
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_start(uint16_t handle) {
-  return frame("cnc_start", handle,
-               [&] { return st::send_one_command(handle, st::start_command); });
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_reset(uint16_t handle) {
-  return frame("cnc_reset", handle,
-               [&] { return st::send_one_command(handle, st::reset_command); });
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_reset2(uint16_t handle) {
-  return frame("cnc_reset2", handle, [&] { return st::reset_paths(); });
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_seqsrch(uint16_t handle, int32_t number) {
-  return frame(
-      "cnc_seqsrch", handle, [&] { return st::search_sequence_number(number); }, number);
-}
-
-extern "C" KV_API int16_t KV_CALL cnc_rstrseqsrch(uint16_t handle, int32_t first, int32_t second,
-                                                  int16_t kind, int16_t mode) {
-  return frame(
-      "cnc_rstrseqsrch", handle,
-      [&] { return st::restart_sequence_search(first, second, kind, mode); }, first, second, kind,
-      mode);
-}
+#define KELVO_EXPORTS_HERE_timers KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "state/calls.def"

@@ -1,5 +1,5 @@
 // The shared library exports exactly the calls named in the export list, and the call pages
-// (docs/calls/*.md) describe each of them in exactly one line.
+// (docs/calls/*.md) describe each row of the call tables in exactly one line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,25 @@
 #include <vector>
 
 namespace {
+
+// The exports of the call tables' rows.
+std::set<std::string> call_table_names() {
+#define KELVO_ROW_NAME(file, name, ...) #name,
+#define KELVO_CALL KELVO_ROW_NAME
+#define KELVO_CALL_OWN KELVO_ROW_NAME
+#define KELVO_CALL_PLAIN KELVO_ROW_NAME
+#define KELVO_CALL_LINE(name, line)
+  return {
+#include "core/calls.def"
+#include "ncdata/calls.def"
+#include "state/calls.def"
+  };
+#undef KELVO_ROW_NAME
+#undef KELVO_CALL
+#undef KELVO_CALL_OWN
+#undef KELVO_CALL_PLAIN
+#undef KELVO_CALL_LINE
+}
 
 std::set<std::string> export_list() {
   std::set<std::string> names;
@@ -47,6 +66,8 @@ std::set<std::string> dynamic_symbols() {
 }
 
 TEST(Exports, SharedLibraryExportsExactlyTheList) { EXPECT_EQ(dynamic_symbols(), export_list()); }
+
+TEST(Exports, ListNamesTheCallTablesRows) { EXPECT_EQ(export_list(), call_table_names()); }
 
 TEST(Exports, ListHasNoDuplicates) {
   std::ifstream in(KELVO_EXPORT_LIST);
@@ -121,7 +142,7 @@ std::vector<call_page> installed_call_pages() {
 TEST(CallPages, DescribeEveryExportOnceAndNothingElse) {
   const std::vector<call_page> pages = installed_call_pages();
   ASSERT_FALSE(pages.empty());
-  EXPECT_EQ(call_page_problems(export_list(), pages), std::vector<std::string>{});
+  EXPECT_EQ(call_page_problems(call_table_names(), pages), std::vector<std::string>{});
 }
 
 struct page_case {
