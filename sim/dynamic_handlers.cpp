@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "sim/cnc_layout.h"
-#include "sim/state_handlers.h"
+#include "sim/machine_state_handlers.h"
 
 namespace kelvo::sim {
 namespace {

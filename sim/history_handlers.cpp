@@ -2,7 +2,7 @@
 
 #include "sim/cnc_image.h"
 #include "sim/cnc_layout.h"
-#include "sim/state_handlers.h"
+#include "sim/machine_state_handlers.h"
 
 namespace kelvo::sim {
 namespace {

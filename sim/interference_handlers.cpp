@@ -1,7 +1,7 @@
 #include "sim/interference_handlers.h"
 
 #include "sim/cnc_layout.h"
-#include "sim/state_handlers.h"
+#include "sim/machine_state_handlers.h"
 
 namespace kelvo::sim {
 

@@ -1,8 +1,8 @@
 #include "sim/pm_handlers.h"
 
 #include "sim/cnc_layout.h"
+#include "sim/machine_state_handlers.h"
 #include "sim/pm_data.h"
-#include "sim/state_handlers.h"
 
 namespace kelvo::sim {
 namespace {

@@ -12,12 +12,14 @@
 #include "sim/dynamic_handlers.h"
 #include "sim/history_handlers.h"
 #include "sim/interference_handlers.h"
+#include "sim/machine_state_data.h"
+#include "sim/machine_state_handlers.h"
 #include "sim/macro_data.h"
 #include "sim/macro_handlers.h"
-#include "sim/ncdata_data.h"
-#include "sim/ncdata_handlers.h"
 #include "sim/offset_data.h"
 #include "sim/offset_handlers.h"
+#include "sim/param_diag_data.h"
+#include "sim/param_write_handlers.h"
 #include "sim/pm_data.h"
 #include "sim/pm_handlers.h"
 #include "sim/pmc_builder.h"
@@ -25,8 +27,6 @@
 #include "sim/program_state_handlers.h"
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
-#include "sim/state_data.h"
-#include "sim/state_handlers.h"
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
 
@@ -358,7 +358,7 @@ Machine make_machine(Preset kind) {
   }
   // Each family adds the data its calls read here, one call each.
   add_state_data(m);
-  add_ncdata_data(m);
+  add_param_diag_data(m);
   add_alarm_data(m);
   add_program_state_data(m);
   add_tool_life_data(m);
@@ -379,7 +379,7 @@ Machine make_machine(Preset kind) {
 void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem) {
   // Each family installs its request handlers here, one call each.
   install_state_handlers(server, mem, state_identity(state_preset_of(machine)));
-  install_ncdata_handlers(server, mem);
+  install_param_write_handlers(server, mem);
   install_alarm_handlers(server, mem, 1);  // the operator answers option messages with 1
   install_program_state_handlers(
       server, mem,

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "sim/cnc_image.h"
-#include "sim/state_data.h"
+#include "sim/machine_state_data.h"
 
 namespace kelvo::sim {
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "sim/state_handlers.h"
+#include "sim/machine_state_handlers.h"
 
 namespace kelvo::sim {
 namespace {

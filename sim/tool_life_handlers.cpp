@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "sim/cnc_layout.h"
+#include "sim/machine_state_handlers.h"
 #include "sim/presets.h"
-#include "sim/state_handlers.h"
 
 namespace kelvo::sim {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "sim/cnc_layout.h"
-#include "sim/state_handlers.h"
+#include "sim/machine_state_handlers.h"
 
 namespace kelvo::sim {
 namespace {

@@ -16,8 +16,8 @@
 #include "sim/cnc_image.h"
 #include "sim/cnc_server.h"
 #include "sim/macro_handlers.h"
-#include "sim/ncdata_handlers.h"
 #include "sim/param_builder.h"
+#include "sim/param_write_handlers.h"
 #include "sim/presets.h"
 #include "tests/core/open_fixture.h"
 #include "tests/core/param_fixture.h"
@@ -49,7 +49,7 @@ class NcdataTest : public core::test::OpenTest {
     }
     install(cnc);
     server = std::make_unique<sim::CncServer>(*board_, cnc);
-    sim::install_ncdata_handlers(*server, board_->node(0));
+    sim::install_param_write_handlers(*server, board_->node(0));
     sim::install_macro_handlers(*server, board_->node(0));
     handle = open_handle();
   }

@@ -9,7 +9,7 @@
 
 #include "core/locks.h"
 #include "kelvo32.h"
-#include "sim/state_data.h"
+#include "sim/machine_state_data.h"
 #include "tests/state/state_fixture.h"
 
 namespace kelvo::state::test {

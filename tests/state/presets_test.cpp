@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "kelvo32.h"
+#include "sim/machine_state_data.h"
+#include "sim/machine_state_handlers.h"
 #include "sim/program_state_data.h"
-#include "sim/state_data.h"
-#include "sim/state_handlers.h"
 #include "tests/state/state_fixture.h"
 
 namespace kelvo::state::test {

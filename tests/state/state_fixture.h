@@ -15,11 +15,11 @@
 #include "kelvo32.h"
 #include "sim/cnc_image.h"
 #include "sim/cnc_server.h"
+#include "sim/machine_state_data.h"
+#include "sim/machine_state_handlers.h"
 #include "sim/param_builder.h"
 #include "sim/pmc_builder.h"
 #include "sim/program_state_handlers.h"
-#include "sim/state_data.h"
-#include "sim/state_handlers.h"
 #include "state/program_state.h"
 #include "tests/core/open_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "sim/ncdata_data.h"
+#include "sim/param_diag_data.h"
 
 #include <vector>
 
@@ -88,7 +88,7 @@ PathDecls path_decls(const SystemInfo& info) {
 
 }  // namespace
 
-void add_ncdata_data(Machine& machine) {
+void add_param_diag_data(Machine& machine) {
   for (auto& [p, data] : machine.paths) {
     const PathDecls d = path_decls(machine.image.path(p).info());
     for (const ParamSpec& decl : d.params) data.default_param(decl);

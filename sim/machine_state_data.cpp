@@ -1,4 +1,4 @@
-#include "sim/state_data.h"
+#include "sim/machine_state_data.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "sim/state_handlers.h"
+#include "sim/machine_state_handlers.h"
 
 #include <vector>
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "sim/cnc_server.h"
+#include "sim/machine_state_data.h"
 #include "sim/sim_board.h"
-#include "sim/state_data.h"
 
 namespace kelvo::sim {
 

@@ -11,6 +11,6 @@
 namespace kelvo::sim {
 
 struct Machine;
-void add_ncdata_data(Machine& machine);
+void add_param_diag_data(Machine& machine);
 
 }  // namespace kelvo::sim

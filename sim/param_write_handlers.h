@@ -6,7 +6,7 @@
 // that does not match the parameter, 2 for values the record does not hold.
 //
 //   sim::CncServer server(*board, cnc);
-//   sim::install_ncdata_handlers(server, board->node(0));
+//   sim::install_param_write_handlers(server, board->node(0));
 #pragma once
 
 #include "sim/cnc_server.h"
@@ -14,6 +14,6 @@
 
 namespace kelvo::sim {
 
-void install_ncdata_handlers(CncServer& server, BusMemory& mem);
+void install_param_write_handlers(CncServer& server, BusMemory& mem);
 
 }  // namespace kelvo::sim

@@ -1,4 +1,4 @@
-#include "sim/ncdata_handlers.h"
+#include "sim/param_write_handlers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -105,7 +105,7 @@ Answer write_packed(BusMemory& mem, const ReceivedRequest& request, bool setting
 
 }  // namespace
 
-void install_ncdata_handlers(CncServer& server, BusMemory& mem) {
+void install_param_write_handlers(CncServer& server, BusMemory& mem) {
   BusMemory* m = &mem;
   server.on(18, [m](const ReceivedRequest& r) { return write_one(*m, r, false); });
   server.on(20, [m](const ReceivedRequest& r) { return write_one(*m, r, true); });
