@@ -28,21 +28,30 @@ constexpr uint32_t phrase_segment = 0xa2;
 constexpr uint32_t segment_4000 = 0xf4;
 constexpr uint32_t segment_4500 = 0xf6;
 
-// The bytes of one CNC text, read one at a time up to text_read_limit.
+// The bytes of one CNC text, one at a time up to text_read_limit, read from the CNC in aligned
+// pieces of up to four bytes (so up to three bytes past the text's end).
 class text_reader {
  public:
   text_reader(uint16_t space, uint32_t address) : space_(space), address_(address) {}
   bool next(uint8_t& b) {
     if (reads_ >= text_read_limit) return false;
+    if (used_ == held_) {
+      held_ = std::min(4 - address_ % 4, text_read_limit - reads_);
+      core::read_space_block(space_, address_, piece_, held_);
+      address_ += held_;
+      used_ = 0;
+    }
     ++reads_;
-    b = core::read_space_byte(space_, address_++);
+    b = piece_[used_++];
     return true;
   }
 
  private:
   uint16_t space_;
-  uint32_t address_;
+  uint32_t address_;  // of the byte after the piece held
   uint32_t reads_ = 0;
+  uint8_t piece_[4] = {};
+  uint32_t held_ = 0, used_ = 0;
 };
 
 // A two-byte code of a message text: CNC codes (below 0x2000) through nc_code_to_jis, then
