@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "core/connection.h"
 #include "core/conversions.h"
@@ -88,10 +89,16 @@ bool table_word(const table_directory_entry& e, uint32_t offset, uint16_t& word)
   return true;
 }
 
-// The index of `number` in a table of u16 numbers, or -1.
+// The index of `number` in a table of u16 numbers, or -1. The list is read in aligned runs of
+// up to 32 numbers, up to the run that holds it.
 int32_t find_number(const table_directory_entry& e, uint16_t number) {
-  for (uint32_t k = 0; k < e.size / 2u; ++k) {
-    if (core::read_space_word(e.space, e.address + 2 * k) == number) return static_cast<int32_t>(k);
+  const uint32_t total = e.size / 2u;
+  uint16_t run[32];
+  for (uint32_t k = 0; k < total;) {
+    const uint32_t n = std::min<uint32_t>(total - k, std::size(run));
+    core::read_space_block(e.space, e.address + 2 * k, run, 2 * n);
+    for (uint32_t i = 0; i < n; ++i, ++k)
+      if (run[i] == number) return static_cast<int32_t>(k);
   }
   return -1;
 }
@@ -201,10 +208,14 @@ text_result spindle_text(uint16_t n, uint8_t* out, uint16_t mask, uint32_t max) 
   if (core::get_table_entry(364, codes) != 0) return {-1, 0};
   int32_t hit = -1;
   bool generic = false;
-  for (uint32_t k = 0; k < codes.size && hit < 0 && !generic; ++k) {
-    const uint8_t b = core::read_space_byte(codes.space, codes.address + k);
-    if (b == code) hit = static_cast<int32_t>(k);
-    if (b == 0xff) generic = true;
+  uint8_t run[64];  // the codes in aligned runs, up to the run that decides
+  for (uint32_t k = 0; k < codes.size && hit < 0 && !generic;) {
+    const uint32_t n = std::min<uint32_t>(codes.size - k, sizeof run);
+    core::read_space_block(codes.space, codes.address + k, run, n);
+    for (uint32_t i = 0; i < n && hit < 0 && !generic; ++i, ++k) {
+      if (run[i] == code) hit = static_cast<int32_t>(k);
+      if (run[i] == 0xff) generic = true;
+    }
   }
   if (hit < 0 && !generic) return {0, 0};
 
