@@ -4,9 +4,10 @@
 // at or below its budget, so a change that adds transfers fails until its budget is raised on
 // purpose.
 //
-// A row is one call with fixed arguments. `prepare` runs once before the counted calls (a call
-// that needs the CNC in a state, such as history recording stopped); the count is taken on a
-// steady round after a first one.
+// A row is one call with fixed arguments on a preset (the mill unless the row names another: a
+// call that only another machine serves with data). `prepare` runs once before the counted calls
+// (a call that needs the CNC in a state, such as history recording stopped); the count is taken
+// on a steady round after a first one.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,7 @@ struct read_call {
   uint64_t budget;       // board transfers one call may make
   int16_t result = 0;    // what the call answers on the budget machine
   call_fn prepare = {};  // run once before the counted calls
+  sim::Preset preset = sim::Preset::mill;
 };
 
 inline int16_t stop_history(uint16_t h, scratch&) { return cnc_stopophis(h); }
@@ -81,7 +83,7 @@ inline int16_t monitoring_cycle(uint16_t h, scratch& s) {
 // The table: one row per read call (a few calls with a second set of arguments).
 inline const std::vector<read_call>& rows() {
   static const std::vector<read_call> table = {
-      {"monitoring cycle", monitoring_cycle, 557},
+      {"monitoring cycle", monitoring_cycle, 548},
       {"cnc_rdparar N=1", range_read<1>, 39},
       {"cnc_rdparar N=10", range_read<10>, 67},
       {"cnc_rdparar N=100", range_read<100>, 337},
@@ -89,7 +91,7 @@ inline const std::vector<read_call>& rows() {
       {"cnc_sysinfo", [](uint16_t h, scratch& s) { return cnc_sysinfo(h, s.as<kv_sysinfo>()); }, 35},
       {"cnc_statinfo", [](uint16_t h, scratch& s) { return cnc_statinfo(h, s.as<kv_statinfo>()); }, 41},
       {"cnc_statinfo2", [](uint16_t h, scratch& s) { return cnc_statinfo2(h, s.as<kv_statinfo2>()); }, 61},
-      {"cnc_sysconfig", [](uint16_t h, scratch& s) { return cnc_sysconfig(h, s.as<kv_sysconfig>()); }, 145},
+      {"cnc_sysconfig", [](uint16_t h, scratch& s) { return cnc_sysconfig(h, s.as<kv_sysconfig>()); }, 108},
       {"cnc_rdsyssoft", [](uint16_t h, scratch& s) { return cnc_rdsyssoft(h, s.as<kv_syssoft>()); }, 132},
       {"cnc_rdsyssoft2", [](uint16_t h, scratch& s) { return cnc_rdsyssoft2(h, s.as<kv_syssoft2>()); }, 183},
       {"cnc_rdmdlconfig", [](uint16_t h, scratch& s) { return cnc_rdmdlconfig(h, s.as<kv_mdlconfig>()); }, 86},
@@ -121,21 +123,21 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdspdlnamem", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdspdlnamem(h, &s.i16[0], s.as<kv_name_entry>()); }, 39},
       {"cnc_alarm", [](uint16_t h, scratch& s) { return cnc_alarm(h, s.as<kv_alarm>()); }, 34},
       {"cnc_alarm2", [](uint16_t h, scratch& s) { return cnc_alarm2(h, s.as<uint32_t>()); }, 34},
-      {"cnc_rdalminfo texts, all types", [](uint16_t h, scratch& s) { return cnc_rdalminfo(h, 1, -1, 400, s.bytes); }, 43, 4},
-      {"cnc_rdalminfo2 texts, all types", [](uint16_t h, scratch& s) { return cnc_rdalminfo2(h, 1, -1, 400, s.bytes); }, 43, 4},
+      {"cnc_rdalminfo texts, type 4", [](uint16_t h, scratch& s) { return cnc_rdalminfo(h, 1, 4, 400, s.bytes); }, 99},
+      {"cnc_rdalminfo2 texts, type 4", [](uint16_t h, scratch& s) { return cnc_rdalminfo2(h, 1, 4, 400, s.bytes); }, 99},
       {"cnc_rdspdlalm", [](uint16_t h, scratch& s) { return cnc_rdspdlalm(h, s.bytes); }, 34},
-      {"cnc_rdopmsg 0", [](uint16_t h, scratch& s) { return cnc_rdopmsg(h, 0, sizeof(kv_opmsg), s.as<kv_opmsg>()); }, 55},
-      {"cnc_rdopmsg2 -1", [](uint16_t h, scratch& s) { return cnc_rdopmsg2(h, -1, 4 * sizeof(kv_opmsg2), s.as<kv_opmsg2>()); }, 109},
-      {"cnc_rdopmsg3 -1", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdopmsg3(h, -1, &s.i16[0], s.as<kv_opmsg>()); }, 130},
-      {"cnc_rdopmsg3m -1", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdopmsg3m(h, -1, &s.i16[0], s.as<kv_opmsg>()); }, 130},
-      {"cnc_rdopmsgmps -1", [](uint16_t h, scratch& s) { s.i16[0] = 5; return cnc_rdopmsgmps(h, -1, &s.i16[0], s.as<kv_opmsg>()); }, 91},
-      {"cnc_rdlnopmsg", [](uint16_t h, scratch& s) { return cnc_rdlnopmsg(h, reinterpret_cast<char*>(s.bytes)); }, 50},
+      {"cnc_rdopmsg 0", [](uint16_t h, scratch& s) { return cnc_rdopmsg(h, 0, sizeof(kv_opmsg), s.as<kv_opmsg>()); }, 42},
+      {"cnc_rdopmsg2 -1", [](uint16_t h, scratch& s) { return cnc_rdopmsg2(h, -1, 4 * sizeof(kv_opmsg2), s.as<kv_opmsg2>()); }, 72},
+      {"cnc_rdopmsg3 -1", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdopmsg3(h, -1, &s.i16[0], s.as<kv_opmsg>()); }, 93},
+      {"cnc_rdopmsg3m -1", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdopmsg3m(h, -1, &s.i16[0], s.as<kv_opmsg>()); }, 93},
+      {"cnc_rdopmsgmps -1", [](uint16_t h, scratch& s) { s.i16[0] = 5; return cnc_rdopmsgmps(h, -1, &s.i16[0], s.as<kv_opmsg>()); }, 54},
+      {"cnc_rdlnopmsg", [](uint16_t h, scratch& s) { return cnc_rdlnopmsg(h, reinterpret_cast<char*>(s.bytes)); }, 40},
       {"cnc_optmsgans", [](uint16_t h, scratch& s) { return cnc_optmsgans(h, s.as<int16_t>()); }, 29},
-      {"cnc_modal -1", [](uint16_t h, scratch& s) { return cnc_modal(h, -1, 0, s.as<kv_modal>()); }, 58},
+      {"cnc_modal -1", [](uint16_t h, scratch& s) { return cnc_modal(h, -1, 0, s.as<kv_modal>()); }, 49},
       {"cnc_modal -2", [](uint16_t h, scratch& s) { return cnc_modal(h, -2, 0, s.as<kv_modal>()); }, 99},
       {"cnc_modal -3", [](uint16_t h, scratch& s) { return cnc_modal(h, -3, 0, s.as<kv_modal>()); }, 51},
-      {"cnc_rdgcode -1", [](uint16_t h, scratch& s) { s.i16[0] = 30; return cnc_rdgcode(h, -1, 1, &s.i16[0], s.as<kv_gcode>()); }, 65},
-      {"cnc_rdgcodem -1", [](uint16_t h, scratch& s) { s.i16[0] = 30; return cnc_rdgcodem(h, -1, 1, &s.i16[0], s.as<kv_gcode>()); }, 65},
+      {"cnc_rdgcode -1", [](uint16_t h, scratch& s) { s.i16[0] = 30; return cnc_rdgcode(h, -1, 1, &s.i16[0], s.as<kv_gcode>()); }, 54},
+      {"cnc_rdgcodem -1", [](uint16_t h, scratch& s) { s.i16[0] = 30; return cnc_rdgcodem(h, -1, 1, &s.i16[0], s.as<kv_gcode>()); }, 54},
       {"cnc_rdcommand -1", [](uint16_t h, scratch& s) { s.i16[0] = 30; return cnc_rdcommand(h, -1, 1, &s.i16[0], s.as<kv_command>()); }, 114},
       {"cnc_rdcommand -2", [](uint16_t h, scratch& s) { s.i16[0] = 30; return cnc_rdcommand(h, -2, 1, &s.i16[0], s.as<kv_command>()); }, 114},
       {"cnc_rdcommand -3", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_rdcommand(h, -3, 1, &s.i16[0], s.as<kv_command>()); }, 68},
@@ -149,23 +151,23 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rduvactpt", [](uint16_t h, scratch& s) { return cnc_rduvactpt(h, &s.i32[0], &s.i32[1], &s.i32[2]); }, 69},
       {"cnc_rdexecprog", [](uint16_t h, scratch& s) { s.i16[0] = 256; s.i16[1] = 5; return cnc_rdexecprog(h, &s.i16[0], &s.i16[1], reinterpret_cast<char*>(s.bytes)); }, 79},
       {"cnc_rdrepeatval", [](uint16_t h, scratch& s) { return cnc_rdrepeatval(h, s.as<int32_t>()); }, 28},
-      {"cnc_rdmdipntr", [](uint16_t h, scratch& s) { return cnc_rdmdipntr(h, s.as<kv_mdi_pointer>()); }, 46, 12},
-      {"cnc_rdmdipntro8", [](uint16_t h, scratch& s) { return cnc_rdmdipntro8(h, s.as<kv_mdi_pointer_o8>()); }, 28, 12},
-      {"cnc_rdprstrinfo", [](uint16_t h, scratch& s) { return cnc_rdprstrinfo(h, s.as<kv_restart_info>()); }, 87},
-      {"cnc_rdprstrinfom", [](uint16_t h, scratch& s) { return cnc_rdprstrinfom(h, s.as<kv_restart_info_m>()); }, 87},
+      {"cnc_rdmdipntr", [](uint16_t h, scratch& s) { return cnc_rdmdipntr(h, s.as<kv_mdi_pointer>()); }, 136, 0, {}, sim::Preset::punch},
+      {"cnc_rdmdipntro8", [](uint16_t h, scratch& s) { return cnc_rdmdipntro8(h, s.as<kv_mdi_pointer_o8>()); }, 118, 0, {}, sim::Preset::punch},
+      {"cnc_rdprstrinfo", [](uint16_t h, scratch& s) { return cnc_rdprstrinfo(h, s.as<kv_restart_info>()); }, 81},
+      {"cnc_rdprstrinfom", [](uint16_t h, scratch& s) { return cnc_rdprstrinfom(h, s.as<kv_restart_info_m>()); }, 81},
       {"cnc_gettimer", [](uint16_t h, scratch& s) { return cnc_gettimer(h, s.as<kv_timer>()); }, 23},
       {"cnc_rdalmhisno", [](uint16_t h, scratch& s) { return cnc_rdalmhisno(h, s.as<uint16_t>()); }, 35, 0, stop_history},
-      {"cnc_rdalmhistry 1-10", [](uint16_t h, scratch& s) { return cnc_rdalmhistry(h, 1, 10, 6 + 10 * 48, s.bytes); }, 186, 0, stop_history},
-      {"cnc_rdalmhistry3 1-10", [](uint16_t h, scratch& s) { return cnc_rdalmhistry3(h, 1, 10, 6 + 10 * 52, s.bytes); }, 186, 0, stop_history},
-      {"cnc_rdomhisinfo", [](uint16_t h, scratch& s) { return cnc_rdomhisinfo(h, s.as<kv_omhisinfo>()); }, 24, 1},
+      {"cnc_rdalmhistry 1-10", [](uint16_t h, scratch& s) { return cnc_rdalmhistry(h, 1, 10, 6 + 10 * 48, s.bytes); }, 151, 0, stop_history},
+      {"cnc_rdalmhistry3 1-10", [](uint16_t h, scratch& s) { return cnc_rdalmhistry3(h, 1, 10, 6 + 10 * 52, s.bytes); }, 151, 0, stop_history},
+      {"cnc_rdomhisinfo", [](uint16_t h, scratch& s) { return cnc_rdomhisinfo(h, s.as<kv_omhisinfo>()); }, 33, 0, stop_operator_history},
       {"cnc_rdomhisno", [](uint16_t h, scratch& s) { return cnc_rdomhisno(h, s.as<uint16_t>()); }, 33, 0, stop_operator_history},
-      {"cnc_rdomhistry 1, 10", [](uint16_t h, scratch& s) { s.i16[0] = 10; return cnc_rdomhistry(h, 1, &s.i16[0], s.as<kv_omhis>()); }, 79, 0, stop_operator_history},
-      {"cnc_rdomhistry2 1-10", [](uint16_t h, scratch& s) { return cnc_rdomhistry2(h, 1, 10, 4096, s.bytes); }, 104, 0, stop_operator_history},
+      {"cnc_rdomhistry 1, 10", [](uint16_t h, scratch& s) { s.i16[0] = 10; return cnc_rdomhistry(h, 1, &s.i16[0], s.as<kv_omhis>()); }, 48, 0, stop_operator_history},
+      {"cnc_rdomhistry2 1-10", [](uint16_t h, scratch& s) { return cnc_rdomhistry2(h, 1, 10, 4096, s.bytes); }, 57, 0, stop_operator_history},
       {"cnc_rdophisno", [](uint16_t h, scratch& s) { return cnc_rdophisno(h, s.as<uint16_t>()); }, 27, 0, stop_history},
       {"cnc_rdophistry 1-10", [](uint16_t h, scratch& s) { return cnc_rdophistry(h, 1, 10, 4096, s.bytes); }, 59, 0, stop_history},
-      {"cnc_rdhissgnl", [](uint16_t h, scratch& s) { return cnc_rdhissgnl(h, s.as<kv_hissgnl>()); }, 73},
-      {"cnc_rdhissgnl2", [](uint16_t h, scratch& s) { return cnc_rdhissgnl2(h, s.as<kv_hissgnl2>()); }, 73},
-      {"cnc_rdhissgnl3", [](uint16_t h, scratch& s) { return cnc_rdhissgnl3(h, s.as<kv_hissgnl3>()); }, 73},
+      {"cnc_rdhissgnl", [](uint16_t h, scratch& s) { return cnc_rdhissgnl(h, s.as<kv_hissgnl>()); }, 53},
+      {"cnc_rdhissgnl2", [](uint16_t h, scratch& s) { return cnc_rdhissgnl2(h, s.as<kv_hissgnl2>()); }, 53},
+      {"cnc_rdhissgnl3", [](uint16_t h, scratch& s) { return cnc_rdhissgnl3(h, s.as<kv_hissgnl3>()); }, 53},
       {"cnc_rddynamic -1", [](uint16_t h, scratch& s) { return cnc_rddynamic(h, -1, sizeof(kv_dynamic), s.as<kv_dynamic>()); }, 248},
       {"cnc_rddynamico8 -1", [](uint16_t h, scratch& s) { return cnc_rddynamico8(h, -1, sizeof(kv_dynamic2), s.as<kv_dynamic2>()); }, 230},
       {"cnc_rddynamic2 -1", [](uint16_t h, scratch& s) { return cnc_rddynamic2(h, -1, sizeof(kv_dynamic2), s.as<kv_dynamic2>()); }, 230},
@@ -178,7 +180,7 @@ inline const std::vector<read_call>& rows() {
       {"cnc_acts", [](uint16_t h, scratch& s) { return cnc_acts(h, s.as<kv_actual>()); }, 35},
       {"cnc_acts2 -1", [](uint16_t h, scratch& s) { return cnc_acts2(h, -1, s.as<kv_spindle_speeds>()); }, 43},
       {"cnc_rdspeed -1", [](uint16_t h, scratch& s) { return cnc_rdspeed(h, -1, s.as<kv_speed>()); }, 98},
-      {"cnc_rdspdlspeed -1", [](uint16_t h, scratch& s) { return cnc_rdspdlspeed(h, -1, 0, s.as<kv_spindle_rpm>()); }, 18, 4},
+      {"cnc_rdspdlspeed -1, 1", [](uint16_t h, scratch& s) { return cnc_rdspdlspeed(h, -1, 1, s.as<kv_spindle_rpm>()); }, 32},
       {"cnc_rdspload -1", [](uint16_t h, scratch& s) { return cnc_rdspload(h, -1, s.as<kv_spindle_words>()); }, 41},
       {"cnc_rdspmaxrpm -1", [](uint16_t h, scratch& s) { return cnc_rdspmaxrpm(h, -1, s.as<kv_spindle_words>()); }, 41},
       {"cnc_rdspgear -1", [](uint16_t h, scratch& s) { return cnc_rdspgear(h, -1, s.as<kv_spindle_words>()); }, 41},
@@ -197,8 +199,8 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdsynerrrg", [](uint16_t h, scratch& s) { return cnc_rdsynerrrg(h, s.as<int32_t>()); }, 32},
       {"cnc_rdproctime", [](uint16_t h, scratch& s) { return cnc_rdproctime(h, s.as<kv_proctime>()); }, 58},
       {"cnc_rdsvmeter", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_rdsvmeter(h, &s.i16[0], s.as<kv_servo_meter>()); }, 65},
-      {"cnc_rdsvfeedback 0", [](uint16_t h, scratch& s) { return cnc_rdsvfeedback(h, 0, s.as<kv_svfeedback>()); }, 18, 4},
-      {"cnc_rdbaxis", [](uint16_t h, scratch& s) { return cnc_rdbaxis(h, s.as<kv_baxis>()); }, 21, 1},
+      {"cnc_rdsvfeedback -1", [](uint16_t h, scratch& s) { return cnc_rdsvfeedback(h, -1, s.as<kv_svfeedback>()); }, 47},
+      {"cnc_rdbaxis", [](uint16_t h, scratch& s) { return cnc_rdbaxis(h, s.as<kv_baxis>()); }, 53, 0, {}, sim::Preset::lathe},
       {"cnc_rdposition -1", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_rdposition(h, -1, &s.i16[0], s.as<kv_position>()); }, 104},
       {"cnc_rdhndintrpt -1", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_rdhndintrpt(h, -1, &s.i16[0], s.as<kv_hndintrpt>()); }, 77},
       {"cnc_rdaxisdata positions", [](uint16_t h, scratch& s) { const int16_t types[] = {0, 1, 2, 3}; s.i16[0] = 8; return cnc_rdaxisdata(h, 1, types, 4, &s.i16[0], s.as<kv_axis_datum>()); }, 341},
@@ -206,14 +208,14 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdset 0", [](uint16_t h, scratch& s) { return cnc_rdset(h, 0, 0, sizeof(kv_param), s.as<kv_param>()); }, 40},
       {"cnc_rdparar 6001-6010", [](uint16_t h, scratch& s) { s.i16[0] = 6001; s.i16[1] = 6010; s.i16[2] = 80; return cnc_rdparar(h, &s.i16[0], 0, &s.i16[1], &s.i16[2], s.bytes); }, 68},
       {"cnc_rdsetr 0-9", [](uint16_t h, scratch& s) { s.i16[0] = 0; s.i16[1] = 9; s.i16[2] = 400; return cnc_rdsetr(h, &s.i16[0], 0, &s.i16[1], &s.i16[2], s.bytes); }, 42},
-      {"cnc_rdparainfo 6001, 10", [](uint16_t h, scratch& s) { return cnc_rdparainfo(h, 6001, 10, s.as<kv_param_info>()); }, 302},
-      {"cnc_rdsetinfo 0, 10", [](uint16_t h, scratch& s) { return cnc_rdsetinfo(h, 0, 10, s.as<kv_param_info>()); }, 5289},
-      {"cnc_rdparanum", [](uint16_t h, scratch& s) { return cnc_rdparanum(h, s.as<kv_param_num>()); }, 2563},
-      {"cnc_rdsetnum", [](uint16_t h, scratch& s) { return cnc_rdsetnum(h, s.as<kv_param_num>()); }, 665},
+      {"cnc_rdparainfo 6001, 10", [](uint16_t h, scratch& s) { return cnc_rdparainfo(h, 6001, 10, s.as<kv_param_info>()); }, 267},
+      {"cnc_rdsetinfo 0, 10", [](uint16_t h, scratch& s) { return cnc_rdsetinfo(h, 0, 10, s.as<kv_param_info>()); }, 2814},
+      {"cnc_rdparanum", [](uint16_t h, scratch& s) { return cnc_rdparanum(h, s.as<kv_param_num>()); }, 1366},
+      {"cnc_rdsetnum", [](uint16_t h, scratch& s) { return cnc_rdsetnum(h, s.as<kv_param_num>()); }, 413},
       {"cnc_diagnoss 400", [](uint16_t h, scratch& s) { return cnc_diagnoss(h, 400, 0, 400, s.as<kv_diag>()); }, 46},
       {"cnc_diagnosr 300-310", [](uint16_t h, scratch& s) { s.i16[0] = 300; s.i16[1] = 310; s.i16[2] = 4096; return cnc_diagnosr(h, &s.i16[0], -1, &s.i16[1], &s.i16[2], s.bytes); }, 168},
-      {"cnc_rddiaginfo 300, 10", [](uint16_t h, scratch& s) { return cnc_rddiaginfo(h, 300, 10, s.as<kv_param_info>()); }, 195},
-      {"cnc_rddiagnum", [](uint16_t h, scratch& s) { return cnc_rddiagnum(h, s.as<kv_param_num>()); }, 142},
+      {"cnc_rddiaginfo 300, 10", [](uint16_t h, scratch& s) { return cnc_rddiaginfo(h, 300, 10, s.as<kv_param_info>()); }, 187},
+      {"cnc_rddiagnum", [](uint16_t h, scratch& s) { return cnc_rddiagnum(h, s.as<kv_param_num>()); }, 122},
       {"cnc_rdhsprminfo 1420", [](uint16_t h, scratch& s) { return cnc_rdhsprminfo(h, 1420, s.as<kv_hs_param_block>()); }, 43},
       {"cnc_rdmaxgrp", [](uint16_t h, scratch& s) { return cnc_rdmaxgrp(h, s.as<kv_tlife_size>()); }, 34},
       {"cnc_rdmaxtool", [](uint16_t h, scratch& s) { return cnc_rdmaxtool(h, s.as<kv_tlife_size>()); }, 34},
@@ -235,8 +237,8 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rd1tlifedat2 1, 0", [](uint16_t h, scratch& s) { return cnc_rd1tlifedat2(h, 1, 0, s.as<kv_tlife_tool2>()); }, 70},
       {"cnc_rd2tlifedata 1, 1", [](uint16_t h, scratch& s) { return cnc_rd2tlifedata(h, 1, 1, s.as<kv_tlife_tool>()); }, 65},
       {"cnc_rdgrpinfo 1-4", [](uint16_t h, scratch& s) { return cnc_rdgrpinfo(h, 1, 4, 8 + 4 * 16, s.bytes); }, 108},
-      {"cnc_rdgrpinfo2 1-4", [](uint16_t h, scratch& s) { return cnc_rdgrpinfo2(h, 1, 4, 8 + 4 * 4, s.bytes); }, 33, 6},
-      {"cnc_rdgrpinfo3 1-4", [](uint16_t h, scratch& s) { return cnc_rdgrpinfo3(h, 1, 4, 8 + 4 * 4, s.bytes); }, 33, 6},
+      {"cnc_rdgrpinfo2 1-2", [](uint16_t h, scratch& s) { return cnc_rdgrpinfo2(h, 1, 2, 8 + 2 * 4, s.bytes); }, 42, 0, {}, sim::Preset::loader},
+      {"cnc_rdgrpinfo3 1-2", [](uint16_t h, scratch& s) { return cnc_rdgrpinfo3(h, 1, 2, 8 + 2 * 4, s.bytes); }, 42, 0, {}, sim::Preset::loader},
       {"cnc_rdgrpinfo4 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 0; return cnc_rdgrpinfo4(h, 1, 0, 4, &s.i16[0], s.as<kv_tlife_grpinfo4>()); }, 147},
       {"cnc_rdexchgtgrp", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_rdexchgtgrp(h, &s.i16[0], s.as<kv_tlife_exchange>()); }, 42},
       {"cnc_rdtoolgrp 1", [](uint16_t h, scratch& s) { return cnc_rdtoolgrp(h, 1, 4096, s.bytes); }, 101},
@@ -250,7 +252,7 @@ inline const std::vector<read_call>& rows() {
       {"cnc_getmactype", [](uint16_t h, scratch& s) { return cnc_getmactype(h, s.as<uint16_t>()); }, 9},
       {"cnc_getexemacstat", [](uint16_t h, scratch& s) { return cnc_getexemacstat(h, s.as<uint16_t>()); }, 32},
       {"cnc_rdpmacro 10000", [](uint16_t h, scratch& s) { return cnc_rdpmacro(h, 10000, s.as<kv_pmacro>()); }, 55},
-      {"cnc_rdpmacror 10000-10019", [](uint16_t h, scratch& s) { return cnc_rdpmacror(h, 10000, 10019, 8 + 20 * 8, s.as<kv_pmacro_range>()); }, 40, 2},
+      {"cnc_rdpmacror 10000-10009", [](uint16_t h, scratch& s) { return cnc_rdpmacror(h, 10000, 10009, 12 + 10 * 8, s.as<kv_pmacro_range>()); }, 176},
       {"cnc_rdpmacror2 10000, 20", [](uint16_t h, scratch& s) { s.i32[0] = 20; return cnc_rdpmacror2(h, 10000, &s.i32[0], 0, s.as<double>()); }, 310},
       {"cnc_rdpmacroinfo", [](uint16_t h, scratch& s) { return cnc_rdpmacroinfo(h, s.as<kv_pmacro_info>()); }, 40},
       {"cnc_rdpmacroinfo2", [](uint16_t h, scratch& s) { return cnc_rdpmacroinfo2(h, s.as<kv_pmacro_info2>()); }, 40},
@@ -264,44 +266,44 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdzofs 1, -1", [](uint16_t h, scratch& s) { return cnc_rdzofs(h, 1, -1, 4 + 8 * 4, s.as<kv_work_offset>()); }, 39},
       {"cnc_rdzofsr 0-6, -1", [](uint16_t h, scratch& s) { return cnc_rdzofsr(h, 0, -1, 6, 4096, s.as<kv_work_offsets>()); }, 58},
       {"cnc_rdzofsinfo", [](uint16_t h, scratch& s) { return cnc_rdzofsinfo(h, s.as<kv_work_offset_info>()); }, 33},
-      {"cnc_rdwkcdshft -1", [](uint16_t h, scratch& s) { return cnc_rdwkcdshft(h, -1, 4 + 8 * 4, s.as<kv_work_shift>()); }, 31, 1},
-      {"cnc_rdwkcdsfms -1", [](uint16_t h, scratch& s) { return cnc_rdwkcdsfms(h, -1, 4 + 8 * 4, s.as<kv_work_shift>()); }, 31, 1},
+      {"cnc_rdwkcdshft -1", [](uint16_t h, scratch& s) { return cnc_rdwkcdshft(h, -1, sizeof(kv_work_shift), s.as<kv_work_shift>()); }, 55, 0, {}, sim::Preset::lathe},
+      {"cnc_rdwkcdsfms -1", [](uint16_t h, scratch& s) { return cnc_rdwkcdsfms(h, -1, sizeof(kv_work_shift), s.as<kv_work_shift>()); }, 56, 0, {}, sim::Preset::lathe},
       {"cnc_rdcoordnum", [](uint16_t h, scratch& s) { return cnc_rdcoordnum(h, s.as<uint16_t>()); }, 32},
-      {"cnc_rdbtofsr 1-10", [](uint16_t h, scratch& s) { return cnc_rdbtofsr(h, 1, 0, 10, 4096, s.as<kv_b_offsets>()); }, 29, 1},
-      {"cnc_rdbtofsinfo", [](uint16_t h, scratch& s) { return cnc_rdbtofsinfo(h, s.as<kv_b_offset_info>()); }, 29, 1},
+      {"cnc_rdbtofsr 1-9", [](uint16_t h, scratch& s) { return cnc_rdbtofsr(h, 1, 0, 9, sizeof(kv_b_offsets), s.as<kv_b_offsets>()); }, 51, 0, {}, sim::Preset::lathe},
+      {"cnc_rdbtofsinfo", [](uint16_t h, scratch& s) { return cnc_rdbtofsinfo(h, s.as<kv_b_offset_info>()); }, 36, 0, {}, sim::Preset::lathe},
       {"cnc_rdpitchinfo", [](uint16_t h, scratch& s) { return cnc_rdpitchinfo(h, s.as<uint16_t>()); }, 33},
       {"cnc_rdpitchr 0-19", [](uint16_t h, scratch& s) { return cnc_rdpitchr(h, 0, 19, 4096, s.as<kv_pitch_error>()); }, 43},
-      {"cnc_rdsafetyzone 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdsafetyzone(h, 1, &s.i16[0], s.as<kv_safety_zone>()); }, 29, 1},
-      {"cnc_rdtoolzone 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdtoolzone(h, 1, &s.i16[0], s.as<kv_tool_zone>()); }, 29, 1},
-      {"cnc_rdacttlzone", [](uint16_t h, scratch& s) { return cnc_rdacttlzone(h, s.as<kv_active_tool_zone>()); }, 29, 1},
-      {"cnc_rdsetzone", [](uint16_t h, scratch& s) { return cnc_rdsetzone(h, s.as<int16_t>()); }, 29, 1},
-      {"cnc_rdtooldata 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdtooldata(h, 1, &s.i16[0], s.as<kv_punch_tool>()); }, 29, 1},
-      {"cnc_rdtoolinfo", [](uint16_t h, scratch& s) { return cnc_rdtoolinfo(h, s.as<kv_punch_tool_info>()); }, 29, 1},
-      {"cnc_rdmultitldt 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdmultitldt(h, 1, &s.i16[0], s.as<kv_multi_tool>()); }, 29, 1},
-      {"cnc_rdmtapdata 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdmtapdata(h, 1, &s.i16[0], s.as<kv_magazine_tool>()); }, 29, 1},
-      {"cnc_rdtlctldata", [](uint16_t h, scratch& s) { return cnc_rdtlctldata(h, s.as<kv_tool_life_control>()); }, 29, 1},
-      {"cnc_rdtool 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdtool(h, 1, &s.i16[0], s.as<kv_tool>()); }, 290, 3},
-      {"cnc_rdmagazine 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdmagazine(h, &s.i16[0], s.as<kv_magazine>()); }, 86, 5},
-      {"cnc_rdmgrpdata 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdmgrpdata(h, 1, &s.i16[0], s.as<kv_tool_group>()); }, 112},
+      {"cnc_rdsafetyzone 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdsafetyzone(h, 1, &s.i16[0], s.as<kv_safety_zone>()); }, 252, 0, {}, sim::Preset::punch},
+      {"cnc_rdtoolzone 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdtoolzone(h, 1, &s.i16[0], s.as<kv_tool_zone>()); }, 260, 0, {}, sim::Preset::punch},
+      {"cnc_rdacttlzone", [](uint16_t h, scratch& s) { return cnc_rdacttlzone(h, s.as<kv_active_tool_zone>()); }, 125, 0, {}, sim::Preset::punch},
+      {"cnc_rdsetzone", [](uint16_t h, scratch& s) { return cnc_rdsetzone(h, s.as<int16_t>()); }, 88, 0, {}, sim::Preset::punch},
+      {"cnc_rdtooldata 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdtooldata(h, 1, &s.i16[0], s.as<kv_punch_tool>()); }, 209, 0, {}, sim::Preset::punch},
+      {"cnc_rdtoolinfo", [](uint16_t h, scratch& s) { return cnc_rdtoolinfo(h, s.as<kv_punch_tool_info>()); }, 88, 0, {}, sim::Preset::punch},
+      {"cnc_rdmultitldt 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdmultitldt(h, 1, &s.i16[0], s.as<kv_multi_tool>()); }, 159, 0, {}, sim::Preset::punch},
+      {"cnc_rdmtapdata 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdmtapdata(h, 1, &s.i16[0], s.as<kv_magazine_tool>()); }, 99, 0, {}, sim::Preset::punch},
+      {"cnc_rdtlctldata", [](uint16_t h, scratch& s) { return cnc_rdtlctldata(h, s.as<kv_tool_life_control>()); }, 50, 0, {}, sim::Preset::punch},
+      {"cnc_rdtool 1, 3", [](uint16_t h, scratch& s) { s.i16[0] = 3; return cnc_rdtool(h, 1, &s.i16[0], s.as<kv_tool>()); }, 259},
+      {"cnc_rdmagazine 2", [](uint16_t h, scratch& s) { s.i16[0] = 2; const kv_magazine pots[] = {{1, 1, 0}, {1, 2, 0}}; std::memcpy(s.bytes, pots, sizeof pots); return cnc_rdmagazine(h, &s.i16[0], s.as<kv_magazine>()); }, 124},
+      {"cnc_rdmgrpdata 1, 4", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_rdmgrpdata(h, 1, &s.i16[0], s.as<kv_tool_group>()); }, 111},
       {"cnc_adcnv 0, 0", [](uint16_t h, scratch& s) { return cnc_adcnv(h, 0, 0, s.as<kv_ad_value>()); }, 32},
-      {"cnc_rdcomparam", [](uint16_t h, scratch& s) { return cnc_rdcomparam(h, s.as<kv_comm_param>()); }, 95},
-      {"cnc_rdintchk 1, 0", [](uint16_t h, scratch& s) { return cnc_rdintchk(h, 1, 0, 1, 4096, s.as<kv_interference>()); }, 29, 1},
-      {"cnc_rdintinfo", [](uint16_t h, scratch& s) { return cnc_rdintinfo(h, s.as<uint16_t>()); }, 29, 1},
+      {"cnc_rdcomparam", [](uint16_t h, scratch& s) { return cnc_rdcomparam(h, s.as<kv_comm_param>()); }, 77},
+      {"cnc_rdintchk 1, 1", [](uint16_t h, scratch& s) { return cnc_rdintchk(h, 1, 1, 1, 12, s.as<kv_interference>()); }, 38, 0, {}, sim::Preset::two_path},
+      {"cnc_rdintinfo", [](uint16_t h, scratch& s) { return cnc_rdintinfo(h, s.as<uint16_t>()); }, 34, 0, {}, sim::Preset::two_path},
       {"cnc_rdinterference", [](uint16_t h, scratch& s) { return cnc_rdinterference(h, s.as<kv_interference_answer>()); }, 108},
-      {"cnc_rdcdslctprm 0", [](uint16_t h, scratch& s) { s.i16[0] = -1; return cnc_rdcdslctprm(h, 0, &s.i16[0], s.as<kv_cutting_conditions>()); }, 59, 4},
-      {"cnc_rdcdslctprmm 0", [](uint16_t h, scratch& s) { s.i16[0] = -1; return cnc_rdcdslctprmm(h, 0, &s.i16[0], s.as<kv_cutting_conditions_m>()); }, 59, 4},
+      {"cnc_rdcdslctprm 1", [](uint16_t h, scratch& s) { s.i16[0] = 0x1ff; return cnc_rdcdslctprm(h, 1, &s.i16[0], s.as<kv_cutting_conditions>()); }, 332},
+      {"cnc_rdcdslctprmm 1", [](uint16_t h, scratch& s) { s.i16[0] = 0x1ff; return cnc_rdcdslctprmm(h, 1, &s.i16[0], s.as<kv_cutting_conditions_m>()); }, 332},
   };
   return table;
 }
 
-// The budget machine on a simulated board in this process, with the library attached and a
-// handle open on it.
+// The budget machine (the mill, or the preset a row names) on a simulated board in this process,
+// with the library attached and a handle open on it.
 class rig {
  public:
-  rig() {
+  explicit rig(sim::Preset preset = sim::Preset::mill) {
     board_ = std::make_shared<sim::SimBoard>();
     board_->set_logging(false);
-    sim::Machine machine = sim::make_machine(sim::Preset::mill);
+    sim::Machine machine = sim::make_machine(preset);
     sim::PathData& path = machine.path(1);
     for (uint16_t n = monitored_first; n <= monitored_last; ++n)
       path.set_param({.number = n, .type = sim::type_word, .values = {n}});

@@ -11,7 +11,7 @@ namespace {
 using namespace kelvo;
 
 void BM_ReadCall(benchmark::State& state, const read_calls::read_call* row) {
-  read_calls::rig rig;
+  read_calls::rig rig(row->preset);
   if (rig.handle() == 0) {
     state.SkipWithError("the library did not open the budget machine");
     return;

@@ -1,5 +1,6 @@
 // Communication parameters: cnc_rdcomparam gathers the settings of tables 210 to 223 into one
 // record; cnc_wrcomparam sends such a record to the CNC as request 628.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -37,13 +38,17 @@ uint32_t long_of(uint16_t n, uint32_t offset = 0) {
   const auto e = entry(n);
   return core::read_space_long(e.space, e.address + offset);
 }
-// At most 64 characters up to the CNC's NUL, then a NUL.
+// At most 64 characters up to the CNC's NUL, then a NUL. The text is read in aligned pieces of
+// up to four bytes, up to the piece that holds the NUL; the bytes after the NUL stay the caller's.
 void text_of(uint16_t n, char* out) {
   const auto e = entry(n);
   uint32_t i = 0;
-  for (; i < text_limit; ++i) {
-    out[i] = static_cast<char>(core::read_space_byte(e.space, e.address + i));
-    if (out[i] == '\0') return;
+  while (i < text_limit) {
+    char got[4];
+    const uint32_t piece = std::min(4 - (e.address + i) % 4, text_limit - i);
+    core::read_space_block(e.space, e.address + i, got, piece);
+    for (uint32_t k = 0; k < piece; ++k, ++i)
+      if ((out[i] = got[k]) == '\0') return;
   }
   out[i] = '\0';
 }

@@ -1,5 +1,6 @@
 #include "ncdata/index_walk.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory.h"
@@ -7,12 +8,31 @@
 namespace kelvo::ncdata {
 namespace {
 
-// A u16 of the table at byte `at` from its start, when the table holds it.
-bool table_word(const core::index_table& table, uint32_t at, uint16_t& value) {
-  if (static_cast<uint64_t>(at) + 2 > table.size) return false;
-  value = core::read_space_word(table.space, table.address + at);
-  return true;
-}
+// The words of an index table, which the CNC does not change, read in aligned runs inside the
+// table as the walk reaches them, of 8 bytes at first and up to 64 as the walk goes on.
+class table_words {
+ public:
+  explicit table_words(const core::index_table& table) : table_(table) {}
+  // The u16 at byte `at` from the table's start, when the table holds it.
+  bool get(uint32_t at, uint16_t& value) {
+    if (static_cast<uint64_t>(at) + 2 > table_.size) return false;
+    if (at < start_ || at + 2 > start_ + held_) {
+      start_ = at - (table_.address + at) % 4;
+      if (start_ > at) start_ = at;  // an unaligned table: the run starts at the word
+      held_ = static_cast<uint32_t>(std::min<uint64_t>(next_, table_.size - start_));
+      core::read_space_block(table_.space, table_.address + start_, run_, held_);
+      next_ = std::min<uint32_t>(2 * next_, sizeof run_);
+    }
+    std::memcpy(&value, run_ + (at - start_), 2);
+    return true;
+  }
+
+ private:
+  const core::index_table& table_;
+  uint32_t start_ = 0, held_ = 0;
+  uint32_t next_ = 8;  // the next run's length: short walks read little, long ones long runs
+  uint8_t run_[64];
+};
 
 // Calls visit(number, attribute) for every parameter entry from the block where `from` lies
 // (the last block whose first number is not above it) on, crossing blocks, until visit answers
@@ -23,17 +43,18 @@ void walk_from(const core::index_table& table, uint16_t from, Visit visit) {
   uint32_t block = 0;
   if (core::find_param_block(table, from, block) != 0) return;
   uint32_t at = block - table.address;
+  table_words words(table);
   for (;;) {
     uint16_t length = 0, first = 0;
-    if (!table_word(table, at, length) || length == 0) return;
-    if (!table_word(table, at + 2, first)) return;
+    if (!words.get(at, length) || length == 0) return;
+    if (!words.get(at + 2, first)) return;
     uint32_t current = first;
     uint32_t entry = at + 6;
     for (;;) {
       uint16_t attribute = 0, word = 0;
-      if (!table_word(table, entry, attribute)) return;
+      if (!words.get(entry, attribute)) return;
       if (attribute & core::attr_end_of_block) break;
-      if (!table_word(table, entry + 2, word)) return;
+      if (!words.get(entry + 2, word)) return;
       if (attribute & core::attr_gap) {
         current += word;
         entry += 4;

@@ -7,6 +7,7 @@
 #include "core/directory.h"
 #include "core/engines.h"
 #include "core/frame.h"
+#include "core/handles.h"
 #include "core/locks.h"
 #include "core/memory.h"
 #include "core/parameters.h"
@@ -156,10 +157,14 @@ int16_t read_group_data(uint16_t handle, int16_t first, int16_t* count, kv_tool_
     if (core::read_param_long_axis(static_cast<uint16_t>(3441 + j), 0, params[j]) != 0)
       return core::check_link_exit(6);
   const group_bases bases = group_bases_of(params);
+  const auto n = static_cast<int16_t>(std::min<int32_t>(*count, group_numbers - first));
+  uint8_t values[group_numbers];
+  core::read_space_block(table.space, table.address + static_cast<uint32_t>(first), values,
+                         static_cast<uint32_t>(n));
   int16_t i = 0;
-  for (int32_t d = first; i < *count && d < group_numbers; ++i, ++d) {
+  for (int32_t d = first; i < n; ++i, ++d) {
     records[i].group = group_number(bases, d);
-    records[i].value = core::read_space_byte(table.space, table.address + static_cast<uint32_t>(d));
+    records[i].value = values[i];
   }
   *count = i;
   return core::check_link_exit(0);
@@ -212,8 +217,8 @@ int16_t read_geometry(uint16_t handle, int16_t first, int16_t* count, kv_tool_ge
           return 0;
         },
         [&](uint32_t buffer, uint16_t) -> int16_t {
-          for (uint32_t b = 0; b < sizeof records[i].data; ++b)
-            records[i].data[b] = core::read_window_byte(buffer + answer_word + b);
+          core::read_window_raw_block(core::current_path_offset() + buffer + answer_word,
+                                      records[i].data, sizeof records[i].data);
           return 0;
         });
     if (result != 0) break;

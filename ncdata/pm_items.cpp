@@ -183,7 +183,7 @@ int16_t read_table(uint16_t handle, uint16_t table, int16_t first, int16_t* coun
 }
 
 void read_bytes(const core::table_directory_entry& e, uint32_t offset, uint8_t* out, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) out[i] = core::read_space_byte(e.space, e.address + offset + i);
+  core::read_space_block(e.space, e.address + offset, out, n);
 }
 
 int16_t read_machine_names(uint16_t handle, int16_t first, int16_t* count, kv_pm_name* names) {

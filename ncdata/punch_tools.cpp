@@ -42,11 +42,10 @@ int16_t open_item_table(uint16_t number, item_table& table) {
 item_descriptor read_item_descriptor(const item_table& table, uint16_t i) {
   const uint32_t at = 4u + 6u * i;
   if (at + 6 > table.entry.size) return {};  // beyond the table: the CNC has no such item
-  const uint16_t space = table.entry.space;
-  const uint32_t address = table.entry.address + at;
-  return {core::read_space_word(space, address),
-          static_cast<int16_t>(core::read_space_word(space, address + 2)),
-          core::read_space_word(space, address + 4)};
+  // The table's layout, which the CNC does not change: its three words in one block read.
+  uint16_t words[3];
+  core::read_space_block(table.entry.space, table.entry.address + at, words, sizeof words);
+  return {words[0], static_cast<int16_t>(words[1]), words[2]};
 }
 
 uint16_t item_entry_count(const item_table& table, uint16_t item) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "core/connection.h"
 #include "core/conversions.h"
@@ -28,21 +29,30 @@ constexpr uint32_t phrase_segment = 0xa2;
 constexpr uint32_t segment_4000 = 0xf4;
 constexpr uint32_t segment_4500 = 0xf6;
 
-// The bytes of one CNC text, read one at a time up to text_read_limit.
+// The bytes of one CNC text, one at a time up to text_read_limit, read from the CNC in aligned
+// pieces of up to four bytes (so up to three bytes past the text's end).
 class text_reader {
  public:
   text_reader(uint16_t space, uint32_t address) : space_(space), address_(address) {}
   bool next(uint8_t& b) {
     if (reads_ >= text_read_limit) return false;
+    if (used_ == held_) {
+      held_ = std::min(4 - address_ % 4, text_read_limit - reads_);
+      core::read_space_block(space_, address_, piece_, held_);
+      address_ += held_;
+      used_ = 0;
+    }
     ++reads_;
-    b = core::read_space_byte(space_, address_++);
+    b = piece_[used_++];
     return true;
   }
 
  private:
   uint16_t space_;
-  uint32_t address_;
+  uint32_t address_;  // of the byte after the piece held
   uint32_t reads_ = 0;
+  uint8_t piece_[4] = {};
+  uint32_t held_ = 0, used_ = 0;
 };
 
 // A two-byte code of a message text: CNC codes (below 0x2000) through nc_code_to_jis, then
@@ -79,10 +89,16 @@ bool table_word(const table_directory_entry& e, uint32_t offset, uint16_t& word)
   return true;
 }
 
-// The index of `number` in a table of u16 numbers, or -1.
+// The index of `number` in a table of u16 numbers, or -1. The list is read in aligned runs of
+// up to 32 numbers, up to the run that holds it.
 int32_t find_number(const table_directory_entry& e, uint16_t number) {
-  for (uint32_t k = 0; k < e.size / 2u; ++k) {
-    if (core::read_space_word(e.space, e.address + 2 * k) == number) return static_cast<int32_t>(k);
+  const uint32_t total = e.size / 2u;
+  uint16_t run[32];
+  for (uint32_t k = 0; k < total;) {
+    const uint32_t n = std::min<uint32_t>(total - k, std::size(run));
+    core::read_space_block(e.space, e.address + 2 * k, run, 2 * n);
+    for (uint32_t i = 0; i < n; ++i, ++k)
+      if (run[i] == number) return static_cast<int32_t>(k);
   }
   return -1;
 }
@@ -192,10 +208,14 @@ text_result spindle_text(uint16_t n, uint8_t* out, uint16_t mask, uint32_t max) 
   if (core::get_table_entry(364, codes) != 0) return {-1, 0};
   int32_t hit = -1;
   bool generic = false;
-  for (uint32_t k = 0; k < codes.size && hit < 0 && !generic; ++k) {
-    const uint8_t b = core::read_space_byte(codes.space, codes.address + k);
-    if (b == code) hit = static_cast<int32_t>(k);
-    if (b == 0xff) generic = true;
+  uint8_t run[64];  // the codes in aligned runs, up to the run that decides
+  for (uint32_t k = 0; k < codes.size && hit < 0 && !generic;) {
+    const uint32_t n = std::min<uint32_t>(codes.size - k, sizeof run);
+    core::read_space_block(codes.space, codes.address + k, run, n);
+    for (uint32_t i = 0; i < n && hit < 0 && !generic; ++i, ++k) {
+      if (run[i] == code) hit = static_cast<int32_t>(k);
+      if (run[i] == 0xff) generic = true;
+    }
   }
   if (hit < 0 && !generic) return {0, 0};
 

@@ -576,14 +576,23 @@ void resolve_protected(const run_state& r, exec_program_state& s, int32_t progra
   s = cached_state(k);
 }
 
-// Copies a ring's characters from start to end into the text, at most `room` of them.
+// Copies a ring's characters from start to end into the text, at most `room` of them. Both
+// indexes lie in the ring; its bytes are read in aligned runs of up to 64, none past the end
+// index or the ring's end.
 template <class Char>
 uint32_t copy_ring(const table_directory_entry& ring, uint32_t start, uint32_t end, char* out,
                    uint32_t room, Char&& to_char) {
   uint32_t n = 0;
-  for (uint32_t i = start; i != end && n < room; i = (i + 1) % ring.size) {
-    const char c = to_char(table_byte(ring, i));
-    if (c != 0) out[n++] = c;
+  uint8_t run[64];
+  for (uint32_t i = start; i != end && n < room;) {
+    const uint32_t stop = end > i ? end : ring.size;
+    const uint32_t length = std::min<uint32_t>(stop - i, sizeof run);
+    table_bytes(ring, i, run, length);
+    for (uint32_t k = 0; k < length && n < room; ++k) {
+      const char c = to_char(run[k]);
+      if (c != 0) out[n++] = c;
+    }
+    i = (i + length) % ring.size;
   }
   return n;
 }

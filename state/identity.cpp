@@ -100,9 +100,10 @@ void module_texts(const table_directory_entry& texts, const uint8_t* positions, 
   std::memset(series, 0, KV_MODULE_SLOTS * 5);
   std::memset(version, 0, KV_MODULE_SLOTS * 5);
   for (uint32_t i = 0; i < KV_MODULE_SLOTS && positions[i] != end_of_list; ++i) {
-    const uint32_t at = 48u * positions[i];
-    store(series[i], table_long(texts, at));
-    store(version[i], table_long(texts, at + 4));
+    uint32_t text[2];  // the module's series and version, next to each other in its entry
+    table_bytes(texts, 48u * positions[i], text, sizeof text);
+    store(series[i], text[0]);
+    store(version[i], text[1]);
   }
 }
 
@@ -390,9 +391,12 @@ int16_t read_system_config(kv_sysconfig* r) {
   table_bytes(required_table(151), 0, r->table151, 7);
   table_bytes(required_table(148), 0, r->table148, 6);
   table_bytes(required_table(149), 0, r->table149, 6);
+  // Bytes 0 to 32 and 39 to 48 of the module configuration, each widened with its sign.
   const table_directory_entry config = required_table(module_config_table);
-  for (uint32_t i = 0; i < 43; ++i)
-    r->module_config[i] = static_cast<int8_t>(table_byte(config, i < 33 ? i : i + 6));
+  int8_t bytes[43];
+  table_bytes(config, 0, bytes, 33);
+  table_bytes(config, 39, bytes + 33, 10);
+  for (uint32_t i = 0; i < 43; ++i) r->module_config[i] = bytes[i];
   return core::check_link_exit(0);
 }
 

@@ -198,9 +198,10 @@ int16_t read_restart_info(uint16_t handle, kv_restart_info* r) {
   for (int i = 0; i < 3; ++i) counts[i] = byte_of(entry_of(restart_count_tables[i]), 0);
   counts[3] = 0;
   if (core::get_machine_type() == core::two_chars(" M")) {
-    const table_directory_entry letters = required_table(axis_letter_table);
+    uint8_t letters[held_axes];
+    table_bytes(required_table(axis_letter_table), 0, letters, max_axes);
     bool b_axis = false;
-    for (uint16_t i = 0; i < max_axes; ++i) b_axis = b_axis || table_byte(letters, i) == 'B';
+    for (uint16_t i = 0; i < max_axes; ++i) b_axis = b_axis || letters[i] == 'B';
     if (!b_axis) counts[3] = byte_of(entry_of(restart_count_tables[3]), 0);
   }
   r->one = 1;

@@ -68,11 +68,14 @@ struct modal_block {
   uint8_t byte(uint32_t offset) const { return core::read_space_byte(table.space, base + offset); }
   uint32_t u32(uint32_t offset) const { return core::read_space_long(table.space, base + offset); }
   uint32_t flags() const { return u32(flag_word_offset); }
-  // Group g with its bit of the flag word, read once for all the groups of an item.
-  uint8_t group(uint16_t g, uint32_t flags) const {
-    uint8_t b = byte(groups_offset + 2u * g);
+  // Group g from its byte b with its bit of the flag word, read once for all the groups of an
+  // item.
+  static uint8_t group_of(uint16_t g, uint8_t b, uint32_t flags) {
     if (((flags >> (g + 1)) & 1) != 0) b |= 0x80;
     return g == 22 ? static_cast<uint8_t>(b & 0x80) : b;
+  }
+  uint8_t group(uint16_t g, uint32_t flags) const {
+    return group_of(g, byte(groups_offset + 2u * g), flags);
   }
   uint8_t group(uint16_t g) const { return group(g, flags()); }
   uint8_t one_shot() const {
@@ -162,7 +165,9 @@ int16_t read_modal_item(int16_t item, int16_t block, uint8_t* data) {
   if (item == -1 || item == -5) {
     const uint16_t groups = item == -1 ? 21 : group_count;
     const uint32_t flags = m.flags();
-    for (uint16_t g = 0; g < groups; ++g) data[g] = m.group(g, flags);
+    uint8_t bytes[2 * group_count];  // a group's byte at every second one, in one block read
+    core::read_space_block(m.table.space, m.base + groups_offset, bytes, 2u * groups - 1);
+    for (uint16_t g = 0; g < groups; ++g) data[g] = modal_block::group_of(g, bytes[2u * g], flags);
     table_directory_entry ext{};
     if (core::get_table_entry(extended_table, ext) == 0 && ext.size != 0) {
       const uint16_t n = extended_count();

@@ -273,9 +273,11 @@ int16_t read_line_message(uint16_t handle, uint8_t* out) {
   uint32_t n = 0;
   table_directory_entry texts{};
   if ((b & 0x80) != 0 && core::check_table_entry(line_text_table, texts) == 0) {
-    const uint32_t at = texts.address + line_text_size * (b & 0x7fu);
+    uint8_t text[line_text_size];
+    core::read_space_block(texts.space, texts.address + line_text_size * (b & 0x7fu), text,
+                           line_text_size);
     for (; n < line_text_size; ++n) {
-      const uint8_t c = core::read_space_byte(texts.space, at + n);
+      const uint8_t c = text[n];
       if (c == 0 || c == '!') break;
       out[n] = c == 'a' ? '!' : c;
     }

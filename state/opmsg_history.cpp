@@ -120,9 +120,11 @@ int16_t read_entries(uint16_t first, int32_t& count, uint8_t* out) {
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t entry = stride * (first + static_cast<uint32_t>(i));
     uint8_t* at = out + record_size * static_cast<uint32_t>(i);
-    put<uint16_t>(at, 0, table_word(area.table, entry + 12));
-    for (uint32_t w = 0; w < 6; ++w)
-      put<uint16_t>(at, 2 + 2 * w, table_word(area.table, entry + 2 * w));
+    // The entry's seven words at once: the history is stopped, so the CNC leaves them.
+    uint16_t head[7];
+    table_bytes(area.table, entry, head, sizeof head);
+    put<uint16_t>(at, 0, head[6]);
+    for (uint32_t w = 0; w < 6; ++w) put<uint16_t>(at, 2 + 2 * w, head[w]);
     decode_shift_text(area.table.space, area.table.address + entry + 14, at + 14,
                       area.size.text_size);
   }

@@ -2,6 +2,7 @@
 // cnc_rdhissgnl2, cnc_rdhissgnl3; written by request 610 through cnc_wrhissgnl,
 // cnc_wrhissgnl2 and cnc_wrhissgnl3) and the key history ring the application adds keys to
 // (cnc_wrkeyhistry).
+#include <algorithm>
 #include <cstring>
 
 #include "core/connection.h"
@@ -90,11 +91,15 @@ int16_t read_signals(uint32_t capacity, uint8_t* out, uint16_t& records) {
     records = KV_HISSGNL_SIGNALS;
   }
   if (capacity < records) return 2;
+  // The settings, which only a write changes, in one block read: a code and bit word and an
+  // address word each.
+  uint16_t words[2 * std::max(KV_HISSGNL_SIGNALS, KV_HISSGNL2_SIGNALS)];
+  table_bytes(e, 0, words, 4u * records);
   for (uint32_t i = 0; i < records; ++i) {
-    const uint16_t code_and_bit = table_word(e, 4 * i);
+    const uint16_t code_and_bit = words[2 * i];
     uint8_t* at = out + item_size * i;
     put<uint16_t>(at, 0, static_cast<uint16_t>(i + 1));
-    put<uint16_t>(at, 2, table_word(e, 4 * i + 2));
+    put<uint16_t>(at, 2, words[2 * i + 1]);
     at[4] = signal_type_of_code(static_cast<uint8_t>(code_and_bit));
     at[5] = static_cast<uint8_t>(code_and_bit >> 8);
   }

@@ -12,7 +12,7 @@ class TransferBudget : public ::testing::TestWithParam<const read_call*> {};
 
 TEST_P(TransferBudget, StaysWithinItsBudget) {
   const read_call& row = *GetParam();
-  rig machine;
+  rig machine(row.preset);
   ASSERT_NE(machine.handle(), 0);
   int16_t rc = -1;
   const uint64_t transfers = machine.measure(row, rc);

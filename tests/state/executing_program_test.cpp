@@ -298,6 +298,24 @@ TEST_F(ProgramTest, ExecprogTextRingIndexesAreChecked) {
   EXPECT_EQ(cnc_rdexecprog(h, &length, &blocks, data), 5);
 }
 
+// The text from the start index runs past the ring's end on from its first byte, and stops at
+// the caller's room.
+TEST_F(ProgramTest, ExecprogTextRingWrapsAround) {
+  sim::RunningProgram run = run_at(1);
+  sim::set_running_program(cnc, 1, run);
+  cnc.path(1).table(314, {0x40}).table(378, {0x80});
+  cnc.path(1).table(310, {'X', '2', '*', 'G', '0', '1', '*'});
+  cnc.path(1).table(313, {3, 0}).table(311, {2, 0}).table(315, {0});
+  open();
+  char data[16];
+  int16_t length = sizeof data, blocks = -1;
+  ASSERT_EQ(cnc_rdexecprog(h, &length, &blocks, data), 0);
+  EXPECT_EQ(std::string(data, static_cast<size_t>(length)), "G01\nX2");
+  length = 5;
+  ASSERT_EQ(cnc_rdexecprog(h, &length, &blocks, data), 0);
+  EXPECT_EQ(std::string(data, static_cast<size_t>(length)), "G01\nX");
+}
+
 TEST_F(ProgramTest, ExecprogCodeRingIndexesAreChecked) {
   sim::ProgramBuilder programs(cnc);
   programs.add(running, program_text).build();
