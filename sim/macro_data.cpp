@@ -246,6 +246,9 @@ void PcodeBuilder::build() {
     put16(4132, s);
     put32(4134, area500);
   } else {
+    // The classic layout has no block of the extended one: a CNC that kept it would be read as
+    // extended.
+    std::fill(t297.begin() + 4088, t297.begin() + 4138, uint8_t{0});
     put32(3884, locals);
     put16(3888, l.locals);
     put32(3890, level);
@@ -424,25 +427,29 @@ void add_macro_data(CncImage& cnc, const PcodeLayout& pcode, uint32_t executing)
         .system(5543, -1500, 3)
         .exec_flag((executing & (1u << path)) != 0)
         .build();
-    PcodeBuilder(cnc, path, pcode)
-        .value(500, 7.5)
-        .value(1000, 1.0)
-        .value(10000, 0.5 * path)
-        .word(20000, 12)
-        .word(20031, -40)
-        .build();
+    lay_pcode(cnc, path, pcode);
   }
 }
 
-void add_macro_data(Machine& machine) {
-  const bool punch = machine.kind == Preset::punch;
+void lay_pcode(CncImage& cnc, uint16_t path, const PcodeLayout& pcode) {
+  PcodeBuilder(cnc, path, pcode)
+      .value(500, 7.5)
+      .value(1000, 1.0)
+      .value(10000, 0.5 * path)
+      .word(20000, 12)
+      .word(20031, -40)
+      .build();
+}
+
+PcodeLayout preset_pcode_layout(Preset kind) {
   // The classic layout keeps its 16-bit variables from 20000 in the flags area (no table 33).
-  const PcodeLayout pcode = punch ? PcodeLayout{.from_500 = 1000, .table33 = false}
-                                  : PcodeLayout{.extended = true,
-                                                .from_500 = 1000,
-                                                .from_20000 = 300,
-                                                .gaps = true,
-                                                .reports_10000 = true};
+  if (kind == Preset::punch) return PcodeLayout{.from_500 = 1000, .table33 = false};
+  return PcodeLayout{
+      .extended = true, .from_500 = 1000, .from_20000 = 300, .gaps = true, .reports_10000 = true};
+}
+
+void add_macro_data(Machine& machine) {
+  const PcodeLayout pcode = preset_pcode_layout(machine.kind);
   // The loader paths (5 on) run their handling program O9100, a macro program, and have no
   // fixture offsets.
   auto loader_path = [&](uint16_t p) { return machine.kind == Preset::loader && p >= 5; };

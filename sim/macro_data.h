@@ -117,7 +117,12 @@ bool set_macro_variable(CncImage& cnc, uint16_t path, int32_t n, std::optional<d
 // every path: a few common variables, a fixture offset, the executing-macro flag (set on the
 // paths in `executing`), and P-code macro variables in `pcode`'s layout.
 void add_macro_data(CncImage& cnc, const PcodeLayout& pcode, uint32_t executing = 0);
+// The P-code macro variables of kelvo-sim's machines on one path, in `pcode`'s layout.
+void lay_pcode(CncImage& cnc, uint16_t path, const PcodeLayout& pcode);
 struct Machine;
+enum class Preset : uint8_t;
+// The P-code layout of a preset.
+PcodeLayout preset_pcode_layout(Preset kind);
 // The presets: the extended P-code layout (the variables from 10000 counted, 16-bit variables
 // from 20000 in blocks of 30) but the classic one of the punch press, the loader paths running
 // a macro program and without the fixture offset option, and on paths above 1 the common variables

@@ -1,6 +1,7 @@
 #include "sim/offset_data.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "sim/presets.h"
 
@@ -11,6 +12,21 @@ constexpr uint16_t lathe_tool_tables[9] = {1, 0, 2, 3, 92, 93, 94, 95, 96};
 constexpr uint16_t low_work_numbers = 7;  // numbers 0 to 6 in table 4
 
 uint32_t room(uint32_t n) { return n == 0 ? 4 : n; }  // a table has at least one value
+
+// The internal type that holds a kind of value, the kinds numbered as an application's single
+// reads number them (the machining center 0 to 3, the lathe 0 to 9 with 6 and 7 both the tip);
+// -1 where the memory type has no such kind.
+constexpr int kind_count = 10;
+int16_t internal_type(bool lathe, uint16_t memory_type, int kind) {
+  if (lathe) {
+    constexpr int16_t type1[kind_count] = {5, 1, 7, 3, 8, 4, 0, 0, 6, 2};
+    constexpr int16_t other[kind_count] = {1, -1, 3, -1, 4, -1, 0, -1, 2, -1};
+    return (memory_type == 1 ? type1 : other)[kind];
+  }
+  const int types = tool_types(false, memory_type);
+  if (kind >= types) return -1;
+  return static_cast<int16_t>(memory_type == 0 ? kind : types - 1 - kind);
+}
 
 }  // namespace
 
@@ -134,6 +150,30 @@ OffsetBuilder& OffsetBuilder::scaling(uint32_t divisor) {
   p.table(76, {static_cast<uint8_t>(divisor != 0 ? 0x01 : 0x00)});
   p.table(77, {static_cast<uint8_t>(divisor == 127 ? 0x04 : 0x00)});
   return *this;
+}
+
+void OffsetDecls::set_tool_memory_type(bool lathe, uint16_t memory_type) {
+  const uint16_t old = tool_memory_type.value_or(0);
+  tool_memory_type = memory_type;
+  if (old == memory_type) return;
+  std::map<std::pair<uint16_t, uint16_t>, int32_t> relaid;
+  for (const auto& [key, value] : tools) {
+    for (int kind = 0; kind < kind_count; ++kind) {
+      if (internal_type(lathe, old, kind) != key.first) continue;
+      const int16_t type = internal_type(lathe, memory_type, kind);
+      if (type >= 0) relaid[{static_cast<uint16_t>(type), key.second}] = value;
+      break;  // the first kind of the type (the lathe's tip has two)
+    }
+  }
+  tools = std::move(relaid);
+  // B-axis offsets: table 253 holds the one kind of the other memory types, which is the
+  // geometry (type 1) of memory type 1; its wear (type 0, table 254) has no place there.
+  std::map<std::pair<uint16_t, uint16_t>, int32_t> b;
+  for (const auto& [key, value] : b_values) {
+    const bool geometry = old == 1 ? key.first == 1 : key.first == 0;
+    if (geometry) b[{static_cast<uint16_t>(memory_type == 1 ? 1 : 0), key.second}] = value;
+  }
+  b_values = std::move(b);
 }
 
 void OffsetDecls::build(CncImage& cnc, uint16_t path) const {

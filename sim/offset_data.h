@@ -37,6 +37,8 @@ ToolPlace tool_place(bool lathe, uint16_t memory_type, uint16_t type, uint16_t n
 bool lathe_layout(const SystemInfo& info);
 // The internal types of a layout.
 uint16_t tool_types(bool lathe, uint16_t memory_type);
+// The memory types a tool offset memory of kelvo-sim's CNCs has (0 to 2).
+constexpr uint16_t last_tool_memory_type = 2;
 
 class OffsetBuilder {
  public:
@@ -86,6 +88,11 @@ struct OffsetDecls {
   std::map<std::pair<uint16_t, uint16_t>, int32_t> b_values;  // (internal type, number) -> value
   uint16_t pitch_points = 0;                                  // 0: no pitch error table
   std::map<uint16_t, int8_t> pitch;                           // number -> value (-8 to 7)
+
+  // Lays the tool offsets (and the B-axis offsets) in the layout of another memory type: each
+  // value keeps its kind (geometry, wear, ...) where the new memory type has that kind, and is
+  // dropped where it has not.
+  void set_tool_memory_type(bool lathe, uint16_t memory_type);
 
   void build(CncImage& cnc, uint16_t path) const;
 };

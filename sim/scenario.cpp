@@ -361,7 +361,9 @@ constexpr Kind common_kinds[] = {{"parameter", read_param}, {"diagnosis", read_d
 // The kinds of a node, in the order they are read.
 const std::vector<Kind>& node_kinds() {
   static const std::vector<Kind> kinds = [] {
-    std::vector<Kind> all(std::begin(common_kinds), std::end(common_kinds));
+    // The configuration words first: they choose the layouts the other kinds lay values in.
+    std::vector<Kind> all(configuration_kinds().begin(), configuration_kinds().end());
+    all.insert(all.end(), std::begin(common_kinds), std::end(common_kinds));
     for (std::span<const Kind> family :
          {program_state_kinds(), tool_life_kinds(), macro_kinds(), offset_kinds(), history_kinds(),
           dynamic_kinds(), punch_kinds(), tool_mgmt_kinds(), interference_kinds(), pm_kinds(),

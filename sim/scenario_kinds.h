@@ -113,6 +113,7 @@ struct Kind {
 };
 
 // The families' kinds, in the order a node's entries are read.
+std::span<const Kind> configuration_kinds();
 std::span<const Kind> program_state_kinds();
 std::span<const Kind> tool_life_kinds();
 std::span<const Kind> macro_kinds();

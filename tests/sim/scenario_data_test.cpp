@@ -189,6 +189,81 @@ const ScenarioCase scenario_cases[] = {
        EXPECT_EQ(r.values[0], -30);
        EXPECT_EQ(r.values[1], 140000);
      }},
+    {"ToolOffsetsOfMemoryType2", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.configuration]]\ntool_offset_memory_type = 2\n"
+     "[[node.tool_offset]]\nnumber = 7\ntype = 0\nvalue = -33\n",
+     [](uint16_t h) {
+       kv_tool_offset_info info{};
+       ASSERT_EQ(cnc_rdtofsinfo(h, &info), 0);
+       EXPECT_EQ(info.memory_type, 2);
+       EXPECT_EQ(info.count, 200);
+       kv_tool_offset o{};
+       ASSERT_EQ(cnc_rdtofs(h, 7, 3, 8, &o), 0);  // type 3: table 3
+       EXPECT_EQ(o.value, -33);
+       ASSERT_EQ(cnc_rdtofs(h, 100, 0, 8, &o), 0);  // the preset's geometry, no split at 100
+       EXPECT_EQ(o.value, 250000);
+       ASSERT_EQ(cnc_rdtofs(h, 2, 1, 8, &o), 0);  // the preset's wear
+       EXPECT_EQ(o.value, 10);
+       kv_tool_offsets r{};
+       ASSERT_EQ(cnc_rdtofsr(h, 6, -3, 7, 8 + 2 * 16, &r), 0);
+       EXPECT_EQ(r.last, 7);
+       EXPECT_EQ(r.data.values[0], 0);  // number 6: tables 3, 2, 1, 0
+       EXPECT_EQ(r.data.values[2], -15);
+       EXPECT_EQ(r.data.values[3], 115000);
+       EXPECT_EQ(r.data.values[4], -33);
+       EXPECT_EQ(r.data.values[5], 0);
+       EXPECT_EQ(r.data.values[6], 35);
+       EXPECT_EQ(r.data.values[7], 117500);
+     }},
+    {"LatheToolAndBAxisOffsetsOfMemoryType0", sim::Preset::lathe,
+     "[[node]]\nnumber = 0\n[[node.configuration]]\ntool_offset_memory_type = 0\n",
+     [](uint16_t h) {
+       kv_tool_offset o{};
+       ASSERT_EQ(cnc_rdtofs(h, 2, 0, 8, &o), 0);
+       EXPECT_EQ(o.value, -24);  // the preset's value of type 0
+       ASSERT_EQ(cnc_rdtofs(h, 2, 6, 8, &o), 0);
+       EXPECT_EQ(o.value, 2);                     // the tip
+       EXPECT_EQ(cnc_rdtofs(h, 2, 1, 8, &o), 4);  // memory type 0 has no type 1
+       kv_tool_offsets r{};
+       ASSERT_EQ(cnc_rdtofsr(h, 1, -1, 1, 8 + 20, &r), 0);
+       EXPECT_EQ(r.data.sets[0].type0, 1);
+       EXPECT_EQ(r.data.sets[0].values[0], -12);  // types 1 and 3: the kinds of types 0 and 2
+       EXPECT_EQ(r.data.sets[0].values[1], 0);
+       EXPECT_EQ(r.data.sets[0].values[2], 8);
+       EXPECT_EQ(r.data.sets[0].values[3], 0);  // memory type 1's types 1 and 3 have no place
+       kv_b_offsets b{};
+       ASSERT_EQ(cnc_rdbtofsr(h, 1, -1, 2, 8 + 8, &b), 0);
+       EXPECT_EQ(b.values[0], 127500);  // the geometry of table 253, the wear gone
+       EXPECT_EQ(b.values[1], 130000);
+     }},
+    {"PcodeVariablesFrom20000InTable33OfThePunch", sim::Preset::punch,
+     "[[node]]\nnumber = 0\n[[node.configuration]]\npcode_variables_20000 = 40\n",
+     [](uint16_t h) {
+       kv_pmacro_range r{};
+       ASSERT_EQ(cnc_rdpmacror(h, 20030, 20039, 12 + 8 * 10, &r), 0);
+       EXPECT_EQ(r.last, 20039);
+       EXPECT_EQ(r.values[1].value, -40);
+       EXPECT_EQ(r.values[0].value, 0);
+       kv_pmacro m{};
+       ASSERT_EQ(cnc_rdpmacro(h, 20000, &m), 0);
+       EXPECT_EQ(m.value.value, 12);
+       EXPECT_NE(cnc_rdpmacro(h, 20040, &m), 0) << "40 variables from 20000";
+       ASSERT_EQ(cnc_rdpmacro(h, 500, &m), 0);  // the rest of the preset's layout: 7.5
+       EXPECT_EQ(m.value.value, 750000000);
+       EXPECT_EQ(m.value.places, 8);
+     }},
+    {"ExtendedPcodeLayoutOfTheMillMadeClassic", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.configuration]]\npcode_variables_20000 = 20\n",
+     [](uint16_t h) {
+       kv_pmacro m{};
+       ASSERT_EQ(cnc_rdpmacro(h, 20000, &m), 0);
+       EXPECT_EQ(m.value.value, 12);
+       EXPECT_NE(cnc_rdpmacro(h, 20020, &m), 0) << "table 33, not the extended 300";
+       EXPECT_NE(cnc_rdpmacro(h, 20031, &m), 0);
+       ASSERT_EQ(cnc_rdpmacro(h, 10000, &m), 0);  // table 32: 0.5
+       EXPECT_EQ(m.value.value, 500000000);
+       EXPECT_EQ(m.value.places, 9);
+     }},
     {"CommunicationSettings", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[[node.communication]]\ntext2 = \"10.0.0.7\"\n"
      "values = [0x000b2001, 2, 3, 60, 5, 6]\nlongs = [123456]\n",

@@ -380,6 +380,21 @@ struct BadCase {
 };
 
 const BadCase bad_cases[] = {
+    {"[[node]]\nnumber = 0\n[[node.configuration]]\ntool_offset_memory_type = 3\n", 4,
+     "tool_offset_memory_type 3 outside 0 to 2"},
+    {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.configuration]]\npath = 5\n"
+     "tool_offset_memory_type = 1\n",
+     6, "path 5 has no tool offsets"},
+    {"[[node]]\nnumber = 0\n[[node.configuration]]\npcode_variables_20000 = 32768\n", 4,
+     "pcode_variables_20000 32768 outside 1 to 32767"},
+    {"[[node]]\nnumber = 0\npreset = \"punch\"\n[[node.configuration]]\n"
+     "pcode_variables_20000 = 0\n",
+     5, "pcode_variables_20000 0 outside 1 to 32767"},
+    {"[[node]]\nnumber = 0\n[[node.configuration]]\nmacro_variable_type = 1\n", 4,
+     "unknown key 'macro_variable_type'"},
+    {"[[node]]\nnumber = 0\n[[node.configuration]]\ntool_offset_memory_type = 0\n"
+     "[[node.tool_offset]]\nnumber = 1\ntype = 1\nvalue = 5\n",
+     7, "type 1 outside 0 to 0"},
     {"[[node]]\nnumber = 0\n[[node.punch_tool]]\nentry = 1\ntool = 5\n", 3,
      "this CNC keeps no punch-press tool data"},
     {"[[node]]\nnumber = 0\npreset = \"punch\"\n[[node.punch_tool]]\nentry = 11\n", 5,
