@@ -9,6 +9,7 @@
 #include "core/current.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "kelvo32.h"
@@ -145,7 +146,7 @@ bool next_entry(cursor& c) {
 // The decoded entry into an 8-byte record.
 void fill_record(const cursor& c, uint8_t* at) {
   const uint16_t w = c.word;
-  put<uint16_t>(at, 0, c.kind);
+  core::put_field<uint16_t>(at, 0, c.kind);
   const uint16_t second = c.word_at(c.wrap(c.word_position, 2));
   const uint16_t third = c.word_at(c.wrap(c.word_position, 4));
   const uint32_t d = uint32_t{third} << 16 | second;
@@ -174,14 +175,14 @@ void fill_record(const cursor& c, uint8_t* at) {
         if ((w & 0x80) != 0) value += 1000;
         if (c.flag) value += 200;
       }
-      put<uint16_t>(at, 6, value);
+      core::put_field<uint16_t>(at, 6, value);
       break;
     }
     case 2:
     case 7:
     case 12:
-      put<uint16_t>(at, 2, second);
-      put<uint16_t>(at, 4, static_cast<uint16_t>(w & 0x3fff));
+      core::put_field<uint16_t>(at, 2, second);
+      core::put_field<uint16_t>(at, 4, static_cast<uint16_t>(w & 0x3fff));
       break;
     case 3:
       at[2] = static_cast<uint8_t>((d / 10000) % 100);
@@ -288,8 +289,8 @@ int16_t read_history(uint16_t handle, uint16_t first, uint16_t last, uint16_t le
     fill_record(c, out + head_size + record_size * i);
     c.current = c.next;
   }
-  put<uint16_t>(out, 0, first);
-  put<uint16_t>(out, 4, static_cast<uint16_t>(first + i - 1));
+  core::put_field<uint16_t>(out, 0, first);
+  core::put_field<uint16_t>(out, 4, static_cast<uint16_t>(first + i - 1));
   return core::check_link_after(0);
 }
 

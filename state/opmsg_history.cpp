@@ -11,6 +11,7 @@
 #include "core/current.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/parameters.h"
@@ -82,7 +83,7 @@ struct history_area {
 // The table check of the readers, then the owner check.
 int16_t open_history(history_area& area) {
   if (history_table >= core::directory_entry_count()) return -7;
-  area.table = required_table(history_table);
+  area.table = core::table_entry(history_table);
   if (area.table.size == 0) {
     uint8_t p3112 = 0;
     if (core::read_param_byte(3112, p3112) != 0 || (p3112 & 0x04) != 0) return 6;
@@ -120,9 +121,9 @@ int16_t read_entries(uint16_t first, int32_t& count, uint8_t* out) {
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t entry = stride * (first + static_cast<uint32_t>(i));
     uint8_t* at = out + record_size * static_cast<uint32_t>(i);
-    put<uint16_t>(at, 0, table_word(area.table, entry + 12));
+    core::put_field<uint16_t>(at, 0, table_word(area.table, entry + 12));
     for (uint32_t w = 0; w < 6; ++w)
-      put<uint16_t>(at, 2 + 2 * w, table_word(area.table, entry + 2 * w));
+      core::put_field<uint16_t>(at, 2 + 2 * w, table_word(area.table, entry + 2 * w));
     decode_shift_text(area.table.space, area.table.address + entry + 14, at + 14,
                       area.size.text_size);
   }
@@ -147,12 +148,12 @@ int16_t read_history2(uint16_t first, uint16_t last, uint16_t length, uint8_t* o
     return rc;
   // Nothing is written beyond the caller's length.
   if (head2_size + record2_size * static_cast<uint32_t>(n) > length) return 2;
-  put<uint16_t>(out, 0, first);
-  put<uint16_t>(out, 2, static_cast<uint16_t>(first - 1 + n));
+  core::put_field<uint16_t>(out, 0, first);
+  core::put_field<uint16_t>(out, 2, static_cast<uint16_t>(first - 1 + n));
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t* from = work.data() + record_size * static_cast<uint32_t>(i);
     uint8_t* at = out + head2_size + record2_size * static_cast<uint32_t>(i);
-    put<uint16_t>(at, 0, 0);
+    core::put_field<uint16_t>(at, 0, 0);
     std::memcpy(at + 2, from, 14);
     const uint8_t* text = from + 14;
     const size_t text_length = static_cast<size_t>(std::find(text, text + KV_OMHIS_TEXT, 0) - text);
