@@ -17,6 +17,7 @@
 #include "kelvo32.h"
 #include "state/alarm_texts.h"
 #include "state/common.h"
+#include "state/history_state.h"
 
 namespace kelvo::state {
 namespace {
@@ -102,8 +103,8 @@ uint16_t read_history_text(uint16_t number, uint16_t mask, uint32_t index, uint8
 // Entry n (1 = newest) into the record at `at`; false when it cannot be read.
 bool read_entry(uint16_t n, uint8_t* at, uint32_t text_max) {
   const core::connection* c = core::current_connection();
-  if (n > c->histories.alarm_count || n > cnc_count()) return false;
-  const uint32_t index = c->histories.alarm_count - n;
+  if (n > histories_of(*c).alarm_count || n > cnc_count()) return false;
+  const uint32_t index = histories_of(*c).alarm_count - n;
   if (entry_size * (index + 1) > core::table_entry(entry_table).size) return false;
   raw_entry raw{};
   if (!read_stable_entry(index, raw)) return false;
@@ -122,9 +123,9 @@ bool read_entry(uint16_t n, uint8_t* at, uint32_t text_max) {
 // Holds the record kind of the call in progress in the connection.
 struct kind_scope {
   explicit kind_scope(uint8_t kind) : c(core::current_connection()) {
-    c->histories.alarm_kind = kind;
+    histories_of(*c).alarm_kind = kind;
   }
-  ~kind_scope() { c->histories.alarm_kind = 0; }
+  ~kind_scope() { histories_of(*c).alarm_kind = 0; }
   core::connection* c;
 };
 
@@ -142,7 +143,7 @@ bool wait_history_stable() {
 
 int16_t read_count(uint16_t* count) {
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  if (core::current_connection()->histories.alarm_stopped == 0) return 1;
+  if (histories_of(*core::current_connection()).alarm_stopped == 0) return 1;
   if (!wait_history_stable()) return -1;
   *count = cnc_count();
   return core::check_link_exit(0);
@@ -152,12 +153,12 @@ int16_t read_history(uint16_t first, uint16_t last, uint16_t length, uint8_t* ou
   if (length <= head_size) return 2;
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
   core::connection* c = core::current_connection();
-  if (c->histories.alarm_stopped == 0) return 1;
+  if (histories_of(*c).alarm_stopped == 0) return 1;
   if (!wait_history_stable()) return -1;
   const kind_scope scope(kind);
   const uint16_t count = cnc_count();
   if (count == 0) return 3;
-  c->histories.alarm_count = count;
+  histories_of(*c).alarm_count = count;
   if (first < 1 || first > last || first > count) return 3;
   const uint32_t size = kind == 1 ? sizeof(kv_almhis) : sizeof(kv_almhis3);
   const uint32_t text_max = kind == 1 ? KV_ALMHIS_TEXT : KV_ALMHIS3_TEXT;

@@ -9,6 +9,7 @@
 #include "core/current.h"
 #include "core/directory.h"
 #include "core/memory.h"
+#include "state/alarm_state.h"
 #include "state/common.h"
 
 namespace kelvo::state {
@@ -231,7 +232,7 @@ text_result spindle_text(uint16_t n, uint8_t* out, uint16_t mask, uint32_t max) 
 
 uint32_t alarm_text_max() {
   const core::connection* c = core::current_connection();
-  return c != nullptr && c->alarms.record_format == 2 ? 34 : 32;
+  return c != nullptr && alarms_of(*c).record_format == 2 ? 34 : 32;
 }
 
 text_result read_alarm_text(uint16_t n, uint8_t* out, uint16_t first_word, uint32_t max) {

@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "core/rings.h"
 #include "kelvo32.h"
+#include "state/alarm_state.h"
 #include "state/alarm_texts.h"
 #include "state/common.h"
 
@@ -32,10 +33,10 @@ constexpr uint16_t last_spindle_table = 186;
 class format_scope {
  public:
   explicit format_scope(uint8_t format) : c_(core::current_connection()) {
-    if (c_ != nullptr) c_->alarms.record_format = format;
+    if (c_ != nullptr) alarms_of(*c_).record_format = format;
   }
   ~format_scope() {
-    if (c_ != nullptr) c_->alarms.record_format = 0;
+    if (c_ != nullptr) alarms_of(*c_).record_format = 0;
   }
   format_scope(const format_scope&) = delete;
   format_scope& operator=(const format_scope&) = delete;
@@ -46,7 +47,7 @@ class format_scope {
 
 uint8_t current_format() {
   const core::connection* c = core::current_connection();
-  return c != nullptr ? c->alarms.record_format : 0;
+  return c != nullptr ? alarms_of(*c).record_format : 0;
 }
 
 int16_t read_alarm_info(int16_t message, int16_t type, int16_t length, void* buffer) {

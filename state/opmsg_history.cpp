@@ -19,6 +19,7 @@
 #include "kelvo32.h"
 #include "state/alarm_texts.h"
 #include "state/common.h"
+#include "state/history_state.h"
 
 namespace kelvo::state {
 namespace {
@@ -92,7 +93,7 @@ int16_t open_history(history_area& area) {
   const uint16_t entries = table_word(area.table, count_offset);
   area.size = class_of(table_byte(area.table, class_offset));
   area.entries = entries < area.size.max_entries ? entries : area.size.max_entries;
-  if (core::current_connection()->histories.message_stop_owner != 1) return 1;
+  if (histories_of(*core::current_connection()).message_stop_owner != 1) return 1;
   return 0;
 }
 
@@ -172,17 +173,17 @@ int16_t stop_history() {
     exchange_stop_flag(c, 0);
     return rc;
   }
-  c->histories.message_stop_owner = 1;
+  histories_of(*c).message_stop_owner = 1;
   return 0;
 }
 
 int16_t start_history() {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   core::connection* c = core::current_connection();
-  if (c->histories.message_stop_owner == 0) return 1;
+  if (histories_of(*c).message_stop_owner == 0) return 1;
   const int16_t rc = core::send_command(start_request, 0, 0, 0, true, false);
   if (rc != 0) return rc;
-  c->histories.message_stop_owner = 0;
+  histories_of(*c).message_stop_owner = 0;
   exchange_stop_flag(c, 0);
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "core/bus_memory.h"
+#include "core/memory_items.h"
 
 #include "core/connection.h"
 #include "core/current.h"
@@ -88,6 +88,6 @@ int16_t write_bus_memory(uint16_t handle, int16_t type, uint16_t space, uint32_t
 
 }  // namespace kelvo::core
 
-#define KELVO_EXPORTS_HERE_bus_memory KELVO_PP_PROBE
+#define KELVO_EXPORTS_HERE_memory_items KELVO_PP_PROBE
 #include "core/call_exports.h"
 #include "core/calls.def"
