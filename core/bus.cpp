@@ -10,6 +10,7 @@
 
 #include "core/connection.h"
 #include "core/current.h"
+#include "core/fields.h"
 #include "core/link.h"
 #include "core/process.h"
 
@@ -298,16 +299,14 @@ void bus_read_bytes(uint16_t space, uint32_t addr, void* dst, uint32_t n) {
 void bus_read_words(uint16_t space, uint32_t addr, void* dst, uint32_t n) {
   auto* out = static_cast<uint8_t*>(dst);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint16_t v = bus_read_word(space, addr + 2 * i);
-    std::memcpy(out + 2 * size_t{i}, &v, sizeof v);
+    put_field(out, 2 * i, bus_read_word(space, addr + 2 * i));
   }
 }
 
 void bus_read_longs(uint16_t space, uint32_t addr, void* dst, uint32_t n) {
   auto* out = static_cast<uint8_t*>(dst);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t v = bus_read_long(space, addr + 4 * i);
-    std::memcpy(out + 4 * size_t{i}, &v, sizeof v);
+    put_field(out, 4 * i, bus_read_long(space, addr + 4 * i));
   }
 }
 

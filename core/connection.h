@@ -1,30 +1,50 @@
 // The record of one open handle.
 //
-// This header stays at the bottom of the include graph: it includes plain-data headers only (the
-// records the connection holds), never a header of a service. A family keeps its per-connection
-// state as a plain-data struct in a header of its own folder and the connection holds it as one
-// member, as the core does with its last-call record (core/call_record.h).
+// This header stays at the bottom of the include graph: it includes plain-data headers of the core
+// only (the records the connection holds), never a header of a service or of a family. A family
+// keeps its per-connection state as a plain-data struct in a header of its own folder; the
+// connection holds storage of that struct's size and alignment, and the family's header gives the
+// struct in it (family_state below).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 #include "core/call_record.h"
 #include "core/call_state.h"
 #include "core/pmc_area.h"
 #include "core/ring_records.h"
-#include "ncdata/macro_state.h"
-#include "state/alarm_state.h"
-#include "state/history_state.h"
 
 namespace kelvo::core {
 
 struct call_context;     // an exported call in progress (errors.h)
 struct program_context;  // program-memory decoding state, made by the open's upload step
 
+// The bytes of one family's per-connection state, zeroed with the connection.
+template <size_t Size, size_t Align>
+struct family_storage {
+  alignas(Align) unsigned char bytes[Size];
+};
+
+// The family's plain-data struct in its storage. The struct must match the storage exactly, so a
+// family that grows its struct fails to build until the connection's storage grows with it.
+template <class State, size_t Size, size_t Align>
+State& family_state(family_storage<Size, Align>& storage) {
+  static_assert(std::is_trivially_copyable_v<State> &&
+                std::is_trivially_default_constructible_v<State>);
+  static_assert(sizeof(State) == Size && alignof(State) == Align);
+  return *std::launder(reinterpret_cast<State*>(storage.bytes));
+}
+template <class State, size_t Size, size_t Align>
+const State& family_state(const family_storage<Size, Align>& storage) {
+  static_assert(sizeof(State) == Size && alignof(State) == Align);
+  return *std::launder(reinterpret_cast<const State*>(storage.bytes));
+}
+
 // One open handle's connection: everything the library knows about that CNC link. Zero-filled
-// at open, owned by the handle table and used only by the handle's own thread. Fields of
-// families that are not built yet are kept as byte arrays of their size; each family replaces
-// its array by its own type.
+// at open, owned by the handle table and used only by the handle's own thread.
 struct connection {
   // Copies of the ring headers of channel codes 0x104, 0x106, 0x107, 5, 8 and 7, in that order.
   ring_descriptor ring_descriptors[ring_count];
@@ -48,11 +68,11 @@ struct connection {
   uint16_t pmc_area_count;
   uint16_t pmc_data_space;
 
-  uint16_t detail_words[2];             // detail number and detail data of the last failure
-  ::kelvo::ncdata::macro_state macros;  // the value forms of the macro variable calls
-  uint16_t current_path;                // 1..8 (0 during the first steps of the open)
-  uint16_t window_space_code;  // the board's space code of the CNC's own memory, read at open
-  char* program_dir_text;      // next character of the program-directory reader (one call only)
+  uint16_t detail_words[2];     // detail number and detail data of the last failure
+  family_storage<4, 2> macros;  // ncdata::macro_state: the value forms of the macro variable calls
+  uint16_t current_path;        // 1..8 (0 during the first steps of the open)
+  uint16_t window_space_code;   // the board's space code of the CNC's own memory, read at open
+  char* program_dir_text;       // next character of the program-directory reader (one call only)
   uint32_t system_info_address;
   program_context* program;  // made by the open's upload step, freed with the connection
   uint32_t path_offset;      // (current path - 1) << 16
@@ -124,8 +144,8 @@ struct connection {
   last_call_record last_call;  // written by the frame of every exported call
   call_state call;             // what the exported call in progress has read of the CNC's tables
 
-  ::kelvo::state::alarm_state alarms;
-  ::kelvo::state::history_state histories;
+  family_storage<1, 1> alarms;        // state::alarm_state
+  family_storage<1036, 4> histories;  // state::history_state
   int32_t third_download_program;
 };
 

@@ -213,6 +213,12 @@ int16_t get_table_entry(uint16_t index, table_directory_entry& entry) {
   return 0;
 }
 
+table_directory_entry table_entry(uint16_t index) {
+  table_directory_entry e{};
+  get_table_entry(index, e);
+  return e;
+}
+
 int16_t get_present_table_entry(uint16_t index, uint16_t& size, uint32_t& address) {
   table_directory_entry e;
   if (get_table_entry(index, e) != 0 || !is_present(e)) {

@@ -61,6 +61,8 @@ uint16_t held_table_word(uint16_t space, uint32_t address);
 // 0 and the entry, also for an absent table (its size or address is 0 then); -1 when the index
 // is not below the entry count, with the entry cleared.
 int16_t get_table_entry(uint16_t index, table_directory_entry& entry);
+// The entry as it stands, without a presence test; cleared beyond the directory.
+table_directory_entry table_entry(uint16_t index);
 // 0 with size and address; -1 when the index is beyond the directory or the table is absent,
 // with both cleared.
 int16_t get_present_table_entry(uint16_t index, uint16_t& size, uint32_t& address);

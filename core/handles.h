@@ -1,5 +1,6 @@
-// Handles, connections and thread blocks: the handle table, the open and free of a handle, the
-// handle check of every call and the small accessors of the current connection.
+// Handles, connections and thread blocks: the handle table, the steps of a handle open (made in
+// core/handle_open.cpp), the handle check of every call and the small accessors of the current
+// connection.
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,10 @@ struct handle_entry {
 };
 static_assert(sizeof(handle_entry) == 2 * sizeof(void*));
 handle_entry* handle_table();  // handle_count entries
+// The first free entry, claimed for the calling thread (its index); -1 when the table is full.
+int claim_handle_entry(uint32_t owner);
+// The entry free again, its connection freed.
+void release_handle_entry(handle_entry& entry);
 
 // One per thread that has opened a handle, kept in the library's thread-local slot.
 struct thread_block {

@@ -6,6 +6,7 @@
 #include "core/bus.h"
 #include "core/connection.h"
 #include "core/current.h"
+#include "core/fields.h"
 
 namespace kelvo::core {
 namespace {
@@ -46,9 +47,7 @@ void write_run(uint32_t off, uint32_t n, const void* src, WriteLong write_long,
   const auto* in = static_cast<const uint8_t*>(src);
   uint32_t done = 0;
   for (; n - done >= 4; done += 4) {
-    uint32_t v;
-    std::memcpy(&v, in + done, 4);
-    write_long(off + done, v);
+    write_long(off + done, get_field<uint32_t>(in, done));
   }
   for (; done < n; ++done) write_byte(off + done, in[done]);
 }

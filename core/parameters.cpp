@@ -6,6 +6,7 @@
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/directory.h"
+#include "core/fields.h"
 #include "core/memory.h"
 
 namespace kelvo::core {
@@ -477,7 +478,7 @@ int16_t read_axis_value(uint16_t number, int16_t axis, T& value) {
   uint8_t record[4 + sizeof(T)] = {};
   int32_t length = sizeof record;
   const int16_t result = read_param_value(number, axis, record, length);
-  if (result == 0) std::memcpy(&value, record + 4, sizeof(T));
+  if (result == 0) value = get_field<T>(record, 4);
   return result;
 }
 }  // namespace

@@ -5,7 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+
+#include "core/fields.h"
 
 namespace kelvo::core {
 
@@ -162,10 +163,9 @@ inline void store_record_value(uint8_t* at, uint32_t value, uint32_t size) {
   if (size == 1) {
     *at = static_cast<uint8_t>(value);
   } else if (size == 2) {
-    const uint16_t word = static_cast<uint16_t>(value);
-    std::memcpy(at, &word, 2);
+    put_field(at, 0, static_cast<uint16_t>(value));
   } else {
-    std::memcpy(at, &value, 4);
+    put_field(at, 0, value);
   }
 }
 inline uint32_t record_padded_size(uint32_t n) { return (n + 3u) & ~3u; }

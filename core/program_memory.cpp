@@ -39,13 +39,6 @@ void read_block(uint16_t space, uint32_t addr, void* dst, uint32_t n) {
 
 bool present(const table_directory_entry& e) { return e.size != 0 && e.address != 0; }
 
-// The current path's entry; zeros beyond the directory.
-table_directory_entry table_entry(uint16_t n) {
-  table_directory_entry e{};
-  get_table_entry(n, e);
-  return e;
-}
-
 uint32_t now_seconds() { return platform::tick_ms() / 1000; }
 
 // ----- chunk areas -----

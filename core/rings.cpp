@@ -7,6 +7,7 @@
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/directory.h"
+#include "core/fields.h"
 #include "core/memory.h"
 
 namespace kelvo::core {
@@ -65,11 +66,6 @@ uint16_t write_request(uint32_t slot, const uint8_t* header, uint16_t header_siz
   if (n != 0) write_window_bytes(buffer + header_size, n, data);
   write_window_word(slot, static_cast<uint16_t>(header_size + n));
   return static_cast<uint16_t>(n);
-}
-
-template <class T>
-void put(uint8_t* out, uint32_t offset, T value) {
-  std::memcpy(out + offset, &value, sizeof value);
 }
 
 uint16_t current_path_number() {
@@ -215,11 +211,11 @@ uint16_t fill_request_10(uint32_t slot, uint16_t code, uint16_t argument1, uint1
                          const void* data, uint32_t n) {
   n = clip_data(request_10_size, data, n);
   uint8_t bytes[request_10_size];
-  put(bytes, 0x00, code);
-  put(bytes, 0x02, current_path_number());
-  put(bytes, 0x04, static_cast<uint16_t>(n));
-  put(bytes, 0x06, argument1);
-  put(bytes, 0x08, argument2);
+  put_field(bytes, 0x00, code);
+  put_field(bytes, 0x02, current_path_number());
+  put_field(bytes, 0x04, static_cast<uint16_t>(n));
+  put_field(bytes, 0x06, argument1);
+  put_field(bytes, 0x08, argument2);
   return write_request(slot, bytes, sizeof bytes, data, n);
 }
 
@@ -227,12 +223,12 @@ uint16_t fill_request_wide(uint32_t slot, uint16_t code, uint32_t argument1, uin
                            uint32_t argument3, const void* data, uint32_t n) {
   n = clip_data(request_wide_size, data, n);
   uint8_t bytes[request_wide_size];
-  put(bytes, 0x00, code);
-  put(bytes, 0x02, current_path_number());
-  put(bytes, 0x04, static_cast<uint16_t>(n));
-  put(bytes, 0x06, argument1);
-  put(bytes, 0x0a, argument2);
-  put(bytes, 0x0c, argument3);
+  put_field(bytes, 0x00, code);
+  put_field(bytes, 0x02, current_path_number());
+  put_field(bytes, 0x04, static_cast<uint16_t>(n));
+  put_field(bytes, 0x06, argument1);
+  put_field(bytes, 0x0a, argument2);
+  put_field(bytes, 0x0c, argument3);
   return write_request(slot, bytes, sizeof bytes, data, n);
 }
 
@@ -289,10 +285,10 @@ wide_response read_response_wide(uint32_t slot, uint32_t limit, void* dst) {
   uint8_t head[request_wide_size];
   read_window_block(buffer, head, sizeof head);
   wide_response r;
-  std::memcpy(&r.length, head + 0x04, 2);
-  std::memcpy(&r.value1, head + 0x06, 4);
-  std::memcpy(&r.value2, head + 0x0a, 2);
-  std::memcpy(&r.value3, head + 0x0c, 4);
+  r.length = get_field<uint16_t>(head, 0x04);
+  r.value1 = get_field<uint32_t>(head, 0x06);
+  r.value2 = get_field<uint16_t>(head, 0x0a);
+  r.value3 = get_field<uint32_t>(head, 0x0c);
   const uint32_t n = std::min<uint32_t>(r.length, limit);
   if (n != 0 && dst != nullptr) read_window_block(buffer + request_wide_size, dst, n);
   return r;

@@ -6,6 +6,7 @@
 #include "core/bus.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/rings.h"
@@ -72,7 +73,7 @@ int16_t read_range(int16_t first, int16_t type, int16_t last, int16_t length, vo
             const core::table_directory_entry& e = r.tables[i];
             core::bus_read_longs(e.space, e.address + 4u * (r.first - 1), values.data(), r.count);
             for (uint32_t k = 0; k < r.count; ++k)
-              put_field(data, (k * r.per_number + i) * 4, scale_offset(values[k], divisor));
+              core::put_field(data, (k * r.per_number + i) * 4, scale_offset(values[k], divisor));
           }
         }
         numbers = {r.first, r.last};

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/connection.h"
+
 namespace kelvo::ncdata {
 
 struct macro_state {
@@ -11,5 +13,13 @@ struct macro_state {
   uint16_t pcode_value_type;  // P-code macro variables: the same two forms
 };
 static_assert(sizeof(macro_state) == 4);
+
+// This state of connection c.
+inline macro_state& macros_of(core::connection& c) {
+  return core::family_state<macro_state>(c.macros);
+}
+inline const macro_state& macros_of(const core::connection& c) {
+  return core::family_state<macro_state>(c.macros);
+}
 
 }  // namespace kelvo::ncdata

@@ -21,6 +21,7 @@
 #include "core/program_memory.h"
 #include "core/rings.h"
 #include "kelvo32.h"
+#include "ncdata/macro_state.h"
 
 namespace kelvo::ncdata {
 namespace {
@@ -30,7 +31,7 @@ using core::check_link_exit;
 
 constexpr uint8_t zero_exponent = 0xff;  // a mantissa of 0 with this exponent is the value zero
 
-uint16_t value_type() { return core::current_connection()->macros.value_type; }
+uint16_t value_type() { return macros_of(*core::current_connection()).value_type; }
 
 // ----- cells -----
 
@@ -559,13 +560,13 @@ double vacant_double() {
 
 int16_t read_value_type(uint16_t macro_state::*field, uint16_t* type) {
   const int16_t rc = core::check_option_flag();
-  if (rc == 0) *type = core::current_connection()->macros.*field;
+  if (rc == 0) *type = macros_of(*core::current_connection()).*field;
   return rc;
 }
 
 int16_t set_value_type(uint16_t macro_state::*field, uint16_t type) {
   const int16_t rc = core::check_option_flag();
-  if (rc == 0) core::current_connection()->macros.*field = type;
+  if (rc == 0) macros_of(*core::current_connection()).*field = type;
   return rc;
 }
 

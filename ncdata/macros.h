@@ -8,6 +8,7 @@
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/engines.h"
+#include "ncdata/macro_state.h"
 
 namespace kelvo::ncdata {
 
@@ -30,10 +31,10 @@ int16_t write_macro_c(int16_t number, int16_t length, int32_t value, int16_t pla
 class value_type_scope {
  public:
   value_type_scope(uint16_t macro_state::*field, uint16_t type)
-      : field_(field), saved_(core::current_connection()->macros.*field) {
-    core::current_connection()->macros.*field_ = type;
+      : field_(field), saved_(macros_of(*core::current_connection()).*field) {
+    macros_of(*core::current_connection()).*field_ = type;
   }
-  ~value_type_scope() { core::current_connection()->macros.*field_ = saved_; }
+  ~value_type_scope() { macros_of(*core::current_connection()).*field_ = saved_; }
   value_type_scope(const value_type_scope&) = delete;
   value_type_scope& operator=(const value_type_scope&) = delete;
 

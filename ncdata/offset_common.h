@@ -1,13 +1,12 @@
 // What the offset and pitch error calls share: the tables they read with their presence checks,
 // the scaling of tool offsets read from the CNC, the range record head, the requests that carry
-// the CNC address of their first value after the items, and little-endian fields of caller
-// records.
+// the CNC address of their first value after the items.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "core/directory.h"
+#include "core/fields.h"
 
 namespace kelvo::ncdata {
 
@@ -28,18 +27,6 @@ bool lathe_machine_type();
 
 // The head of the range records: first number, type or axis, last number, one i16 not used.
 inline constexpr int32_t range_head_size = 8;
-
-// Fields of caller records by byte offset (records may be shorter than their C type).
-template <class T>
-void put_field(void* record, uint32_t offset, T value) {
-  std::memcpy(static_cast<uint8_t*>(record) + offset, &value, sizeof value);
-}
-template <class T>
-T get_field(const void* record, uint32_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof value);
-  return value;
-}
 
 // The range reads of the offset records: the option check, then (below `least` answering 2)
 // the head's first and last set to -1, then `read(data_length, values, numbers)` between the
@@ -84,17 +71,17 @@ template <class Read>
 int16_t read_range_record(int16_t type, int16_t length, int16_t least, void* record, Read read) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (length < least) return 2;
-  put_field<int16_t>(record, 0, -1);
-  put_field<int16_t>(record, 4, -1);
+  core::put_field<int16_t>(record, 0, -1);
+  core::put_field<int16_t>(record, 4, -1);
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
   range_numbers numbers{};
   int16_t rc =
       read(length - range_head_size, static_cast<uint8_t*>(record) + range_head_size, numbers);
   rc = core::check_link_exit(rc);
-  put_field(record, 2, type);
+  core::put_field(record, 2, type);
   if (rc == 0) {
-    put_field(record, 0, static_cast<int16_t>(numbers.first));
-    put_field(record, 4, static_cast<int16_t>(numbers.last));
+    core::put_field(record, 0, static_cast<int16_t>(numbers.first));
+    core::put_field(record, 4, static_cast<int16_t>(numbers.last));
   }
   return rc;
 }
@@ -104,9 +91,9 @@ int16_t write_range_record(int16_t length, int16_t least, const void* record, Wr
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (length < least) return 2;
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  const auto first = get_field<int16_t>(record, 0);
-  const auto type = get_field<int16_t>(record, 2);
-  const auto last = get_field<int16_t>(record, 4);
+  const auto first = core::get_field<int16_t>(record, 0);
+  const auto type = core::get_field<int16_t>(record, 2);
+  const auto last = core::get_field<int16_t>(record, 4);
   const int32_t data_length = length - range_head_size;
   const auto* values = static_cast<const uint8_t*>(record) + range_head_size;
   return core::check_link_exit(write(first, type, last, data_length, values));

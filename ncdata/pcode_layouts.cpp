@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "core/paths.h"
 #include "core/rings.h"
+#include "ncdata/macro_state.h"
 #include "ncdata/macros.h"
 
 namespace kelvo::ncdata {
@@ -23,7 +24,7 @@ namespace {
 constexpr uint16_t table297 = 297;
 constexpr int64_t narrow_range_cap = 85535;  // 20000 + 65536 - 1
 
-uint16_t value_type() { return core::current_connection()->macros.pcode_value_type; }
+uint16_t value_type() { return macros_of(*core::current_connection()).pcode_value_type; }
 
 // The P-code flags word F and where it lies.
 struct flags_word {

@@ -15,13 +15,14 @@
 #include "core/locks.h"
 #include "core/rings.h"
 #include "kelvo32.h"
+#include "ncdata/macro_state.h"
 #include "ncdata/macros.h"
 #include "ncdata/pcode_layouts.h"
 
 namespace kelvo::ncdata {
 namespace {
 
-uint16_t& value_type() { return core::current_connection()->macros.pcode_value_type; }
+uint16_t& value_type() { return macros_of(*core::current_connection()).pcode_value_type; }
 
 bool by_request(int32_t number) { return number >= 1000 && number <= 9999; }
 

@@ -7,6 +7,7 @@
 #include "core/bus.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "kelvo32.h"
@@ -48,8 +49,8 @@ int16_t check_request(int32_t first, int32_t last, int32_t data_length, checked_
 
 int16_t read_range(int16_t first, int16_t last, int16_t length, void* record) {
   if (length < pitch_head + 1) return 2;
-  put_field<int16_t>(record, 0, -1);
-  put_field<int16_t>(record, 4, -1);
+  core::put_field<int16_t>(record, 0, -1);
+  core::put_field<int16_t>(record, 4, -1);
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
   checked_range r{};
   int16_t rc = check_request(first, last, length - pitch_head, r);
@@ -65,8 +66,8 @@ int16_t read_range(int16_t first, int16_t last, int16_t length, void* record) {
   }
   rc = core::check_link_exit(rc);
   if (rc == 0) {
-    put_field(record, 0, static_cast<int16_t>(r.first));
-    put_field(record, 4, static_cast<int16_t>(r.last));
+    core::put_field(record, 0, static_cast<int16_t>(r.first));
+    core::put_field(record, 4, static_cast<int16_t>(r.last));
   }
   return rc;
 }
@@ -76,8 +77,8 @@ int16_t write_range(int16_t length, const void* record) {
   if (data_length <= 0) return 2;
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
   checked_range r{};
-  int16_t rc =
-      check_request(get_field<int16_t>(record, 0), get_field<int16_t>(record, 4), data_length, r);
+  int16_t rc = check_request(core::get_field<int16_t>(record, 0),
+                             core::get_field<int16_t>(record, 4), data_length, r);
   const uint32_t per_request = items_per_request(16, 1);
   if (rc == 0 && per_request == 0) rc = 2;
   if (rc == 0) {

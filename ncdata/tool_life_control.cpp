@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/directory.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/locks.h"
 #include "core/memory.h"
@@ -84,15 +85,11 @@ int16_t read_control(uint16_t handle, kv_tool_life_control* record) {
     // Only the field's own width is written; a narrower CNC value fills item 4 sign-extended.
     const uint32_t width = control_width[i];
     if (width == 2) {
-      const int16_t w = static_cast<int16_t>(value);
-      std::memcpy(bytes + control_offset[i], &w, 2);
+      core::put_field(bytes, control_offset[i], static_cast<int16_t>(value));
     } else if (width == 4) {
-      const int32_t w = static_cast<int32_t>(value);
-      std::memcpy(bytes + control_offset[i], &w, 4);
+      core::put_field(bytes, control_offset[i], static_cast<int32_t>(value));
     } else {
-      const uint32_t words[2] = {static_cast<uint32_t>(static_cast<uint64_t>(value)),
-                                 static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32)};
-      std::memcpy(bytes + control_offset[i], words, 8);
+      core::put_field(bytes, control_offset[i], value);
     }
     record->mask = static_cast<uint16_t>(record->mask | (1u << i));
   }

@@ -2,9 +2,9 @@
 // groups, a walk over the groups that have tools, the groups of the CNC's exchange bitmap, one
 // group with all its tools, and tool count, life and counter for a range.
 #include <cstdint>
-#include <cstring>
 
 #include "core/directory.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "kelvo32.h"
@@ -15,9 +15,6 @@ namespace {
 
 namespace tl = tool_life;
 using tl::checked;
-
-void put32(uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); }
-void put16(uint8_t* at, int16_t v) { std::memcpy(at, &v, 2); }
 
 enum class range_kind : uint8_t { grpinfo, extra1, extra2, in_use };
 
@@ -30,7 +27,7 @@ int16_t range_item(range_kind kind, int32_t g, uint8_t* at) {
       if ((rc = tl::tool_count(g, v[0])) != 0 || (rc = tl::group_life(g, v[1])) != 0 ||
           (rc = tl::group_counter(g, v[2])) != 0 || (rc = tl::count_type(g, v[3])) != 0)
         return rc;
-      for (int k = 0; k < 4; ++k) put32(at + 4 * k, v[k]);
+      for (int k = 0; k < 4; ++k) core::put_field<uint32_t>(at, 4 * k, v[k]);
       return 0;
     case range_kind::extra1:
       rc = tl::extra_value(3, g, v[0]);
@@ -42,7 +39,7 @@ int16_t range_item(range_kind kind, int32_t g, uint8_t* at) {
       rc = tl::in_use_index(g, v[0]);
       break;
   }
-  if (rc == 0) put32(at, v[0]);
+  if (rc == 0) core::put_field<uint32_t>(at, 0, v[0]);
   return rc;
 }
 
@@ -60,8 +57,8 @@ int16_t read_range(range_kind kind, int16_t first, int16_t last, int16_t length,
     for (int32_t g = first; g <= end; ++g) {
       if (const int16_t rc = range_item(kind, g, out + 8 + size * (g - first)); rc != 0) return rc;
     }
-    put16(out, first);
-    put16(out + 4, static_cast<int16_t>(end));
+    core::put_field<int16_t>(out, 0, first);
+    core::put_field<int16_t>(out, 4, static_cast<int16_t>(end));
     return 0;
   });
 }
@@ -91,12 +88,12 @@ int16_t read_tool_range(int16_t first, int16_t last, int16_t length, void* recor
         break;
       }
       uint8_t* at = out + 8 + 12 * (g - first);
-      for (int k = 0; k < 3; ++k) put32(at + 4 * k, v[k]);
+      for (int k = 0; k < 3; ++k) core::put_field<uint32_t>(at, 4 * k, v[k]);
       read = g;
     }
     if (read != 0) {
-      put16(out, first);
-      put16(out + 4, static_cast<int16_t>(read));
+      core::put_field<int16_t>(out, 0, first);
+      core::put_field<int16_t>(out, 4, static_cast<int16_t>(read));
     }
     return result;
   });
@@ -113,12 +110,12 @@ int16_t read_tool_group(int16_t group, int16_t length, void* record) {
     if (room < needed) return 2;
     if (const int16_t rc = tl::group_life(group, life); rc != 0) return rc;
     if (const int16_t rc = tl::group_counter(group, count); rc != 0) return rc;
-    put32(out + 8, n);
-    put32(out + 12, life);
-    put32(out + 16, count);
+    core::put_field<uint32_t>(out, 8, n);
+    core::put_field<uint32_t>(out, 12, life);
+    core::put_field<uint32_t>(out, 16, count);
     for (uint32_t i = 1; i <= n; ++i) {
       uint8_t* at = out + 20 + 20 * (i - 1);
-      put32(at, i);
+      core::put_field<uint32_t>(at, 0, i);
       const tl::field fields[] = {tl::field::number, tl::field::length, tl::field::radius,
                                   tl::field::status};
       for (int k = 0; k < 4; ++k) {
@@ -126,10 +123,10 @@ int16_t read_tool_group(int16_t group, int16_t length, void* record) {
         if (const int16_t rc = tl::tool_item_at(group, static_cast<int32_t>(i), fields[k], v);
             rc != 0)
           return rc;
-        put32(at + 4 + 4 * k, v);
+        core::put_field<uint32_t>(at, 4 + 4 * k, v);
       }
     }
-    put16(out, group);
+    core::put_field<int16_t>(out, 0, group);
     return 0;
   });
 }
@@ -217,9 +214,8 @@ static int16_t export_cnc_rdtoolrng(const char* call, uint16_t handle, int16_t f
         if (const int16_t rc = kelvo::core::check_option_flag(); rc != 0) return rc;
         // The -1 head fields, each only where it lies within the caller's length.
         auto* out = static_cast<uint8_t*>(record);
-        const int16_t none = -1;
-        if (length >= 2) std::memcpy(out, &none, 2);
-        if (length >= 6) std::memcpy(out + 4, &none, 2);
+        if (length >= 2) kelvo::core::put_field<int16_t>(out, 0, -1);
+        if (length >= 6) kelvo::core::put_field<int16_t>(out, 4, -1);
         if (length < 20) return 2;
         return kelvo::ncdata::read_tool_range(first, last, length, record);
       },

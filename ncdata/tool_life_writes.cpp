@@ -11,6 +11,7 @@
 
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/locks.h"
 #include "core/memory.h"
@@ -26,17 +27,6 @@ using tl::checked;
 
 // Bytes the tool-data requests declare in their slot: the 28 of header and data, then zeros.
 constexpr uint16_t tool_data_slot = 44;
-
-uint32_t get32(const void* p, uint32_t offset) {
-  uint32_t v;
-  std::memcpy(&v, static_cast<const uint8_t*>(p) + offset, 4);
-  return v;
-}
-int16_t get16(const void* p, uint32_t offset) {
-  int16_t v;
-  std::memcpy(&v, static_cast<const uint8_t*>(p) + offset, 2);
-  return v;
-}
 
 uint16_t slot_buffer_size() { return core::descriptor(core::ring_id::request).buffer_size; }
 
@@ -106,8 +96,8 @@ int16_t write_by_index(uint16_t code, bool detail, int16_t group, int16_t index,
 // (slot buffer - 12) / 16.
 int16_t write_group_items(uint16_t code, uint32_t item_size, int16_t length, const void* record) {
   return checked([&]() -> int16_t {
-    const int16_t first = get16(record, 0);
-    int32_t last = get16(record, 4);
+    const int16_t first = core::get_field<int16_t>(record, 0);
+    int32_t last = core::get_field<int16_t>(record, 4);
     const int32_t n = tl::group_range(first, last);
     if (n < 0) return 3;
     if (static_cast<uint32_t>(length - 8) < item_size * static_cast<uint32_t>(n)) return 2;
@@ -143,8 +133,8 @@ bool convert_counter(uint16_t g, uint32_t value, uint32_t& out) {
 
 int16_t write_counters(int16_t length, const void* record) {
   return checked([&]() -> int16_t {
-    const int16_t first = get16(record, 0);
-    int32_t last = get16(record, 4);
+    const int16_t first = core::get_field<int16_t>(record, 0);
+    int32_t last = core::get_field<int16_t>(record, 4);
     const int32_t n = tl::group_range(first, last);
     if (n < 0) return 3;
     const auto room = static_cast<uint32_t>(length - 8);
@@ -161,13 +151,14 @@ int16_t write_counters(int16_t length, const void* record) {
       for (int32_t k = g; k <= limit; ++k) {
         const uint8_t* item = items + 12u * static_cast<uint32_t>(k - first);
         uint32_t counter = 0;
-        if (!convert_counter(static_cast<uint16_t>(k), get32(item, 8), counter)) {
+        if (!convert_counter(static_cast<uint16_t>(k), core::get_field<uint32_t>(item, 8),
+                             counter)) {
           if (k == g) return 5;
           break;
         }
         uint8_t* at = data.data() + 12u * static_cast<uint32_t>(k - g);
         std::memcpy(at, item, 8);
-        std::memcpy(at + 8, &counter, 4);
+        core::put_field(at, 8, counter);
         to = k;
       }
       const uint32_t bytes = 12u * static_cast<uint32_t>(to - g + 1);

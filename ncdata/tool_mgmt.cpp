@@ -7,6 +7,7 @@
 
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/locks.h"
 #include "core/memory.h"
@@ -43,31 +44,21 @@ constexpr uint16_t level1_first = 76, level1_end = 140, level2_end = 220;
 uint32_t field_value(const uint8_t* record, tool_field f) {
   uint32_t v = 0;
   if (f.width == 1) v = record[f.offset];
-  if (f.width == 2) {
-    uint16_t w;
-    std::memcpy(&w, record + f.offset, 2);
-    v = w;
-  }
-  if (f.width == 4) std::memcpy(&v, record + f.offset, 4);
+  if (f.width == 2) v = core::get_field<uint16_t>(record, f.offset);
+  if (f.width == 4) v = core::get_field<uint32_t>(record, f.offset);
   return v;
 }
 
-void put_field(uint32_t area, tool_field f, uint32_t v) {
+void send_field(uint32_t area, tool_field f, uint32_t v) {
   if (f.width == 1) core::write_window_raw_byte(area + f.offset, static_cast<uint8_t>(v));
   if (f.width == 2) core::write_window_raw_word(area + f.offset, static_cast<uint16_t>(v));
   if (f.width == 4) core::write_window_raw_long(area + f.offset, v);
 }
 
-void get_field(uint32_t area, tool_field f, uint8_t* record) {
+void answer_field(uint32_t area, tool_field f, uint8_t* record) {
   if (f.width == 1) record[f.offset] = core::read_window_raw_byte(area + f.offset);
-  if (f.width == 2) {
-    const uint16_t w = core::read_window_raw_word(area + f.offset);
-    std::memcpy(record + f.offset, &w, 2);
-  }
-  if (f.width == 4) {
-    const uint32_t l = core::read_window_raw_long(area + f.offset);
-    std::memcpy(record + f.offset, &l, 4);
-  }
+  if (f.width == 2) core::put_field(record, f.offset, core::read_window_raw_word(area + f.offset));
+  if (f.width == 4) core::put_field(record, f.offset, core::read_window_raw_long(area + f.offset));
 }
 
 uint32_t tool_area() { return core::read_window_long(tool_area_pointer); }
@@ -76,13 +67,13 @@ uint32_t tool_area() { return core::read_window_long(tool_area_pointer); }
 // size; a 140-byte record on a level-2 CNC sends zeros in the level-2 longs.
 void store_tool(const uint8_t* record, uint16_t size, int level) {
   const uint32_t at = tool_area() + tool_area_send;
-  for (tool_field f : base_fields) put_field(at, f, field_value(record, f));
+  for (tool_field f : base_fields) send_field(at, f, field_value(record, f));
   if (level < 1) return;
   for (uint16_t o = level1_first; o < level1_end; o += 4)
-    put_field(at, {o, 4}, field_value(record, {o, 4}));
+    send_field(at, {o, 4}, field_value(record, {o, 4}));
   if (level < 2) return;
   for (uint16_t o = level1_end; o < level2_end; o += 4)
-    put_field(at, {o, 4}, size == level2_end ? field_value(record, {o, 4}) : 0);
+    send_field(at, {o, 4}, size == level2_end ? field_value(record, {o, 4}) : 0);
 }
 
 // The tool the CNC put in the answer area into the caller's record; bytes 46 to 59 stay as
@@ -90,11 +81,11 @@ void store_tool(const uint8_t* record, uint16_t size, int level) {
 void load_tool(uint8_t* record, uint16_t size, int level) {
   const uint32_t at = tool_area() + tool_area_answer;
   std::memset(record + 60, 0, size - 60u);
-  for (tool_field f : base_fields) get_field(at, f, record);
+  for (tool_field f : base_fields) answer_field(at, f, record);
   if (level < 1) return;
-  for (uint16_t o = level1_first; o < level1_end; o += 4) get_field(at, {o, 4}, record);
+  for (uint16_t o = level1_first; o < level1_end; o += 4) answer_field(at, {o, 4}, record);
   if (level < 2 || size != level2_end) return;
-  for (uint16_t o = level1_end; o < level2_end; o += 4) get_field(at, {o, 4}, record);
+  for (uint16_t o = level1_end; o < level2_end; o += 4) answer_field(at, {o, 4}, record);
 }
 
 // The record data of requests 687 and 688: the send area's address, the window space code and

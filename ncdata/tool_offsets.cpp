@@ -7,6 +7,7 @@
 #include "core/bus.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "kelvo32.h"
@@ -189,9 +190,9 @@ int16_t read_values(const layout& l, int16_t type, const checked_range& r, uint8
     for (uint32_t k = 0; k < r.count; ++k) {
       uint8_t* at = data + k * item + l.record_at(type, static_cast<int>(i));
       if (parts[i].byte) {
-        put_field(at, 0, static_cast<uint16_t>(values[k]));
+        core::put_field(at, 0, static_cast<uint16_t>(values[k]));
       } else {
-        put_field(at, 0, scale_offset(values[k], divisor));
+        core::put_field(at, 0, scale_offset(values[k], divisor));
       }
     }
   }
@@ -220,13 +221,13 @@ int16_t read_single(int16_t number, int16_t caller_type, int16_t length, void* r
   auto read = [&](const layout& l, int16_t type, const checked_range& r, int32_t data_length) {
     auto* data = static_cast<uint8_t*>(record) + single_head;
     // The byte type fills the low half; the high half reads 0 when the record holds it.
-    if (l.lathe && type == 0 && data_length >= 4) put_field<uint16_t>(data, 2, 0);
+    if (l.lathe && type == 0 && data_length >= 4) core::put_field<uint16_t>(data, 2, 0);
     return read_values(l, type, r, data);
   };
   const int16_t rc = single_call(number, caller_type, length, read);
   if (rc == 0) {
-    put_field(record, 0, number);
-    put_field(record, 2, caller_type);
+    core::put_field(record, 0, number);
+    core::put_field(record, 2, caller_type);
   }
   return rc;
 }

@@ -7,6 +7,7 @@
 #include "core/bus.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/parameters.h"
@@ -96,7 +97,7 @@ void read_numbers(const checked_range& r, int16_t axis, const axes_shape& a, uin
     if (axis == -1) {
       core::bus_read_longs(at.space, at.address, to, a.used);
     } else {
-      put_field(to, 0, core::bus_read_long(at.space, at.address));
+      core::put_field(to, 0, core::bus_read_long(at.space, at.address));
     }
   }
 }
@@ -113,8 +114,8 @@ int16_t read_single(int16_t number, int16_t axis, int16_t length, void* record) 
   if (rc == 0) read_numbers(r, axis, a, static_cast<uint8_t*>(record) + 4);
   rc = core::check_link_exit(rc);
   if (rc == 0) {
-    put_field(record, 0, number);
-    put_field(record, 2, axis);
+    core::put_field(record, 0, number);
+    core::put_field(record, 2, axis);
   }
   return rc;
 }
@@ -164,8 +165,8 @@ int16_t write_single(int16_t length, const void* record) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (length < 8) return 2;
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  const auto number = get_field<int16_t>(record, 0);
-  const auto axis = get_field<int16_t>(record, 2);
+  const auto number = core::get_field<int16_t>(record, 0);
+  const auto axis = core::get_field<int16_t>(record, 2);
   const axes_shape a = current_axes();
   const int32_t data_length = single_data_length(length, axis, a);
   if (data_length < 0) return core::check_link_exit(2);
@@ -229,11 +230,11 @@ int16_t read_work_shift(int set, int16_t axis, int16_t length, void* record) {
     if (axis == -1) {
       core::bus_read_longs(e.space, e.address, to, a.used);
     } else {
-      put_field(to, 0, core::bus_read_long(e.space, e.address + 4u * (axis - 1)));
+      core::put_field(to, 0, core::bus_read_long(e.space, e.address + 4u * (axis - 1)));
     }
   }
   rc = core::check_link_exit(rc);
-  if (rc == 0) put_field(record, 2, axis);
+  if (rc == 0) core::put_field(record, 2, axis);
   return rc;
 }
 
@@ -241,7 +242,7 @@ int16_t write_work_shift(int set, int16_t length, const void* record) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
   const axes_shape a = current_axes();
-  const auto axis = length >= 4 ? get_field<int16_t>(record, 2) : int16_t{0};
+  const auto axis = length >= 4 ? core::get_field<int16_t>(record, 2) : int16_t{0};
   core::table_directory_entry e{};
   int32_t data_length = 0;
   int16_t rc = check_work_shift(set, length, axis, a, e, data_length);
@@ -255,7 +256,7 @@ int16_t write_work_shift(int set, int16_t length, const void* record) {
 int16_t preset_work_coord(int16_t length, const void* record) {
   const int32_t data_length = length - 4;
   if (data_length <= 0) return 2;
-  return core::send_axis_values(preset_request, get_field<int16_t>(record, 2), data_length,
+  return core::send_axis_values(preset_request, core::get_field<int16_t>(record, 2), data_length,
                                 static_cast<const uint8_t*>(record) + 4, true);
 }
 

@@ -9,6 +9,7 @@
 #include "core/current.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/handles.h"
 #include "core/memory.h"
@@ -16,6 +17,7 @@
 #include "kelvo32.h"
 #include "state/alarm_texts.h"
 #include "state/common.h"
+#include "state/history_state.h"
 
 namespace kelvo::state {
 namespace {
@@ -34,7 +36,7 @@ static_assert(sizeof(kv_almhis) == 48 && sizeof(kv_almhis3) == 52 && head_size =
 // Reads of one entry until two agree; the CNC may be writing it.
 constexpr int entry_read_attempts = 64;
 
-uint16_t cnc_count() { return table_word(required_table(count_table), 0); }
+uint16_t cnc_count() { return table_word(core::table_entry(count_table), 0); }
 
 struct raw_entry {
   uint8_t words[entry_size];
@@ -44,8 +46,8 @@ struct raw_entry {
 // Entry at `index` of tables 117 and 118, read until two reads agree; false when the CNC keeps
 // changing it.
 bool read_stable_entry(uint32_t index, raw_entry& out) {
-  const table_directory_entry entries = required_table(entry_table);
-  const table_directory_entry axes = required_table(axis_table);
+  const table_directory_entry entries = core::table_entry(entry_table);
+  const table_directory_entry axes = core::table_entry(axis_table);
   raw_entry last{};
   table_bytes(entries, entry_size * index, last.words, entry_size);
   last.axis = table_byte(axes, index);
@@ -79,13 +81,13 @@ uint16_t read_history_text(uint16_t number, uint16_t mask, uint32_t index, uint8
   if (number >= 1000 && number <= 3200) {
     const bool shift = number <= 2999;
     if (use_kept_text()) {
-      const table_directory_entry kept = required_table(kept_text_table);
+      const table_directory_entry kept = core::table_entry(kept_text_table);
       const uint32_t at = after_blank(kept, kept_text_size * index);
       if (shift) return decode_shift_text(kept.space, kept.address + at, out, record_max).length;
       return static_cast<uint16_t>(
           decode_alarm_text(kept.space, kept.address + at, out, record_max));
     }
-    const table_directory_entry e = required_table(shift ? 70 : 71);
+    const table_directory_entry e = core::table_entry(shift ? 70 : 71);
     return static_cast<uint16_t>(
         decode_alarm_text(e.space, e.address + after_blank(e, 0), out, record_max));
   }
@@ -101,29 +103,29 @@ uint16_t read_history_text(uint16_t number, uint16_t mask, uint32_t index, uint8
 // Entry n (1 = newest) into the record at `at`; false when it cannot be read.
 bool read_entry(uint16_t n, uint8_t* at, uint32_t text_max) {
   const core::connection* c = core::current_connection();
-  if (n > c->histories.alarm_count || n > cnc_count()) return false;
-  const uint32_t index = c->histories.alarm_count - n;
-  if (entry_size * (index + 1) > required_table(entry_table).size) return false;
+  if (n > histories_of(*c).alarm_count || n > cnc_count()) return false;
+  const uint32_t index = histories_of(*c).alarm_count - n;
+  if (entry_size * (index + 1) > core::table_entry(entry_table).size) return false;
   raw_entry raw{};
   if (!read_stable_entry(index, raw)) return false;
-  const uint16_t number = get<uint16_t>(raw.words, 12);
+  const uint16_t number = core::get_field<uint16_t>(raw.words, 12);
   auto axis = static_cast<uint8_t>(raw.axis == 0xff ? 0 : raw.axis + 1);
   if (number > 9000 && number < 9512) axis = static_cast<uint8_t>(axis - 1);
-  put<uint16_t>(at, 4, number);
+  core::put_field<uint16_t>(at, 4, number);
   at[6] = axis;
-  at[7] = static_cast<uint8_t>(get<uint16_t>(raw.words, 0) % 100);
+  at[7] = static_cast<uint8_t>(core::get_field<uint16_t>(raw.words, 0) % 100);
   for (uint32_t i = 1; i < 6; ++i) at[7 + i] = raw.words[2 * i];
   const uint16_t length = read_history_text(number, axis_mask(axis), index, at + 16, text_max);
-  put<uint16_t>(at, 14, length);
+  core::put_field<uint16_t>(at, 14, length);
   return true;
 }
 
 // Holds the record kind of the call in progress in the connection.
 struct kind_scope {
   explicit kind_scope(uint8_t kind) : c(core::current_connection()) {
-    c->histories.alarm_kind = kind;
+    histories_of(*c).alarm_kind = kind;
   }
-  ~kind_scope() { c->histories.alarm_kind = 0; }
+  ~kind_scope() { histories_of(*c).alarm_kind = 0; }
   core::connection* c;
 };
 
@@ -141,7 +143,7 @@ bool wait_history_stable() {
 
 int16_t read_count(uint16_t* count) {
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  if (core::current_connection()->histories.alarm_stopped == 0) return 1;
+  if (histories_of(*core::current_connection()).alarm_stopped == 0) return 1;
   if (!wait_history_stable()) return -1;
   *count = cnc_count();
   return core::check_link_exit(0);
@@ -151,12 +153,12 @@ int16_t read_history(uint16_t first, uint16_t last, uint16_t length, uint8_t* ou
   if (length <= head_size) return 2;
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
   core::connection* c = core::current_connection();
-  if (c->histories.alarm_stopped == 0) return 1;
+  if (histories_of(*c).alarm_stopped == 0) return 1;
   if (!wait_history_stable()) return -1;
   const kind_scope scope(kind);
   const uint16_t count = cnc_count();
   if (count == 0) return 3;
-  c->histories.alarm_count = count;
+  histories_of(*c).alarm_count = count;
   if (first < 1 || first > last || first > count) return 3;
   const uint32_t size = kind == 1 ? sizeof(kv_almhis) : sizeof(kv_almhis3);
   const uint32_t text_max = kind == 1 ? KV_ALMHIS_TEXT : KV_ALMHIS3_TEXT;
@@ -167,8 +169,8 @@ int16_t read_history(uint16_t first, uint16_t last, uint16_t length, uint8_t* ou
   for (; n <= last; ++n)
     if (!read_entry(static_cast<uint16_t>(n), out + head_size + size * (n - first), text_max))
       break;
-  put<uint16_t>(out, 0, first);
-  put<uint16_t>(out, 4, static_cast<uint16_t>(n - 1));
+  core::put_field<uint16_t>(out, 0, first);
+  core::put_field<uint16_t>(out, 4, static_cast<uint16_t>(n - 1));
   return core::check_link_exit(0);
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/connection.h"
+
 namespace kelvo::state {
 
 struct alarm_state {
@@ -10,5 +12,13 @@ struct alarm_state {
   // size and the longest text of the alarm records.
   uint8_t record_format;
 };
+
+// This state of connection c.
+inline alarm_state& alarms_of(core::connection& c) {
+  return core::family_state<alarm_state>(c.alarms);
+}
+inline const alarm_state& alarms_of(const core::connection& c) {
+  return core::family_state<alarm_state>(c.alarms);
+}
 
 }  // namespace kelvo::state

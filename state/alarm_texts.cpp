@@ -10,7 +10,8 @@
 #include "core/current.h"
 #include "core/directory.h"
 #include "core/memory.h"
-#include "state/table_reads.h"
+#include "state/alarm_state.h"
+#include "state/common.h"
 
 namespace kelvo::state {
 namespace {
@@ -147,7 +148,7 @@ text_result indexed_text(uint16_t n, uint8_t* out, uint32_t max) {
   } else {
     table = 366, index = n - 5800u;
   }
-  const table_directory_entry e = direct_entry(table);
+  const table_directory_entry e = core::table_entry(table);
   uint16_t offset;
   if (!table_word(e, 2 * index, offset)) return {0, 0};
   const uint32_t text = skip_blank(e.space, segment_address(indexed_segment, offset));
@@ -155,9 +156,9 @@ text_result indexed_text(uint16_t n, uint8_t* out, uint32_t max) {
 }
 
 text_result phrase_text(uint16_t n, uint8_t* out, uint32_t max) {
-  const int32_t k = find_number(direct_entry(72), n);
+  const int32_t k = find_number(core::table_entry(72), n);
   if (k < 0) return {0, 0};
-  const table_directory_entry phrases = direct_entry(73);
+  const table_directory_entry phrases = core::table_entry(73);
   uint32_t list = phrase_list_address(phrases, static_cast<uint32_t>(k));
   if (n < 900) list += 2;  // the first word belongs to the list only for 900 to 999
   return {0, static_cast<uint16_t>(
@@ -172,8 +173,8 @@ text_result text_740(uint16_t n, uint8_t* out, uint32_t max) {
 }
 
 text_result text_3000(uint8_t* out, uint32_t max) {
-  table_directory_entry e = direct_entry(88);
-  if (core::read_space_byte(e.space, e.address) == text_end) e = direct_entry(71);
+  table_directory_entry e = core::table_entry(88);
+  if (core::read_space_byte(e.space, e.address) == text_end) e = core::table_entry(71);
   const uint32_t text = skip_blank(e.space, e.address);
   return {0, static_cast<uint16_t>(decode_alarm_text(e.space, text, out, max))};
 }
@@ -251,7 +252,7 @@ text_result spindle_text(uint16_t n, uint8_t* out, uint16_t mask, uint32_t max) 
 
 uint32_t alarm_text_max() {
   const core::connection* c = core::current_connection();
-  return c != nullptr && c->alarms.record_format == 2 ? 34 : 32;
+  return c != nullptr && alarms_of(*c).record_format == 2 ? 34 : 32;
 }
 
 text_result read_alarm_text(uint16_t n, uint8_t* out, uint16_t first_word, uint32_t max) {

@@ -11,7 +11,7 @@
 #include "core/parameters.h"
 #include "state/alarm_texts.h"
 #include "state/alarms.h"
-#include "state/table_reads.h"
+#include "state/common.h"
 
 namespace kelvo::state {
 namespace {
@@ -27,7 +27,7 @@ uint16_t word_of(const table_directory_entry& e, uint32_t offset) {
   return core::read_space_word(e.space, e.address + offset);
 }
 uint8_t direct_byte(uint16_t table, uint32_t offset) {
-  return byte_of(direct_entry(table), offset);
+  return byte_of(core::table_entry(table), offset);
 }
 
 // A table is present when the directory reaches it and its size is not 0.
@@ -103,7 +103,7 @@ int16_t type3(uint16_t, alarm_list& list) {
   const uint8_t b = direct_byte(56, 0);
   uint32_t number = b;
   if (b == 0xff) {
-    number = word_of(direct_entry(67), 0);
+    number = word_of(core::table_entry(67), 0);
     if (number < 3000) number += 2500;
   }
   if (number == 0 || number == 100 || number == 0xffff) return 0;
@@ -121,7 +121,7 @@ int16_t type4(uint16_t, alarm_list& list) {
     if (b != 0 && !add(list, b, number)) return 2;
     return 0;
   };
-  const table_directory_entry t57 = direct_entry(57);
+  const table_directory_entry t57 = core::table_entry(57);
   const uint16_t shift = alt_508 ? 8 : alt_514 ? 14 : 0;
   const std::array<std::pair<uint32_t, uint16_t>, 4> t57_bytes = {
       {{0, static_cast<uint16_t>(500 + shift)},
@@ -131,7 +131,7 @@ int16_t type4(uint16_t, alarm_list& list) {
   for (const auto& [offset, number] : t57_bytes) {
     if (const int16_t rc = tested(t57, offset, number); rc != 0) return rc;
   }
-  const table_directory_entry t58 = direct_entry(58);
+  const table_directory_entry t58 = core::table_entry(58);
   const std::array<std::pair<uint32_t, uint16_t>, 4> t58_bytes = {
       {{2, 504}, {3, 505}, {0, 506}, {1, 507}}};
   for (const auto& [offset, number] : t58_bytes) {
@@ -150,7 +150,7 @@ int16_t type4(uint16_t, alarm_list& list) {
   table_directory_entry t327{};
   if (!present(327, t327)) return 0;
   const uint8_t groups = direct_byte(325, 0);
-  const table_directory_entry t326 = direct_entry(326);
+  const table_directory_entry t326 = core::table_entry(326);
   for (uint32_t a = 1; a <= 4; ++a) {
     if (!bit(groups, a - 1)) continue;
     for (uint32_t b = 1; b <= 3; ++b) {
@@ -200,7 +200,7 @@ std::vector<transposed_table> type6_tables() {
 int16_t type6(uint16_t, alarm_list& list) {
   const bool extended = extended_numbering();
   const uint8_t s = direct_byte(60, 0);
-  const table_directory_entry t61 = direct_entry(61);
+  const table_directory_entry t61 = core::table_entry(61);
   if (bit(s, 0) && !extended && !add(list, byte_of(t61, 0), 400)) return 2;
   if (bit(s, 1) && !add(list, byte_of(t61, 1), 401)) return 2;
   if (bit(s, 2) && !add(list, 0, 402)) return 2;
@@ -219,7 +219,7 @@ int16_t type6(uint16_t, alarm_list& list) {
   const uint16_t numbers[8] = {411, 413, 415, 416, 412, 410, 414, 417};
   for (uint32_t c = 0; c < 8; ++c) t62[c].number = numbers[c];
   if (extended) t62[3].number = t62[6].number = 0;  // 416 and 414
-  if (const int16_t rc = append_transposed(list, direct_entry(62), 0, t62); rc != 0) return rc;
+  if (const int16_t rc = append_transposed(list, core::table_entry(62), 0, t62); rc != 0) return rc;
   static const std::vector<transposed_table> tables = type6_tables();
   for (const transposed_table& t : tables) {
     if (!present(t.table, e)) continue;
@@ -231,12 +231,13 @@ int16_t type6(uint16_t, alarm_list& list) {
 int16_t type8(uint16_t, alarm_list& list) {
   kind_numbers t65{};
   t65[5].number = 300;
-  if (const int16_t rc = append_transposed(list, direct_entry(65), 0, t65); rc != 0) return rc;
+  if (const int16_t rc = append_transposed(list, core::table_entry(65), 0, t65); rc != 0) return rc;
   kind_numbers t64 = consecutive(0, 0);
   if (!extended_numbering()) t64[0].number = 350, t64[1].number = 351;
   for (uint32_t c = 3; c < 8; ++c) t64[c].number = static_cast<uint16_t>(357 + c);  // 360 to 364
-  if (const int16_t rc = append_transposed(list, direct_entry(64), 0, t64); rc != 0) return rc;
-  if (const int16_t rc = append_transposed(list, direct_entry(63), 0, consecutive(301, 8)); rc != 0)
+  if (const int16_t rc = append_transposed(list, core::table_entry(64), 0, t64); rc != 0) return rc;
+  if (const int16_t rc = append_transposed(list, core::table_entry(63), 0, consecutive(301, 8));
+      rc != 0)
     return rc;
   static const std::vector<transposed_table> tables = {
       {343, 0, consecutive(309, 1)},
@@ -297,7 +298,7 @@ int16_t type9(uint16_t, alarm_list& list) {
 
 int16_t type10(uint16_t, alarm_list& list) {
   if (!list.fits()) return 2;
-  const uint16_t w = word_of(direct_entry(68), 0);
+  const uint16_t w = word_of(core::table_entry(68), 0);
   if (w != 0 && w != 0xffff) list.append(0, w);
   return 0;
 }

@@ -2,19 +2,19 @@
 // cnc_clralm and cnc_rdspdlalm.
 #include "state/alarms.h"
 
-#include <cstring>
-
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/locks.h"
 #include "core/memory.h"
 #include "core/rings.h"
 #include "kelvo32.h"
+#include "state/alarm_state.h"
 #include "state/alarm_texts.h"
-#include "state/table_reads.h"
+#include "state/common.h"
 
 namespace kelvo::state {
 namespace {
@@ -33,10 +33,10 @@ constexpr uint16_t last_spindle_table = 186;
 class format_scope {
  public:
   explicit format_scope(uint8_t format) : c_(core::current_connection()) {
-    if (c_ != nullptr) c_->alarms.record_format = format;
+    if (c_ != nullptr) alarms_of(*c_).record_format = format;
   }
   ~format_scope() {
-    if (c_ != nullptr) c_->alarms.record_format = 0;
+    if (c_ != nullptr) alarms_of(*c_).record_format = 0;
   }
   format_scope(const format_scope&) = delete;
   format_scope& operator=(const format_scope&) = delete;
@@ -47,7 +47,7 @@ class format_scope {
 
 uint8_t current_format() {
   const core::connection* c = core::current_connection();
-  return c != nullptr ? c->alarms.record_format : 0;
+  return c != nullptr ? alarms_of(*c).record_format : 0;
 }
 
 int16_t read_alarm_info(int16_t message, int16_t type, int16_t length, void* buffer) {
@@ -99,7 +99,8 @@ int16_t read_spindle_alarms(uint16_t handle, uint8_t* out) {
   // Spindles from the fourth on share table 186: no other table is taken for a spindle's.
   auto table_of = [](uint32_t spindle) {
     const uint32_t t = first_spindle_table - 1 + spindle;
-    return direct_entry(static_cast<uint16_t>(t > last_spindle_table ? last_spindle_table : t));
+    return core::table_entry(
+        static_cast<uint16_t>(t > last_spindle_table ? last_spindle_table : t));
   };
   for (uint32_t i = 1; i <= spindles; ++i) {
     if (table_of(i).size == 0) return 6;
@@ -138,9 +139,9 @@ uint32_t alarm_list::record_size() const {
 uint32_t alarm_list::text_max() const { return alarm_text_max(); }
 
 void alarm_list::finish(uint16_t first, uint16_t number, uint16_t text_length) {
-  store16(at_, first);
-  store16(at_ + 2, number);
-  if (texts_) store16(at_ + 4, text_length);
+  core::put_field<uint16_t>(at_, 0, first);
+  core::put_field<uint16_t>(at_, 2, number);
+  if (texts_) core::put_field<uint16_t>(at_, 4, text_length);
   at_ += record_size();
   room_ -= static_cast<int32_t>(record_size());
 }
@@ -158,7 +159,7 @@ void alarm_list::append_4000(uint16_t first, uint16_t number) {
   finish(first, number, length);
 }
 
-void alarm_list::write_end_mark() { store16(at_, 0xffff); }
+void alarm_list::write_end_mark() { core::put_field<uint16_t>(at_, 0, 0xffff); }
 
 }  // namespace kelvo::state
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/directory.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/program_memory.h"
 #include "kelvo32.h"
@@ -43,23 +44,23 @@ int16_t read_dynamic_data(form f, uint16_t handle, int16_t axis, int32_t length,
   if (k > held_axes) return KV_LENGTH;
   uint16_t alarm = 0;
   if (const int16_t rc = read_alarm_word(alarm); rc != 0) return rc;
-  put(record, 4, alarm);
+  core::put_field(record, 4, alarm);
   int32_t running = 0, main = 0;
   if (const int16_t rc = read_program_numbers(running, main); rc != 0) return rc;
   uint32_t at = 0;
   if (f == form::a) {
-    put(record, 6, static_cast<uint16_t>(running));
-    put(record, 8, static_cast<uint16_t>(main));
+    core::put_field(record, 6, static_cast<uint16_t>(running));
+    core::put_field(record, 8, static_cast<uint16_t>(main));
     at = 12;
   } else {
-    put(record, 8, running);
-    put(record, 12, main);
+    core::put_field(record, 8, running);
+    core::put_field(record, 12, main);
     at = 16;
   }
   for (auto read : {read_sequence_number, read_actual_feed, read_actual_speed}) {
     int32_t v = 0;
     if (const int16_t rc = read(v); rc != 0) return rc;
-    put(record, at, v);
+    core::put_field(record, at, v);
     at += 4;
   }
   const uint32_t filled = axis == -1 ? core::get_controlled_axes() : 1u;
@@ -89,7 +90,7 @@ int16_t read_dynamic_b(uint16_t handle, int16_t axis, int16_t length, kv_dynamic
   const int16_t rc = read_dynamic_data(form::b, handle, axis, length, record);
   if (rc != 0) return rc;
   r->axis = axis;
-  if (clear_upper) put<uint16_t>(record, 6, 0);
+  if (clear_upper) core::put_field<uint16_t>(record, 6, 0);
   return 0;
 }
 
@@ -107,20 +108,20 @@ int16_t read_dynamic3(uint16_t handle, int16_t axis, int16_t length, kv_dynamic2
     return rc;
   r->reserved = 0;
   r->axis = axis;
-  r->alarm = get<int16_t>(buffer, 4);
+  r->alarm = core::get_field<int16_t>(buffer, 4);
   uint32_t at;
   if (o8) {
-    r->running_program = get<int32_t>(buffer, 8);
-    r->main_program = get<int32_t>(buffer, 12);
+    r->running_program = core::get_field<int32_t>(buffer, 8);
+    r->main_program = core::get_field<int32_t>(buffer, 12);
     at = 16;
   } else {
-    r->running_program = get<int16_t>(buffer, 6);
-    r->main_program = get<int16_t>(buffer, 8);
+    r->running_program = core::get_field<int16_t>(buffer, 6);
+    r->main_program = core::get_field<int16_t>(buffer, 8);
     at = 12;
   }
-  r->sequence = get<int32_t>(buffer, at);
-  r->feed = get<int32_t>(buffer, at + 4);
-  r->speed = get<int32_t>(buffer, at + 8);
+  r->sequence = core::get_field<int32_t>(buffer, at);
+  r->feed = core::get_field<int32_t>(buffer, at + 4);
+  r->speed = core::get_field<int32_t>(buffer, at + 8);
   at += 12;
   if (axis == -1) {
     const uint32_t k = core::get_max_axes();
@@ -131,10 +132,10 @@ int16_t read_dynamic3(uint16_t handle, int16_t axis, int16_t length, kv_dynamic2
       std::memcpy(lists[list], buffer + at + 4 * k * list, 4 * n);
     halve_distance_values(axis, r->pos.all.distance);
   } else {
-    r->pos.one.absolute = get<int32_t>(buffer, at);
-    r->pos.one.machine = get<int32_t>(buffer, at + 4);
-    r->pos.one.relative = get<int32_t>(buffer, at + 8);
-    r->pos.one.distance = get<int32_t>(buffer, at + 12);
+    r->pos.one.absolute = core::get_field<int32_t>(buffer, at);
+    r->pos.one.machine = core::get_field<int32_t>(buffer, at + 4);
+    r->pos.one.relative = core::get_field<int32_t>(buffer, at + 8);
+    r->pos.one.distance = core::get_field<int32_t>(buffer, at + 12);
     halve_distance_values(axis, &r->pos.one.distance);
   }
   return core::check_link_after(0);
@@ -164,7 +165,7 @@ int16_t read_dynamic3_m(uint16_t handle, int16_t axis, int16_t length, kv_dynami
 
 int16_t read_table_long(uint16_t table, int32_t& value) {
   if (const int16_t rc = core::check_link_entry(); rc != 0) return rc;
-  value = static_cast<int32_t>(table_long(required_table(table), 0));
+  value = static_cast<int32_t>(table_long(core::table_entry(table), 0));
   return core::check_link_exit(0);
 }
 
@@ -188,13 +189,13 @@ int32_t speed_of_table(const core::table_directory_entry& e) {
 
 int16_t read_actual_speed(int32_t& value) {
   if (const int16_t rc = core::check_link_entry(); rc != 0) return rc;
-  value = speed_of_table(required_table(speed_table));
+  value = speed_of_table(core::table_entry(speed_table));
   return core::check_link_exit(0);
 }
 
 int16_t read_block_count(uint32_t& value) {
   if (const int16_t rc = core::check_link_entry(); rc != 0) return rc;
-  const core::table_directory_entry e = required_table(block_table);
+  const core::table_directory_entry e = core::table_entry(block_table);
   if (e.size == 0) return KV_NO_OPTION;
   value = table_long(e, 0);
   return core::check_link_exit(0);

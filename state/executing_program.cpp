@@ -303,17 +303,17 @@ int16_t read_exec_pointer(uint16_t handle, int32_t* program, int32_t* block) {
     if (bit(t153, 2)) {
       answer = 4;
     } else {
-      number = program_width_value(required_table(pointer_number_table_0), 0);
+      number = program_width_value(core::table_entry(pointer_number_table_0), 0);
       position = table_long(t.table_161, 0);
       answer = bit(t153, 1) ? 2 : 3;
     }
   } else if (mode == 1 || mode == 10) {
-    const table_directory_entry modal = required_table(modal_table);
+    const table_directory_entry modal = core::table_entry(modal_table);
     number = program_width_value(modal, 100);
     position = table_long(modal, 252);
     answer = 1;
   } else if (mode == 3 || mode == 6 || mode == 7) {
-    number = program_width_value(required_table(pointer_number_table_3), 0);
+    number = program_width_value(core::table_entry(pointer_number_table_3), 0);
     position = table_long(t.table_155, 0);
     answer = 0;
   } else {
@@ -527,7 +527,7 @@ void resolve_protected(const run_state& r, exec_program_state& s, int32_t progra
   std::optional<int32_t> top, top_called;
   table_directory_entry top_entry{};
   if (bit(r.t378, 7)) {
-    top_entry = required_table(top_level_table);
+    top_entry = core::table_entry(top_level_table);
     top = static_cast<int32_t>(table_long(top_entry, 0));
     top_called = static_cast<int32_t>(table_long(top_entry, 8));
     if (bit(r.t314, 6) && *top_called == program) {
@@ -629,7 +629,7 @@ int16_t read_exec_text(int16_t* length, int16_t* blocks, char* data) {
   int16_t block_count = 0;
   const int popcount = std::popcount(static_cast<unsigned>(s.t152 & 7));
   if (s.source == 10) {
-    const table_directory_entry ring = required_table(text_ring_table);
+    const table_directory_entry ring = core::table_entry(text_ring_table);
     if (!bounded_index(ring, s.text_ring_start) || !bounded_index(ring, s.text_ring_end))
       return KV_DATA;
     bool comment = false;
@@ -641,7 +641,7 @@ int16_t read_exec_text(int16_t* length, int16_t* blocks, char* data) {
       return !comment && !keep_star && c == '*' ? '\n' : c;
     });
   } else if (s.source == 20) {
-    const table_directory_entry ring = required_table(code_ring_table);
+    const table_directory_entry ring = core::table_entry(code_ring_table);
     if (!bounded_index(ring, s.code_ring_start) || !bounded_index(ring, s.code_ring_end))
       return KV_DATA;
     n = copy_ring(ring, s.code_ring_start, s.code_ring_end, data, room,

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/connection.h"
+
 namespace kelvo::state {
 
 struct history_state {
@@ -20,5 +22,13 @@ struct history_state {
   // 1 from this connection's stop of the operator message history until its restart.
   uint8_t message_stop_owner;
 };
+
+// This state of connection c.
+inline history_state& histories_of(core::connection& c) {
+  return core::family_state<history_state>(c.histories);
+}
+inline const history_state& histories_of(const core::connection& c) {
+  return core::family_state<history_state>(c.histories);
+}
 
 }  // namespace kelvo::state

@@ -11,6 +11,7 @@
 #include "core/current.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/locks.h"
 #include "core/memory.h"
@@ -60,10 +61,10 @@ bool unknown(const table_directory_entry& area) {
 // unless the CNC holds none there (0 or 0xffffffff).
 void short_text(char* field, uint32_t value) {
   std::memset(field, 0, 5);
-  if (value != 0 && value != 0xffffffff) std::memcpy(field, &value, 4);
+  if (value != 0 && value != 0xffffffff) core::put_field(field, 0, value);
 }
 void stored_text(char* field, uint32_t value) {
-  std::memcpy(field, &value, 4);
+  core::put_field(field, 0, value);
   field[4] = 0;
 }
 
@@ -113,11 +114,11 @@ int16_t read_system_info(kv_sysinfo* r) {
   if (const int16_t rc = core::check_link_entry(); rc != 0) return rc;
   r->option_flags = core::get_option_flags();
   r->max_axes = core::get_max_axes();
-  put(r->cnc_type, 0, core::get_cnc_type_code());
-  put(r->machine_type, 0, core::get_machine_type_word());
-  put(r->series, 0, core::get_series_code());
-  put(r->version, 0, core::get_version_code());
-  put(r->axes, 0, core::get_axes_text());
+  core::put_field(r->cnc_type, 0, core::get_cnc_type_code());
+  core::put_field(r->machine_type, 0, core::get_machine_type_word());
+  core::put_field(r->series, 0, core::get_series_code());
+  core::put_field(r->version, 0, core::get_version_code());
+  core::put_field(r->axes, 0, core::get_axes_text());
   return core::check_link_exit(0);
 }
 
@@ -157,7 +158,7 @@ void version_form(char* field, const table_directory_entry& e) {
     std::memcpy(field, "    ", 4);
   } else {
     field[0] = field[1] = '0';
-    std::memcpy(field + 2, &word, 2);
+    core::put_field(field, 2, word);
   }
 }
 
@@ -346,7 +347,7 @@ int16_t read_version_word(uint16_t handle, uint32_t* version) {
 }  // namespace
 
 uint8_t read_status_byte(uint32_t n) {
-  const table_directory_entry e = required_table(status_table);
+  const table_directory_entry e = core::table_entry(status_table);
   return core::bus_read_byte(e.space, e.address + n);
 }
 
@@ -375,24 +376,24 @@ int16_t read_system_config(kv_sysconfig* r) {
   if (const int16_t rc = core::check_link_entry(); rc != 0) return rc;
   const core::config_area area = core::locate_config_area();
   if (area.address == core::unknown_area_address) return KV_VERSION;
-  table_bytes(required_table(slot_table), 0, r->slot_codes, KV_MODULE_SLOTS);
+  table_bytes(core::table_entry(slot_table), 0, r->slot_codes, KV_MODULE_SLOTS);
   module_positions(r->slot_codes, r->module_positions,
                    [](uint8_t code) { return static_cast<uint8_t>(core::find_config_slot(code)); });
-  const table_directory_entry ids = required_table(module_id_table);
+  const table_directory_entry ids = core::table_entry(module_id_table);
   module_ids(ids, r->slot_codes, r->first_ids, 0);
   module_ids(ids, r->slot_codes, r->second_ids, 0x40);
-  module_texts(required_table(module_text_table), r->module_positions, r->series, r->version,
+  module_texts(core::table_entry(module_text_table), r->module_positions, r->series, r->version,
                stored_text);
-  table_bytes(required_table(146), 0, r->table146, 2);
-  if (core::get_path_count() > 1) table_bytes(required_table(147), 0, r->table147, 2);
-  table_bytes(required_table(150), 0, r->table150, 8);
-  table_bytes(required_table(143), 0, r->table143, 6);
-  table_bytes(required_table(144), 0, r->table144, 6);
-  table_bytes(required_table(151), 0, r->table151, 7);
-  table_bytes(required_table(148), 0, r->table148, 6);
-  table_bytes(required_table(149), 0, r->table149, 6);
+  table_bytes(core::table_entry(146), 0, r->table146, 2);
+  if (core::get_path_count() > 1) table_bytes(core::table_entry(147), 0, r->table147, 2);
+  table_bytes(core::table_entry(150), 0, r->table150, 8);
+  table_bytes(core::table_entry(143), 0, r->table143, 6);
+  table_bytes(core::table_entry(144), 0, r->table144, 6);
+  table_bytes(core::table_entry(151), 0, r->table151, 7);
+  table_bytes(core::table_entry(148), 0, r->table148, 6);
+  table_bytes(core::table_entry(149), 0, r->table149, 6);
   // Bytes 0 to 32 and 39 to 48 of the module configuration, each widened with its sign.
-  const table_directory_entry config = required_table(module_config_table);
+  const table_directory_entry config = core::table_entry(module_config_table);
   int8_t bytes[43];
   table_bytes(config, 0, bytes, 33);
   table_bytes(config, 39, bytes + 33, 10);

@@ -6,6 +6,7 @@
 
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/locks.h"
 #include "core/memory.h"
@@ -81,7 +82,7 @@ uint32_t program_number_at(const table_directory_entry& e, uint32_t offset) {
 void read_pointer_set(int16_t cls, program_pointer_set& set) {
   set = {{-1, 0}, {{-1, 0}, {-1, 0}, {-1, 0}}, {0, 0}};
   if (cls != 3 && cls != 4) return;
-  const table_directory_entry modal = required_table(modal_table);
+  const table_directory_entry modal = core::table_entry(modal_table);
   const table_directory_entry t152 = entry_of(152);
   const uint32_t stride = core::read_config_word(0x10);
   uint8_t flags = 0;
@@ -199,7 +200,7 @@ int16_t read_restart_info(uint16_t handle, kv_restart_info* r) {
   counts[3] = 0;
   if (core::get_machine_type() == core::two_chars(" M")) {
     uint8_t letters[held_axes];
-    table_bytes(required_table(axis_letter_table), 0, letters, max_axes);
+    table_bytes(core::table_entry(axis_letter_table), 0, letters, max_axes);
     bool b_axis = false;
     for (uint16_t i = 0; i < max_axes; ++i) b_axis = b_axis || letters[i] == 'B';
     if (!b_axis) counts[3] = byte_of(entry_of(restart_count_tables[3]), 0);
@@ -214,15 +215,15 @@ int16_t read_restart_info(uint16_t handle, kv_restart_info* r) {
   r->value = static_cast<int32_t>(long_of(entry_of(restart_value_table), 0));
   for (int i = 0; i < 4; ++i) {
     const table_directory_entry e = entry_of(restart_array_tables[i]);
-    for (uint16_t k = 0; k < counts[i]; ++k) put(out, at + 4u * k, long_of(e, 4u * k));
+    for (uint16_t k = 0; k < counts[i]; ++k) core::put_field(out, at + 4u * k, long_of(e, 4u * k));
     at += 4u * restart_rooms[i];
   }
   const table_directory_entry positions = entry_of(restart_position_table);
   for (uint16_t i = 0; i < max_axes; ++i)
     r->axes[i] = scale_axis_value(static_cast<int32_t>(long_of(positions, 4u * i)), kind_position,
                                   handle, i);
-  const bool second = (table_byte(required_table(second_array_flag_table), 0) & 2) != 0;
-  const table_directory_entry absolute = required_table(absolute_table);
+  const bool second = (table_byte(core::table_entry(second_array_flag_table), 0) & 2) != 0;
+  const table_directory_entry absolute = core::table_entry(absolute_table);
   for (uint16_t i = 0; i < controlled; ++i) {
     r->axes[max_axes + i] =
         second

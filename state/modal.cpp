@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/directory.h"
+#include "core/fields.h"
 #include "core/figures.h"
 #include "core/frame.h"
 #include "core/memory.h"
@@ -85,7 +86,7 @@ struct modal_block {
 };
 
 modal_block modal_block_of(uint16_t block) {
-  modal_block m{required_table(modal_table), 0, block};
+  modal_block m{core::table_entry(modal_table), 0, block};
   m.base = m.table.address + uint32_t{block} * core::read_config_word(block_stride_word);
   return m;
 }
@@ -139,7 +140,7 @@ uint8_t f_code_kind(const modal_block& m, uint8_t flag, uint32_t value, bool mil
 }
 
 void put_aux(uint8_t* data, uint32_t value, uint8_t flag, uint8_t extra) {
-  put(data, 0, value);
+  core::put_field(data, 0, value);
   data[4] = flag;
   data[5] = extra;
 }
@@ -533,7 +534,7 @@ int32_t places_for(const command_context& ctx, char letter, uint8_t second) {
 
 void fill_command(const command_context& ctx, kv_command& out, char letter, uint8_t index,
                   uint16_t flags, const uint8_t* aux) {
-  const int32_t value = get<int32_t>(aux, 0);
+  const int32_t value = core::get_field<int32_t>(aux, 0);
   const uint8_t flag = aux[4];
   int32_t places = 0;
   if (bit(flag, 6)) {

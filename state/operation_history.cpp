@@ -9,6 +9,7 @@
 #include "core/current.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "kelvo32.h"
@@ -145,7 +146,7 @@ bool next_entry(cursor& c) {
 // The decoded entry into an 8-byte record.
 void fill_record(const cursor& c, uint8_t* at) {
   const uint16_t w = c.word;
-  put<uint16_t>(at, 0, c.kind);
+  core::put_field<uint16_t>(at, 0, c.kind);
   const uint16_t second = c.word_at(c.wrap(c.word_position, 2));
   const uint16_t third = c.word_at(c.wrap(c.word_position, 4));
   const uint32_t d = uint32_t{third} << 16 | second;
@@ -174,14 +175,14 @@ void fill_record(const cursor& c, uint8_t* at) {
         if ((w & 0x80) != 0) value += 1000;
         if (c.flag) value += 200;
       }
-      put<uint16_t>(at, 6, value);
+      core::put_field<uint16_t>(at, 6, value);
       break;
     }
     case 2:
     case 7:
     case 12:
-      put<uint16_t>(at, 2, second);
-      put<uint16_t>(at, 4, static_cast<uint16_t>(w & 0x3fff));
+      core::put_field<uint16_t>(at, 2, second);
+      core::put_field<uint16_t>(at, 4, static_cast<uint16_t>(w & 0x3fff));
       break;
     case 3:
       at[2] = static_cast<uint8_t>((d / 10000) % 100);
@@ -209,39 +210,39 @@ int16_t build_index(core::connection* conn) {
   uint32_t e = 0;
   uint64_t walked = 0;
   while (e < 0xffff && e / c.step < index_slots && next_entry(c)) {
-    if (e % c.step == 0) conn->histories.operation_positions[e / c.step] = c.current;
+    if (e % c.step == 0) histories_of(*conn).operation_positions[e / c.step] = c.current;
     walked += (c.next + c.size - c.current) % c.size;
     if (walked > c.size) break;
     c.current = c.next;
     ++e;
   }
-  conn->histories.operation_count = static_cast<uint16_t>(e);
+  histories_of(*conn).operation_count = static_cast<uint16_t>(e);
   return 0;
 }
 
 int16_t stop_history(uint16_t handle) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   core::connection* c = core::current_connection();
-  if (c->histories.operation_index_built != 0) return -1;
+  if (histories_of(*c).operation_index_built != 0) return -1;
   if (const int16_t rc = core::send_command(stop_request, 0, 0, 0, true, false); rc != 0) return rc;
   if (const int16_t rc = build_index(c); rc != 0) {
     // The CNC stopped recording for nothing: let it record again.
     core::send_command(start_request, 0, 0, 0, true, false);
     return rc;
   }
-  c->histories.operation_index_built = 1;
-  c->histories.alarm_stopped = 1;
+  histories_of(*c).operation_index_built = 1;
+  histories_of(*c).alarm_stopped = 1;
   return core::check_link_after(0);
 }
 
 int16_t start_history(uint16_t handle) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   core::connection* c = core::current_connection();
-  if (c->histories.operation_index_built == 0) return 1;
+  if (histories_of(*c).operation_index_built == 0) return 1;
   if (const int16_t rc = core::send_command(start_request, 0, 0, 0, true, false); rc != 0)
     return rc;
-  c->histories.operation_index_built = 0;
-  c->histories.alarm_stopped = 0;
+  histories_of(*c).operation_index_built = 0;
+  histories_of(*c).alarm_stopped = 0;
   return core::check_link_after(0);
 }
 
@@ -256,8 +257,8 @@ int16_t clear_history(uint16_t handle, int16_t kind) {
 int16_t read_count(uint16_t handle, uint16_t* count) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   const core::connection* c = core::current_connection();
-  if (c->histories.operation_index_built == 0) return 1;
-  *count = c->histories.operation_count;
+  if (histories_of(*c).operation_index_built == 0) return 1;
+  *count = histories_of(*c).operation_count;
   return core::check_link_after(0);
 }
 
@@ -268,14 +269,14 @@ int16_t read_history(uint16_t handle, uint16_t first, uint16_t last, uint16_t le
   cursor c;
   if (const int16_t rc = locate(c); rc != 0) return rc;
   const core::connection* conn = core::current_connection();
-  const uint16_t count = conn->histories.operation_count;
+  const uint16_t count = histories_of(*conn).operation_count;
   if (first < 1 || first > count || first > last) return 3;
   if (last > count) last = count;
   const uint32_t n = uint32_t{last} - first + 1;
   if (capacity < n) return 2;
   const uint32_t slot = (first - 1u) / c.step;
   if (slot >= index_slots) return 3;
-  c.current = conn->histories.operation_positions[slot] % c.size;
+  c.current = histories_of(*conn).operation_positions[slot] % c.size;
   for (uint32_t skip = (first - 1u) % c.step; skip > 0; --skip) {
     if (!next_entry(c)) return 3;
     c.current = c.next;
@@ -288,8 +289,8 @@ int16_t read_history(uint16_t handle, uint16_t first, uint16_t last, uint16_t le
     fill_record(c, out + head_size + record_size * i);
     c.current = c.next;
   }
-  put<uint16_t>(out, 0, first);
-  put<uint16_t>(out, 4, static_cast<uint16_t>(first + i - 1));
+  core::put_field<uint16_t>(out, 0, first);
+  core::put_field<uint16_t>(out, 4, static_cast<uint16_t>(first + i - 1));
   return core::check_link_after(0);
 }
 

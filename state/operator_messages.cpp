@@ -5,13 +5,14 @@
 
 #include "core/connection.h"
 #include "core/directory.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/param_cache.h"
 #include "core/parameters.h"
 #include "kelvo32.h"
 #include "state/alarm_texts.h"
-#include "state/table_reads.h"
+#include "state/common.h"
 
 namespace kelvo::state {
 namespace {
@@ -41,11 +42,11 @@ constexpr int extra_text_attempts = 8;
 
 bool within_directory(uint16_t table) { return table < core::directory_entry_count(); }
 uint8_t first_byte(uint16_t table) {
-  const table_directory_entry e = direct_entry(table);
+  const table_directory_entry e = core::table_entry(table);
   return core::read_space_byte(e.space, e.address);
 }
 uint16_t table_word(uint16_t table, uint32_t offset) {
-  const table_directory_entry e = direct_entry(table);
+  const table_directory_entry e = core::table_entry(table);
   return core::read_space_word(e.space, e.address + offset);
 }
 
@@ -59,8 +60,8 @@ enum class zero_rule {
 // length.
 void fill_record(uint8_t* at, uint16_t number, uint16_t kind, const table_directory_entry& text,
                  uint32_t offset, uint32_t max, zero_rule rule) {
-  store16(at, number);
-  store16(at + 2, kind);
+  core::put_field<uint16_t>(at, 0, number);
+  core::put_field<uint16_t>(at, 2, kind);
   uint8_t* out = at + 6;
   uint32_t n = decode_message_text(text.space, text.address + offset, out, max);
   if (n < max) {
@@ -68,7 +69,7 @@ void fill_record(uint8_t* at, uint16_t number, uint16_t kind, const table_direct
   } else if (rule == zero_rule::always && n > 0) {
     out[n - 1] = 0;
   }
-  store16(at + 4, static_cast<uint16_t>(n));
+  core::put_field<uint16_t>(at, 4, static_cast<uint16_t>(n));
 }
 
 int16_t read_param_3207(uint8_t& value) {
@@ -77,21 +78,21 @@ int16_t read_param_3207(uint8_t& value) {
 
 int16_t read_single(int16_t kind, int16_t length, uint8_t* out) {
   if (const int16_t link = core::check_link_entry(); link != 0) return link;
-  if (direct_entry(text_table).size == 0) return 6;
+  if (core::table_entry(text_table).size == 0) return 6;
   if (length <= 6) return 2;
   if (kind != 0) return 4;
   if ((first_byte(shown_table) & 1) == 0) {
-    store16(out, not_shown);
+    core::put_field<uint16_t>(out, 0, not_shown);
     return core::check_link_exit(0);
   }
-  store16(out, table_word(single_number_table, 0));
-  store16(out + 2, 0);
-  store16(out + 4, 0);
-  const table_directory_entry text = direct_entry(text_table);
+  core::put_field<uint16_t>(out, 0, table_word(single_number_table, 0));
+  core::put_field<uint16_t>(out, 2, 0);
+  core::put_field<uint16_t>(out, 4, 0);
+  const table_directory_entry text = core::table_entry(text_table);
   uint16_t n = 0;
   const bool fits = read_single_message_text(text.space, text.address, out + 6,
                                              static_cast<uint32_t>(length - 6), n);
-  if (fits) store16(out + 4, n);
+  if (fits) core::put_field<uint16_t>(out, 4, n);
   return core::check_link_exit(fits ? int16_t{0} : int16_t{2});
 }
 
@@ -105,14 +106,15 @@ int16_t read_kinds(uint16_t handle, int16_t kind, int16_t length, uint8_t* out) 
   const int32_t records = kind == -1 ? 4 : 1;
   if (length < static_cast<int32_t>(short_record_size) * records) return 2;
   if (!within_directory(shown_table)) return -7;
-  for (int32_t i = 0; i < records; ++i) store16(out + short_record_size * i, not_shown);
+  for (int32_t i = 0; i < records; ++i)
+    core::put_field<uint16_t>(out, short_record_size * i, not_shown);
   const uint8_t shown = first_byte(shown_table);
   if ((shown & 0x0f) == 0) return check_link_after(0);
   if (!within_directory(kind_number_table) || !within_directory(text_table)) return -7;
   // Each text keeps to its own record, whatever the length says.
   const uint32_t max =
       std::min<uint32_t>(static_cast<uint32_t>(length / records) - 6, kind_text_size);
-  const table_directory_entry text = direct_entry(text_table);
+  const table_directory_entry text = core::table_entry(text_table);
   for (int32_t i = 0; i < records; ++i) {
     const uint32_t k = kind == -1 ? static_cast<uint32_t>(i) : static_cast<uint32_t>(kind);
     if (((shown >> k) & 1) == 0) continue;
@@ -134,7 +136,7 @@ bool extra_available() {
 // The extra message into the record at `at`, decoded until two decodings agree.
 void fill_extra(uint8_t* at) {
   if (first_byte(extra_shown_table) == 0) return;
-  const table_directory_entry text = direct_entry(extra_text_table);
+  const table_directory_entry text = core::table_entry(extra_text_table);
   uint8_t last[extra_text_size] = {};
   uint32_t last_n = decode_message_text(text.space, text.address, last, extra_text_size);
   for (int attempt = 1; attempt < extra_text_attempts; ++attempt) {
@@ -146,9 +148,9 @@ void fill_extra(uint8_t* at) {
     if (same) break;
   }
   if (first_byte(extra_shown_table) == 0) return;
-  store16(at, 0);
-  store16(at + 2, 4);
-  store16(at + 4, static_cast<uint16_t>(last_n + 1));
+  core::put_field<uint16_t>(at, 0, 0);
+  core::put_field<uint16_t>(at, 2, 4);
+  core::put_field<uint16_t>(at, 4, static_cast<uint16_t>(last_n + 1));
   std::memcpy(at + 6, last, last_n);
   at[6 + last_n] = 0;
 }
@@ -171,7 +173,7 @@ int16_t read_records(uint16_t handle, int16_t kind, int16_t* count, uint8_t* out
   const int32_t kinds = four ? 4 : 1;
   const int32_t records = kind == -1 ? kinds + (extra ? 1 : 0) : 1;
   if (*count < records) return 2;
-  for (int32_t i = 0; i < records; ++i) store16(out + record_size * i, not_shown);
+  for (int32_t i = 0; i < records; ++i) core::put_field<uint16_t>(out, record_size * i, not_shown);
 
   if (text_state == 0 && kind != 4) {
     if (!within_directory(shown_table)) return -7;
@@ -181,7 +183,7 @@ int16_t read_records(uint16_t handle, int16_t kind, int16_t* count, uint8_t* out
           !within_directory(four ? kind_number_table : single_number_table))
         return -7;
       if (!four) {
-        fill_record(out, table_word(single_number_table, 0), 0, direct_entry(text_table), 0,
+        fill_record(out, table_word(single_number_table, 0), 0, core::table_entry(text_table), 0,
                     long_text_size, zero_rule::always);
       } else {
         const int32_t listed = kind == -1 ? 4 : 1;
@@ -193,10 +195,10 @@ int16_t read_records(uint16_t handle, int16_t kind, int16_t* count, uint8_t* out
             const auto table = static_cast<uint16_t>(long_text_table + k);
             if (!within_directory(table)) return 6;
             fill_record(out + record_size * i, number, static_cast<uint16_t>(k),
-                        direct_entry(table), 0, long_text_size, zero_rule::always);
+                        core::table_entry(table), 0, long_text_size, zero_rule::always);
           } else {
             fill_record(out + record_size * i, number, static_cast<uint16_t>(k),
-                        direct_entry(text_table), kind_text_size * k, kind_text_size,
+                        core::table_entry(text_table), kind_text_size * k, kind_text_size,
                         zero_rule::always);
           }
         }
@@ -235,30 +237,29 @@ int16_t read_slots(uint16_t handle, int16_t kind, int16_t* count, uint8_t* out) 
   for (int32_t i = 0; i < records; ++i) {
     uint8_t* at = out + record_size * i;
     const auto k = static_cast<uint32_t>(first_kind + i);
-    store16(at, not_shown);
+    core::put_field<uint16_t>(at, 0, not_shown);
     if (k == 4) {
       if (within_directory(extra_shown_table) && (first_byte(extra_shown_table) & 1) != 0)
-        fill_record(at, 0, 4, direct_entry(extra_text_table), 0, extra_text_size,
+        fill_record(at, 0, 4, core::table_entry(extra_text_table), 0, extra_text_size,
                     zero_rule::when_room);
     } else if (text_state != 0) {
       continue;
     } else if (mode == 1) {
       if (k == 0 && within_directory(shown_table) && (shown & 1) != 0)
-        fill_record(at, table_word(single_number_table, 0), 0, direct_entry(text_table), 0,
+        fill_record(at, table_word(single_number_table, 0), 0, core::table_entry(text_table), 0,
                     long_text_size, zero_rule::when_room);
     } else if (((shown >> k) & 1) != 0) {
       const auto table = static_cast<uint16_t>(long_text_table + k);
       if (mode == 2 && within_directory(kind_number_table)) {
         fill_record(at, table_word(kind_number_table, 2 * k), static_cast<uint16_t>(k),
-                    direct_entry(text_table), kind_text_size * k, kind_text_size,
+                    core::table_entry(text_table), kind_text_size * k, kind_text_size,
                     zero_rule::when_room);
       } else if (mode == 3 && within_directory(table)) {
         fill_record(at, table_word(kind_number_table, 2 * k), static_cast<uint16_t>(k),
-                    direct_entry(table), 0, long_text_size, zero_rule::when_room);
+                    core::table_entry(table), 0, long_text_size, zero_rule::when_room);
       }
     }
-    uint16_t number;
-    std::memcpy(&number, at, 2);
+    const auto number = core::get_field<uint16_t>(at, 0);
     if (number != not_shown) ++filled;
   }
   *count = filled;

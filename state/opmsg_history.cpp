@@ -11,6 +11,7 @@
 #include "core/current.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/parameters.h"
@@ -18,6 +19,7 @@
 #include "kelvo32.h"
 #include "state/alarm_texts.h"
 #include "state/common.h"
+#include "state/history_state.h"
 
 namespace kelvo::state {
 namespace {
@@ -82,7 +84,7 @@ struct history_area {
 // The table check of the readers, then the owner check.
 int16_t open_history(history_area& area) {
   if (history_table >= core::directory_entry_count()) return -7;
-  area.table = required_table(history_table);
+  area.table = core::table_entry(history_table);
   if (area.table.size == 0) {
     uint8_t p3112 = 0;
     if (core::read_param_byte(3112, p3112) != 0 || (p3112 & 0x04) != 0) return 6;
@@ -91,7 +93,7 @@ int16_t open_history(history_area& area) {
   const uint16_t entries = table_word(area.table, count_offset);
   area.size = class_of(table_byte(area.table, class_offset));
   area.entries = entries < area.size.max_entries ? entries : area.size.max_entries;
-  if (core::current_connection()->histories.message_stop_owner != 1) return 1;
+  if (histories_of(*core::current_connection()).message_stop_owner != 1) return 1;
   return 0;
 }
 
@@ -123,8 +125,8 @@ int16_t read_entries(uint16_t first, int32_t& count, uint8_t* out) {
     // The entry's seven words at once: the history is stopped, so the CNC leaves them.
     uint16_t head[7];
     table_bytes(area.table, entry, head, sizeof head);
-    put<uint16_t>(at, 0, head[6]);
-    for (uint32_t w = 0; w < 6; ++w) put<uint16_t>(at, 2 + 2 * w, head[w]);
+    core::put_field<uint16_t>(at, 0, head[6]);
+    for (uint32_t w = 0; w < 6; ++w) core::put_field<uint16_t>(at, 2 + 2 * w, head[w]);
     decode_shift_text(area.table.space, area.table.address + entry + 14, at + 14,
                       area.size.text_size);
   }
@@ -149,12 +151,12 @@ int16_t read_history2(uint16_t first, uint16_t last, uint16_t length, uint8_t* o
     return rc;
   // Nothing is written beyond the caller's length.
   if (head2_size + record2_size * static_cast<uint32_t>(n) > length) return 2;
-  put<uint16_t>(out, 0, first);
-  put<uint16_t>(out, 2, static_cast<uint16_t>(first - 1 + n));
+  core::put_field<uint16_t>(out, 0, first);
+  core::put_field<uint16_t>(out, 2, static_cast<uint16_t>(first - 1 + n));
   for (int32_t i = 0; i < n; ++i) {
     const uint8_t* from = work.data() + record_size * static_cast<uint32_t>(i);
     uint8_t* at = out + head2_size + record2_size * static_cast<uint32_t>(i);
-    put<uint16_t>(at, 0, 0);
+    core::put_field<uint16_t>(at, 0, 0);
     std::memcpy(at + 2, from, 14);
     const uint8_t* text = from + 14;
     const size_t text_length = static_cast<size_t>(std::find(text, text + KV_OMHIS_TEXT, 0) - text);
@@ -173,17 +175,17 @@ int16_t stop_history() {
     exchange_stop_flag(c, 0);
     return rc;
   }
-  c->histories.message_stop_owner = 1;
+  histories_of(*c).message_stop_owner = 1;
   return 0;
 }
 
 int16_t start_history() {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   core::connection* c = core::current_connection();
-  if (c->histories.message_stop_owner == 0) return 1;
+  if (histories_of(*c).message_stop_owner == 0) return 1;
   const int16_t rc = core::send_command(start_request, 0, 0, 0, true, false);
   if (rc != 0) return rc;
-  c->histories.message_stop_owner = 0;
+  histories_of(*c).message_stop_owner = 0;
   exchange_stop_flag(c, 0);
   return 0;
 }

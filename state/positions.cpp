@@ -4,12 +4,12 @@
 #include "state/positions.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/locks.h"
 #include "core/memory.h"
@@ -47,7 +47,7 @@ using table_choice = int16_t (*)(table_directory_entry&);
 
 template <uint16_t Number>
 int16_t fixed_table(table_directory_entry& e) {
-  e = required_table(Number);
+  e = core::table_entry(Number);
   return 0;
 }
 // The second form when the directory reaches it, else the first form when it reaches that.
@@ -61,7 +61,7 @@ int16_t second_form(table_directory_entry& e) {
 constexpr table_choice absolute2_choice = second_form<absolute_table2, absolute_table>;
 constexpr table_choice relative2_choice = second_form<relative_table2, relative_table>;
 int16_t skip_position_table(table_directory_entry& e) {
-  e = required_table(skip_table);
+  e = core::table_entry(skip_table);
   return e.size == 0 ? KV_NO_OPTION : 0;
 }
 
@@ -83,7 +83,9 @@ int16_t read_positions(uint16_t handle, int16_t axis, int16_t length, kv_axis_va
       const uint16_t mode = inch_metric_mode();
       for (uint32_t i = 0; i < written / 4; ++i) {
         const int16_t number = axis == -1 ? static_cast<int16_t>(i + 1) : axis;
-        put(r->values, 4 * i, convert_inch_metric(get<int32_t>(r->values, 4 * i), number, mode));
+        core::put_field(
+            r->values, 4 * i,
+            convert_inch_metric(core::get_field<int32_t>(r->values, 4 * i), number, mode));
       }
     }
     scale_axis_values(kind_machine, handle, axis, r->values);
@@ -115,31 +117,33 @@ int16_t read_distance_to_go_m(uint16_t handle, int16_t axis, int16_t length, kv_
   const int16_t rc = read_distance_to_go(handle, axis, length, r);
   if (rc != 0) return rc;
   for (uint32_t i = 0; i < values_of(axis); ++i)
-    put(r->values, 4 * i, get<int32_t>(r->values, 4 * i) % 100000000);
+    core::put_field(r->values, 4 * i, core::get_field<int32_t>(r->values, 4 * i) % 100000000);
   return 0;
 }
 
 // The overlap record: from offset 4 one converted value per axis slot, then one unconverted.
 int16_t read_move_overlap(uint16_t handle, int16_t axis, int16_t length, void* r) {
   if (const int16_t rc = core::check_link_entry(); rc != 0) return rc;
-  if (required_table(overlap_flag_table).size == 0) return KV_NO_OPTION;
+  if (core::table_entry(overlap_flag_table).size == 0) return KV_NO_OPTION;
   if (axis != -1) return KV_ATTRIBUTE;
   const uint32_t slots = core::get_max_axes();
   // The values of the controlled axes, within the slots of each list.
   const uint32_t axes = std::min<uint32_t>(core::get_controlled_axes(), slots);
   if (int64_t{length} - head < 8 * int64_t{slots} || axes > held_axes) return KV_LENGTH;
   const uint16_t mode = inch_metric_mode();
-  const table_directory_entry values = required_table(overlap_table);
+  const table_directory_entry values = core::table_entry(overlap_table);
   for (uint32_t i = 0; i < axes; ++i) {
     const auto v = static_cast<int32_t>(table_long(values, 4 * i));
     const int32_t converted = convert_inch_metric(v, static_cast<int16_t>(i + 1), mode);
-    put(r, head + 4 * i, scale_axis_value(converted, kind_position, handle, uint16_t(i)));
+    core::put_field(r, head + 4 * i,
+                    scale_axis_value(converted, kind_position, handle, uint16_t(i)));
   }
   for (uint32_t i = 0; i < axes; ++i) {
     const auto v = static_cast<int32_t>(table_long(values, 4 * i));
-    put(r, head + 4 * slots + 4 * i, scale_axis_value(v, kind_position, handle, uint16_t(i)));
+    core::put_field(r, head + 4 * slots + 4 * i,
+                    scale_axis_value(v, kind_position, handle, uint16_t(i)));
   }
-  put(r, 2, axis);
+  core::put_field(r, 2, axis);
   return core::check_link_exit(0);
 }
 
@@ -152,8 +156,8 @@ int16_t read_move_overlap_m(uint16_t handle, int16_t axis, kv_move_overlap_m* r)
   const uint32_t axes = std::min<uint32_t>(core::get_controlled_axes(), slots);
   r->axis = axis;
   for (uint32_t i = 0; i < axes; ++i) {
-    r->converted[i] = get<int32_t>(buffer, head + 4 * i);
-    r->unconverted[i] = get<int32_t>(buffer, head + 4 * slots + 4 * i);
+    r->converted[i] = core::get_field<int32_t>(buffer, head + 4 * i);
+    r->unconverted[i] = core::get_field<int32_t>(buffer, head + 4 * slots + 4 * i);
   }
   return 0;
 }
@@ -194,14 +198,15 @@ int16_t read_axis_longs(int16_t axis, int32_t remaining, const table_directory_e
   written = 0;
   if (axis == -1) {
     if (int64_t{remaining} < 4 * int64_t{controlled} || controlled > held_axes) return KV_LENGTH;
-    for (uint32_t i = 0; i < controlled; ++i) put(values, 4 * i, table_long(table, 4 * i));
+    for (uint32_t i = 0; i < controlled; ++i)
+      core::put_field(values, 4 * i, table_long(table, 4 * i));
     written = 4u * controlled;
     return 0;
   }
   if (remaining < 4) return KV_LENGTH;
   if (axis < 1 || axis > controlled) return KV_ATTRIBUTE;
   if (axis > int16_t{held_axes}) return KV_LENGTH;
-  put(values, 0, table_long(table, 4u * static_cast<uint32_t>(axis - 1)));
+  core::put_field(values, 0, table_long(table, 4u * static_cast<uint32_t>(axis - 1)));
   written = 4;
   return 0;
 }
@@ -240,13 +245,14 @@ int32_t scale_axis_value(int32_t value, int16_t kind, uint16_t handle, uint16_t 
 void scale_axis_values(int16_t kind, uint16_t handle, int16_t axis, void* values) {
   if (axis != -1) {
     const auto index = static_cast<uint16_t>(axis - 1);
-    put(values, 0, scale_axis_value(get<int32_t>(values, 0), kind, handle, index));
+    core::put_field(values, 0,
+                    scale_axis_value(core::get_field<int32_t>(values, 0), kind, handle, index));
     return;
   }
   const uint32_t axes = std::min<uint32_t>(core::get_controlled_axes(), held_axes);
   for (uint32_t i = 0; i < axes; ++i) {
-    const int32_t v = get<int32_t>(values, 4 * i);
-    put(values, 4 * i, scale_axis_value(v, kind, handle, static_cast<uint16_t>(i)));
+    const int32_t v = core::get_field<int32_t>(values, 4 * i);
+    core::put_field(values, 4 * i, scale_axis_value(v, kind, handle, static_cast<uint16_t>(i)));
   }
 }
 
@@ -285,7 +291,7 @@ void halve_distance_values(int16_t axis, void* values) {
     if (index >= held_axes) return;
     const uint8_t bits = locs.bytes_1006[index];
     if ((bits & 0x08) != 0 && (bits & 0x01) == 0) continue;  // kept whole
-    put(values, 4 * i, get<int32_t>(values, 4 * i) >> 1);
+    core::put_field(values, 4 * i, core::get_field<int32_t>(values, 4 * i) >> 1);
   }
 }
 

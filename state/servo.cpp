@@ -217,7 +217,7 @@ int16_t read_b_axis(uint16_t handle, kv_baxis* r) {
     table_directory_entry flags{};
     if (const int16_t rc = need(baxis_flag_table, KV_NO_OPTION, flags); rc != 0) return rc;
     const uint8_t f0 = table_byte(flags, 0), f1 = table_byte(flags, 1);
-    const table_directory_entry data = required_table(baxis_table);
+    const table_directory_entry data = core::table_entry(baxis_table);
     kv_baxis_entry& first = r->entries[0];
     if ((f0 & 0x02) != 0 && (f1 & 0x01) != 0) {
       first.valid = 1;

@@ -8,6 +8,7 @@
 #include "core/connection.h"
 #include "core/directory.h"
 #include "core/engines.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/locks.h"
 #include "core/memory.h"
@@ -98,8 +99,8 @@ int16_t read_signals(uint32_t capacity, uint8_t* out, uint16_t& records) {
   for (uint32_t i = 0; i < records; ++i) {
     const uint16_t code_and_bit = words[2 * i];
     uint8_t* at = out + item_size * i;
-    put<uint16_t>(at, 0, static_cast<uint16_t>(i + 1));
-    put<uint16_t>(at, 2, words[2 * i + 1]);
+    core::put_field<uint16_t>(at, 0, static_cast<uint16_t>(i + 1));
+    core::put_field<uint16_t>(at, 2, words[2 * i + 1]);
     at[4] = signal_type_of_code(static_cast<uint8_t>(code_and_bit));
     at[5] = static_cast<uint8_t>(code_and_bit >> 8);
   }
@@ -110,7 +111,7 @@ int16_t read_history(uint16_t handle, uint32_t capacity, uint8_t* buffer, bool c
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   uint16_t records = 0;
   if (const int16_t rc = read_signals(capacity, buffer + 4, records); rc != 0) return rc;
-  if (count) put<uint16_t>(buffer, 2, records);
+  if (count) core::put_field<uint16_t>(buffer, 2, records);
   return core::check_link_after(0);
 }
 
@@ -127,7 +128,7 @@ int16_t read_history3(uint16_t handle, kv_hissgnl3* out) {
     item.number = static_cast<uint16_t>(i + 1);
     if (i < records) {
       const uint8_t* from = work + item_size * i;
-      item.address = get<uint16_t>(from, 2);
+      item.address = core::get_field<uint16_t>(from, 2);
       item.type = from[4];
       item.bit = from[5];
     }
@@ -146,7 +147,7 @@ int16_t write_signals(uint16_t handle, uint16_t n, const uint8_t* records) {
     const uint8_t* from = records + item_size * i;
     uint8_t* at = data + item_size * i;
     std::memcpy(at, from, 4);
-    at[4] = signal_code_of(from[4], get<uint16_t>(from, 2));
+    at[4] = signal_code_of(from[4], core::get_field<uint16_t>(from, 2));
     at[5] = from[5];
   }
   const core::channel_lock lock(core::request_channel);
@@ -167,8 +168,8 @@ int16_t write_history3(uint16_t handle, const kv_hissgnl3* in) {
   for (uint32_t i = 0; i < in->count; ++i) {
     const kv_hissgnl3_item& from = in->signals[i];
     uint8_t* at = records + item_size * i;
-    put<uint16_t>(at, 0, from.number);
-    put<uint16_t>(at, 2, from.address);
+    core::put_field<uint16_t>(at, 0, from.number);
+    core::put_field<uint16_t>(at, 2, from.address);
     at[4] = from.type;
     at[5] = from.bit;
   }
@@ -184,7 +185,7 @@ int16_t write_key(uint16_t handle, int16_t key) {
   const core::param_location_cache& params = core::current_param_locations();
   if ((params.byte_3112 & 0x20) != 0 || param_bit(params.loc_3106, 0x80)) return 9;
   if (key_table >= core::directory_entry_count()) return -6;
-  const table_directory_entry table = required_table(key_table);
+  const table_directory_entry table = core::table_entry(key_table);
   if (table.size == 0) return -6;
   if (table.size < key_ring_address + 4) return -7;
   const uint16_t space = table_word(table, key_ring_space);

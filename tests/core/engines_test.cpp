@@ -14,6 +14,7 @@
 #include "core/locks.h"
 #include "core/memory.h"
 #include "core/rings.h"
+#include "ncdata/macro_state.h"
 #include "sim/cnc_server.h"
 #include "tests/core/attached_fixture.h"
 #include "tests/core/image_fixture.h"
@@ -93,7 +94,8 @@ TEST_P(EngineStatus, SendCommandAnswersTheStatusAndKeepsDetailWords) {
   EXPECT_EQ(core::send_command(code, 1, 3, 2, true, c.detail), c.result);
   EXPECT_EQ(conn->detail_words[0], c.detail_words[0]);
   EXPECT_EQ(conn->detail_words[1], c.detail_words[1]);
-  EXPECT_EQ(conn->macros.value_type, 0) << "nothing beyond the two detail words is written";
+  EXPECT_EQ(ncdata::macros_of(*conn).value_type, 0)
+      << "nothing beyond the two detail words is written";
   EXPECT_TRUE(holds_no_lock());
   EXPECT_EQ(server->received(), 1u);
 }

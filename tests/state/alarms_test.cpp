@@ -6,6 +6,7 @@
 #include "core/connection.h"
 #include "core/directory.h"
 #include "core/handles.h"
+#include "state/alarm_state.h"
 #include "tests/state/alarm_fixture.h"
 
 namespace kelvo::state::test {
@@ -110,7 +111,7 @@ TEST_P(AlarmFormats, SizeRecordsAndTexts) {
   EXPECT_EQ(word_at(buffer, 4), c.text);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer + 6), c.text), long_text.substr(0, c.text));
   EXPECT_EQ(word_at(buffer, c.record), 0xffff);
-  EXPECT_EQ(connection_of(handle)->alarms.record_format, 0);
+  EXPECT_EQ(alarms_of(*connection_of(handle)).record_format, 0);
 
   ASSERT_EQ(call(handle, 1, 2, sizeof buffer, buffer), 0);
   EXPECT_EQ(word_at(buffer, 4), 5);

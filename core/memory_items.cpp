@@ -1,9 +1,8 @@
-#include "core/bus_memory.h"
-
-#include <cstring>
+#include "core/memory_items.h"
 
 #include "core/connection.h"
 #include "core/current.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/handles.h"
 #include "core/memory.h"
@@ -54,11 +53,9 @@ int16_t read_bus_memory_items(int16_t type, uint16_t space, uint32_t address, in
     if (type == bus_byte) {
       out[offset] = read_space_byte(space, at);
     } else if (type == bus_word) {
-      const uint16_t v = read_space_word(space, at);
-      std::memcpy(out + offset, &v, sizeof v);
+      put_field(out, offset, read_space_word(space, at));
     } else {
-      const uint32_t v = read_space_long(space, at);
-      std::memcpy(out + offset, &v, sizeof v);
+      put_field(out, offset, read_space_long(space, at));
     }
   });
 }
@@ -70,13 +67,9 @@ int16_t write_bus_memory_items(int16_t type, uint16_t space, uint32_t address, i
     if (type == bus_byte) {
       write_space_byte(space, at, in[offset]);
     } else if (type == bus_word) {
-      uint16_t v;
-      std::memcpy(&v, in + offset, sizeof v);
-      write_space_word(space, at, v);
+      write_space_word(space, at, get_field<uint16_t>(in, offset));
     } else {
-      uint32_t v;
-      std::memcpy(&v, in + offset, sizeof v);
-      write_space_long(space, at, v);
+      write_space_long(space, at, get_field<uint32_t>(in, offset));
     }
   });
 }
@@ -95,6 +88,6 @@ int16_t write_bus_memory(uint16_t handle, int16_t type, uint16_t space, uint32_t
 
 }  // namespace kelvo::core
 
-#define KELVO_EXPORTS_HERE_bus_memory KELVO_PP_PROBE
+#define KELVO_EXPORTS_HERE_memory_items KELVO_PP_PROBE
 #include "core/call_exports.h"
 #include "core/calls.def"

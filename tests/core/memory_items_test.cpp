@@ -1,5 +1,5 @@
 // cnc_rdfbusmem and cnc_wrfbusmem through the frame, on a handle of a simulated mill.
-#include "core/bus_memory.h"
+#include "core/memory_items.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Diagnosis data: single and range reads through the diagnosis locator, and the information and
 // number calls that walk the diagnosis index tables of the machine's variant.
-#include "ncdata/diagnosis.h"
+#include "ncdata/diag_data.h"
 
 #include <algorithm>
 #include <span>
@@ -214,6 +214,6 @@ int16_t read_diag_record(uint16_t handle, int16_t number, int16_t axis, int16_t 
 using kelvo::core::counted;
 using kelvo::core::frame;
 
-#define KELVO_EXPORTS_HERE_diagnosis KELVO_PP_PROBE
+#define KELVO_EXPORTS_HERE_diag_data KELVO_PP_PROBE
 #include "core/call_exports.h"
 #include "ncdata/calls.def"

@@ -1,0 +1,20 @@
+# The core includes no header of a family folder: the include graph runs from the families down to
+# the core, never up. Run with -DROOT=<source dir> -DSTAMP=<file>; fails naming every include that
+# reaches up, else touches the stamp.
+set(families state ncdata programs pmc diagnosis)
+list(JOIN families "|" alternatives)
+file(GLOB core_files ${ROOT}/core/*.h ${ROOT}/core/*.cpp ${ROOT}/core/*.def)
+set(found)
+foreach(path ${core_files})
+  file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${alternatives})/")
+  foreach(line ${lines})
+    file(RELATIVE_PATH name ${ROOT} ${path})
+    string(STRIP "${line}" line)
+    list(APPEND found "${name}: ${line}")
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " report)
+  message(FATAL_ERROR "core includes a family header:\n  ${report}")
+endif()
+file(TOUCH ${STAMP})
