@@ -334,61 +334,8 @@ int16_t positions_call(const char* name, uint16_t handle, int16_t axis, int16_t 
 
 }  // namespace
 
-// The exports of the position tables: below `least` bytes the length answers 2.
-
-static int16_t export_cnc_absolute(const char* call, uint16_t handle, int16_t axis, int16_t length,
-                                   kv_axis_values* values) {
-  return positions_call(call, handle, axis, length, values, 4, st::fixed_table<st::absolute_table>,
-                        st::correction::scale);
-}
-
-static int16_t export_cnc_absolute2(const char* call, uint16_t handle, int16_t axis, int16_t length,
-                                    kv_axis_values* values) {
-  return positions_call(call, handle, axis, length, values, 4, st::absolute2_choice,
-                        st::correction::scale);
-}
-
-static int16_t export_cnc_machine(const char* call, uint16_t handle, int16_t axis, int16_t length,
-                                  kv_axis_values* values) {
-  return positions_call(call, handle, axis, length, values, 4, st::fixed_table<st::machine_table>,
-                        st::correction::machine);
-}
-
-static int16_t export_cnc_relative(const char* call, uint16_t handle, int16_t axis, int16_t length,
-                                   kv_axis_values* values) {
-  return positions_call(call, handle, axis, length, values, 8, st::fixed_table<st::relative_table>,
-                        st::correction::scale);
-}
-
-static int16_t export_cnc_relative2(const char* call, uint16_t handle, int16_t axis, int16_t length,
-                                    kv_axis_values* values) {
-  return positions_call(call, handle, axis, length, values, 4, st::relative2_choice,
-                        st::correction::scale);
-}
-
-static int16_t export_cnc_distance(const char* call, uint16_t handle, int16_t axis, int16_t length,
-                                   kv_axis_values* values) {
-  return positions_call(call, handle, axis, length, values, 4, st::fixed_table<st::distance_table>,
-                        st::correction::scale);
-}
-
-static int16_t export_cnc_skip(const char* call, uint16_t handle, int16_t axis, int16_t length,
-                               kv_axis_values* values) {
-  return positions_call(call, handle, axis, length, values, 4, st::skip_position_table,
-                        st::correction::none);
-}
-
-static int16_t export_cnc_srvdelay(const char* call, uint16_t handle, int16_t axis, int16_t length,
-                                   kv_axis_values* values) {
-  return positions_call(call, handle, axis, length, values, 4,
-                        st::fixed_table<st::servo_delay_table>, st::correction::none);
-}
-
-static int16_t export_cnc_accdecdly(const char* call, uint16_t handle, int16_t axis, int16_t length,
-                                    kv_axis_values* values) {
-  return positions_call(call, handle, axis, length, values, 4,
-                        st::fixed_table<st::accdec_delay_table>, st::correction::none);
-}
+// The position-table exports call positions_call from their rows in state/calls.def (below
+// `least` bytes the length answers 2); the distance-to-go and overlap exports:
 
 static int16_t export_cnc_distance2(const char* call, uint16_t handle, int16_t axis, int16_t length,
                                     kv_axis_values* values) {

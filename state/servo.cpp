@@ -277,26 +277,6 @@ int16_t servo_call(const char* name, uint16_t handle, Record* r, Read read) {
 
 }  // namespace
 
-static int16_t export_cnc_rdloopgain(const char* call, uint16_t handle, kv_axis_longs* data) {
-  return servo_call(call, handle, data, st::read_loop_gains);
-}
-
-static int16_t export_cnc_rdcurrent(const char* call, uint16_t handle, kv_axis_words* data) {
-  return servo_call(call, handle, data, st::read_servo_currents);
-}
-
-static int16_t export_cnc_rdsrvspeed(const char* call, uint16_t handle, kv_axis_longs* data) {
-  return servo_call(call, handle, data, st::read_servo_speeds);
-}
-
-static int16_t export_cnc_rdopmode(const char* call, uint16_t handle, kv_spindle_modes* data) {
-  return servo_call(call, handle, data, st::read_spindle_modes);
-}
-
-static int16_t export_cnc_rdposerrs(const char* call, uint16_t handle, kv_spindle_longs* data) {
-  return servo_call(call, handle, data, st::read_spindle_position_errors);
-}
-
 static int16_t export_cnc_rdposerrs2(const char* call, uint16_t handle, kv_two_longs* data) {
   return servo_call(call, handle, data, [](kv_two_longs* r) {
     return st::read_longs(st::errors2_table, 2, r->values);
