@@ -49,7 +49,7 @@ file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
 # The simulator program, its shared-memory board, its control channel, its scenario files and
 # its dump belong to the Linux process kelvo-sim.
 list(FILTER SIM_SOURCES EXCLUDE
-     REGEX ".*/sim/(main_.*|shared_simulator|scenario|dump|control_channel)\\.cpp$")
+     REGEX ".*/sim/(main_.*|shared_simulator|scenario|[a-z_]*_scenario|dump|control_channel)\\.cpp$")
 add_library(kelvo_sim STATIC ${SIM_SOURCES})
 target_include_directories(kelvo_sim PUBLIC ${KELVO_SIM_INCLUDE_DIR} ${CMAKE_SOURCE_DIR}/include)
 target_link_libraries(kelvo_sim PUBLIC kelvo_platform)
