@@ -42,10 +42,21 @@ void read_dynamic(const Checker& check, Machine& m, const toml::table& t) {
 }
 
 // How the CNC answers the servo feedback handshake: `status` (0; 1 and 2 refuse the read),
-// `delay_ms` (the answer that much later) or `none = true` (never).
+// `delay_ms` (the answer that much later) or `none = true` (never); and the values it gives,
+// `first` and `second` (table 382: 8 longs each, one an axis from axis 1), on every path.
 void read_servo_feedback(const Checker& check, Machine& m, const toml::table& table) {
   const toml::table* t = &table;
-  check.only(*t, {"status", "delay_ms", "none"});
+  check.only(*t, {"status", "delay_ms", "none", "first", "second"});
+  static constexpr std::pair<const char*, uint32_t> blocks[] = {{"first", 0}, {"second", 32}};
+  for (const auto& [key, offset] : blocks) {
+    const std::vector<int64_t> values = check.up_to(*t, key, 8, 0, UINT32_MAX);
+    if (values.empty()) continue;
+    std::vector<uint8_t> bytes;
+    for (int64_t v : values)
+      for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    for (auto& [p, d] : m.paths)
+      if (has_table(m, p, 382, 64)) d.tables.push_back({382, offset, bytes, 64});
+  }
   FeedbackAnswer& f = m.feedback;
   f.answers = !check.optional_bool(*t, "none").value_or(false);
   f.status = static_cast<uint16_t>(check.optional_integer(*t, "status", 0, 2).value_or(0));

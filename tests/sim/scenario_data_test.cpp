@@ -342,6 +342,24 @@ const ScenarioCase scenario_cases[] = {
        EXPECT_EQ(r.signals[3].address, 2001);
        EXPECT_EQ(r.signals[3].type, 4);
      }},
+    {"ServoFeedbackValues", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[node.servo_feedback]\nfirst = [1520, 1498, 4294967295]\n"
+     "second = [0, 37]\n",
+     [](uint16_t h) {
+       kv_svfeedback r{};
+       ASSERT_EQ(cnc_rdsvfeedback(h, -1, &r), 0);
+       EXPECT_EQ(r.first[0], 1520u);
+       EXPECT_EQ(r.first[1], 1498u);
+       EXPECT_EQ(r.first[2], 4294967295u);
+       EXPECT_EQ(r.first[3], 103u);  // the axes left out keep the preset's values
+       EXPECT_EQ(r.second[0], 0u);
+       EXPECT_EQ(r.second[1], 37u);
+       EXPECT_EQ(r.second[2], 202u);
+       kv_svfeedback second_only{};
+       ASSERT_EQ(cnc_rdsvfeedback(h, 2, &second_only), 0);
+       EXPECT_EQ(second_only.second[1], 37u);
+       EXPECT_EQ(second_only.first[0], 0u);  // type 2 leaves the first block alone
+     }},
     {"ServoFeedbackForbidden", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[node.servo_feedback]\nstatus = 1\n",
      [](uint16_t h) {

@@ -648,6 +648,12 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[node.servo_feedback]\nstatus = 9\n", 4, "status 9 outside 0 to 2"},
     {"[[node]]\nnumber = 0\n[node.servo_feedback]\nnone = true\nstatus = 1\n", 3,
      "a handshake never answered has no status or delay"},
+    {"[[node]]\nnumber = 0\n[node.servo_feedback]\nfirst = [1, -5]\n", 4,
+     "first -5 outside 0 to 4294967295"},
+    {"[[node]]\nnumber = 0\n[node.servo_feedback]\nsecond = [4294967296]\n", 4,
+     "second 4294967296 outside 0 to 4294967295"},
+    {"[[node]]\nnumber = 0\n[node.servo_feedback]\nfirst = [1, 2, 3, 4, 5, 6, 7, 8, 9]\n", 4,
+     "first holds at most 8 values"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
