@@ -5,16 +5,14 @@
 // With repetitions, the "min" statistic is the steadiest figure on a loaded machine:
 //   bench_frame --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/library.h"
+#include "bench/attached_library.h"
 #include "core/trace_log.h"
 #include "kelvo32.h"
 #include "platform/platform.h"
@@ -27,42 +25,23 @@ namespace {
 
 using namespace kelvo;
 
-constexpr uint32_t bench_module_handle = 0x10000000;
-
 // The library attached to the board, a handle open, and the trace file in a folder of its own.
+sim::CncImage frame_cnc() {
+  sim::CncImage cnc = sim::CncImage::mill();
+  sim::ParamBuilder(cnc).add({.number = 9968, .type = 1, .values = {1}}).build();
+  sim::PmcBuilder(cnc).area('R', 0, 100);
+  return cnc;
+}
+
 class Library {
  public:
-  Library() : board_(std::make_shared<sim::SimBoard>()) {
-    board_->set_logging(false);
-    sim::CncImage cnc = sim::CncImage::mill();
-    sim::ParamBuilder(cnc).add({.number = 9968, .type = 1, .values = {1}}).build();
-    sim::PmcBuilder(cnc).area('R', 0, 100);
-    cnc.write_to(board_->node(0));
-    board_->install();
-    std::string folder = (std::filesystem::temp_directory_path() / "kelvo-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) != nullptr) folder_ = folder;
-    platform::set_folder(platform::Folder::CommonAppData, folder_);
-    attached_ = core::process_attach(bench_module_handle) == 1;
-    opened_ = attached_ && cnc_allclibhndl2(0, &handle_) == 0;
-  }
-  ~Library() {
-    if (opened_) cnc_freelibhndl(handle_);
-    core::process_detach();
-    board_->uninstall();
-    platform::reset_folders();
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-  bool ready() const { return opened_ && !core::trace_file_path().empty(); }
-  uint16_t handle() const { return handle_; }
-  sim::SimBoard& sim() { return *board_; }
+  Library() : attached_(frame_cnc()) {}
+  bool ready() const { return attached_.opened() && !core::trace_file_path().empty(); }
+  uint16_t handle() const { return attached_.handle(); }
+  sim::SimBoard& sim() { return attached_.sim(); }
 
  private:
-  std::shared_ptr<sim::SimBoard> board_;
-  std::string folder_;
-  bool attached_ = false;
-  bool opened_ = false;
-  uint16_t handle_ = 0;
+  kelvo::bench::AttachedLibrary attached_;
 };
 
 // Runs `call` (answering 0) at the level given as the benchmark's argument.

@@ -11,15 +11,13 @@
 //   2: a lathe with 32-bit tool numbers, otherwise as 1.
 // "transfers/call" counts the board transfers of one call, "transfers/entry" per tool entry.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/library.h"
+#include "bench/attached_library.h"
 #include "kelvo32.h"
 #include "platform/platform.h"
 #include "sim/cnc_image.h"
@@ -32,74 +30,42 @@ namespace {
 
 using namespace kelvo;
 
-constexpr uint32_t bench_module_handle = 0x10000000;
 constexpr uint16_t max_groups = 0xffff;
 constexpr uint8_t max_tools = 0xff;
 
 enum class form { mill, mill_wide, lathe_wide };
 
-// The library attached to the board and a handle open on a CNC whose tool-life area has the
-// largest header, in the form given.
-class Library {
- public:
-  explicit Library(form f) : board_(std::make_shared<sim::SimBoard>()) {
-    board_->set_logging(false);
-    const bool mill = f != form::lathe_wide;
-    const bool wide = f != form::mill;
-    sim::CncImage cnc = mill ? sim::CncImage::mill() : sim::CncImage::lathe();
-    sim::ParamBuilder(cnc)
-        .add({.number = 9968, .type = 1, .values = {1}})
-        .add({.number = 9985, .type = 1, .values = {mill && wide ? 0x20 : 0}})
-        .build();
-    sim::PmcBuilder(cnc).area('R', 0, 100);
-    sim::PathRef path = cnc.path(1);
-    if (wide) path.config_word(6, 401);  // more than 400 offsets: wide numbers
-    sim::ToolLifeBuilder(
-        cnc, 1,
-        {.mill = mill, .eight_digit = mill && wide, .max_groups = 1, .max_tools = max_tools})
-        .build();
-    path.table_word(84, 0, max_groups).table_word(84, 2, 0);
-    const uint32_t record = mill ? 9 + max_tools * (wide ? 8u : 4u) : 8 + max_tools * 4u;
-    if (wide) {
-      // Mill entries start at +9, lathe numbers at +8: an even record start, or an odd one.
-      const uint32_t at = path.alloc_window(record + 1) + (mill ? 0 : 1);
-      path.window_bytes(at, std::vector<uint8_t>(record, 0xff));
-      path.entry(85, static_cast<uint16_t>(record), cnc.window_space_code,
-                 path.window_offset() + at);
-    } else {
-      path.table_bytes(85, 0, std::vector<uint8_t>(record, 0x55));  // status 1, tool 5461
-    }
-    cnc.write_to(board_->node(0));
-    board_->install();
-    std::string folder = (std::filesystem::temp_directory_path() / "kelvo-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) != nullptr) folder_ = folder;
-    platform::set_folder(platform::Folder::CommonAppData, folder_);
-    attached_ = core::process_attach(bench_module_handle) == 1;
-    opened_ = attached_ && cnc_allclibhndl2(0, &handle_) == 0;
+// A CNC whose tool-life area has the largest header, in the form given.
+sim::CncImage tool_life_cnc(form f) {
+  const bool mill = f != form::lathe_wide;
+  const bool wide = f != form::mill;
+  sim::CncImage cnc = mill ? sim::CncImage::mill() : sim::CncImage::lathe();
+  sim::ParamBuilder(cnc)
+      .add({.number = 9968, .type = 1, .values = {1}})
+      .add({.number = 9985, .type = 1, .values = {mill && wide ? 0x20 : 0}})
+      .build();
+  sim::PmcBuilder(cnc).area('R', 0, 100);
+  sim::PathRef path = cnc.path(1);
+  if (wide) path.config_word(6, 401);  // more than 400 offsets: wide numbers
+  sim::ToolLifeBuilder(
+      cnc, 1, {.mill = mill, .eight_digit = mill && wide, .max_groups = 1, .max_tools = max_tools})
+      .build();
+  path.table_word(84, 0, max_groups).table_word(84, 2, 0);
+  const uint32_t record = mill ? 9 + max_tools * (wide ? 8u : 4u) : 8 + max_tools * 4u;
+  if (wide) {
+    // Mill entries start at +9, lathe numbers at +8: an even record start, or an odd one.
+    const uint32_t at = path.alloc_window(record + 1) + (mill ? 0 : 1);
+    path.window_bytes(at, std::vector<uint8_t>(record, 0xff));
+    path.entry(85, static_cast<uint16_t>(record), cnc.window_space_code, path.window_offset() + at);
+  } else {
+    path.table_bytes(85, 0, std::vector<uint8_t>(record, 0x55));  // status 1, tool 5461
   }
-  ~Library() {
-    if (opened_) cnc_freelibhndl(handle_);
-    core::process_detach();
-    board_->uninstall();
-    platform::reset_folders();
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-  bool ready() const { return opened_; }
-  uint16_t handle() const { return handle_; }
-  sim::SimBoard& sim() { return *board_; }
-
- private:
-  std::shared_ptr<sim::SimBoard> board_;
-  std::string folder_;
-  bool attached_ = false;
-  bool opened_ = false;
-  uint16_t handle_ = 0;
-};
+  return cnc;
+}
 
 void BM_GroupOfAbsentTool(benchmark::State& state) {
-  Library library(static_cast<form>(state.range(0)));
-  if (!library.ready()) {
+  bench::AttachedLibrary library(tool_life_cnc(static_cast<form>(state.range(0))));
+  if (!library.opened()) {
     state.SkipWithError("the library did not attach or open a handle");
     return;
   }

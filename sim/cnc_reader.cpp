@@ -190,11 +190,7 @@ std::optional<ValuePlace> CncPath::find_diag(uint16_t number) const {
   return p;
 }
 
-std::vector<uint16_t> CncPath::param_numbers() const {
-  std::set<uint16_t> tables;
-  for (const NumberArea& a : param_areas) {
-    for (const NumberArea& t : param_tables_of(a.first, path_)) tables.insert(t.table);
-  }
+std::vector<uint16_t> CncPath::numbers_of(const std::set<uint16_t>& tables) const {
   std::vector<uint16_t> out;
   for (uint16_t t : tables) {
     DirectoryEntry e{};
@@ -205,6 +201,14 @@ std::vector<uint16_t> CncPath::param_numbers() const {
   return out;
 }
 
+std::vector<uint16_t> CncPath::param_numbers() const {
+  std::set<uint16_t> tables;
+  for (const NumberArea& a : param_areas) {
+    for (const NumberArea& t : param_tables_of(a.first, path_)) tables.insert(t.table);
+  }
+  return numbers_of(tables);
+}
+
 std::vector<uint16_t> CncPath::diag_numbers() const {
   std::set<uint16_t> tables{diag_area_42.table};
   for (const NumberArea& a :
@@ -212,14 +216,7 @@ std::vector<uint16_t> CncPath::diag_numbers() const {
                : std::vector<NumberArea>(std::begin(diag_areas_t), std::end(diag_areas_t))) {
     tables.insert(a.table);
   }
-  std::vector<uint16_t> out;
-  for (uint16_t t : tables) {
-    DirectoryEntry e{};
-    if (entry(t, e) && e.size != 0) list(e, out);
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
+  return numbers_of(tables);
 }
 
 PmcLayout CncPath::pmc() const {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "sim/cnc_layout.h"
@@ -74,6 +75,8 @@ class CncPath {
   uint16_t word(const DirectoryEntry& e, uint32_t at) const;
   bool walk(const DirectoryEntry& e, uint16_t number, uint16_t& attribute, uint16_t& offset) const;
   void list(const DirectoryEntry& e, std::vector<uint16_t>& out) const;
+  // The numbers the index tables of `tables` hold, ascending, each once.
+  std::vector<uint16_t> numbers_of(const std::set<uint16_t>& tables) const;
   bool m_map() const;
 
   const BusMemory& mem_;

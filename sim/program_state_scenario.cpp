@@ -64,20 +64,13 @@ void read_running_program(const Checker& check, Machine& m, const toml::table& t
   check.only(t, {"path", "number", "text", "block"});
   const uint16_t path = check.path_of(m, t);
   const auto number = static_cast<uint32_t>(check.integer(t, "number", 1, 9999));
-  std::optional<std::string> text = check.optional_string(t, "text");
-  if (!text || text->empty()) check.fail(t, "text missing");
-  if (text->front() == '\n') text->erase(0, 1);
-  for (char c : *text) {
-    bool known = false;
-    for (char k : default_code_table) known = known || k == c;
-    if (!known) check.fail(t, std::string("the text holds '") + c + "', which has no code");
-  }
-  const uint32_t blocks = static_cast<uint32_t>(std::count(text->begin(), text->end(), '\n'));
+  const std::string text = check.program_text(t);
+  const uint32_t blocks = static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n'));
   const auto block =
       static_cast<uint32_t>(check.optional_integer(t, "block", 0, 0xffff).value_or(0));
   if (blocks < 2 || block + 2 > blocks)
     check.fail(t, "block " + std::to_string(block) + " is not a block of the program");
-  declare_running_program(m, path, number, *text, block);
+  declare_running_program(m, path, number, text, block);
 }
 
 // The code of a G-code group (or the one-shot code) in a modal block.

@@ -65,6 +65,18 @@ std::optional<std::string> Checker::ascii(const toml::table& t, const char* key,
   return text;
 }
 
+std::string Checker::program_text(const toml::table& t) const {
+  std::optional<std::string> text = optional_string(t, "text");
+  if (!text || text->empty()) fail(t, "text missing");
+  if (text->front() == '\n') text->erase(0, 1);
+  for (char c : *text) {
+    if (std::find(default_code_table.begin(), default_code_table.end(), c) ==
+        default_code_table.end())
+      fail(t, std::string("the text holds '") + c + "', which has no code");
+  }
+  return *text;
+}
+
 uint16_t Checker::path_of(Machine& m, const toml::table& t) const {
   const auto p = static_cast<uint16_t>(optional_integer(t, "path", 1, 8).value_or(1));
   if (m.paths.count(p) == 0)
@@ -316,16 +328,7 @@ void read_program(const Checker& check, Machine& m, const toml::table& t) {
   const uint16_t path = check.path_of(m, t);
   ProgramSpec decl;
   decl.number = static_cast<uint32_t>(check.integer(t, "number", 1, 99999999));
-  std::optional<std::string> text = check.optional_string(t, "text");
-  if (!text || text->empty()) check.fail(t, "text missing");
-  // A text that starts with a line break after """ keeps it out of the program.
-  if (text->front() == '\n') text->erase(0, 1);
-  for (char c : *text) {
-    bool known = false;
-    for (char k : default_code_table) known = known || k == c;
-    if (!known) check.fail(t, std::string("the text holds '") + c + "', which has no code");
-  }
-  decl.text = *text;
+  decl.text = check.program_text(t);
   m.path(path).set_program(std::move(decl));
 }
 

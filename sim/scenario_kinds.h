@@ -87,6 +87,9 @@ class Checker {
                              int64_t high) const;
   // `key`, printable ASCII of at most `limit` characters; nullopt when left out.
   std::optional<std::string> ascii(const toml::table& t, const char* key, size_t limit) const;
+  // `text`, a program's text (required): each character one of the CNC's codes; a line break
+  // right after the opening """ is not part of it.
+  std::string program_text(const toml::table& t) const;
   // The entry's `path` (default 1), which the machine must have.
   uint16_t path_of(Machine& m, const toml::table& t) const;
 
