@@ -77,16 +77,14 @@ struct connection {
   program_context* program;  // made by the open's upload step, freed with the connection
   uint32_t path_offset;      // (current path - 1) << 16
   uint16_t port_base;        // second platform family: the board's first I/O port
-  uint16_t upload_path;
-  uint16_t download_path;
-  uint16_t dnc_path;
+  // The transfer flags: nonzero while a DNC, download (verify, MDI) or upload transfer is open;
+  // the upload flag also walks the PC-side upload's phases 1 to 3.
   uint8_t dnc_active;
   uint8_t download_active;
   uint8_t upload_active;
-  uint32_t* shared_slot;  // this node's two u32 flags in the shared block
-  uint8_t node;           // node number given to the open
-  uint8_t upload_mode;    // 0 = text decoded on the PC, 1 = text sent by the CNC
-  uint8_t upload_state;
+  family_storage<8, 2> transfers;  // programs::transfer_state: paths and routes of the transfers
+  uint32_t* shared_slot;           // this node's two u32 flags in the shared block
+  uint8_t node;                    // node number given to the open
 
   // Saved PMC maps: slot 0 for paths 1 to 4, slot p - 4 for loader path p.
   pmc_area saved_pmc_areas[pmc_saved_maps][pmc_area_limit];

@@ -347,6 +347,12 @@ int16_t send_long_value(uint16_t code, bool detail, uint32_t value) {
   });
 }
 
+int16_t request_bytes_filler::operator()(uint16_t code, uint32_t slot, uint32_t& remaining) const {
+  fill_request_12(slot, code, argument1, argument2, argument3, data, n);
+  if (remaining != 0) --remaining;
+  return 0;
+}
+
 // ----- requests built by the caller -----
 
 int16_t post_and_wait(uint16_t code, bool detail) {

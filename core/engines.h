@@ -107,6 +107,18 @@ int16_t send_read_requests(uint16_t code, int32_t first, int32_t last, range_bui
 int16_t send_requests_counted(uint16_t code, uint32_t& remaining, count_builder build,
                               response_handler handle);
 
+// The count builder of send_requests_counted for one request {code, path, n, three words} and
+// n data bytes (slot length 12 + n, the data clipped to the slot buffer), taking one item off
+// `remaining`.
+struct request_bytes_filler {
+  uint16_t argument1 = 0;
+  uint16_t argument2 = 0;
+  uint16_t argument3 = 0;
+  const void* data = nullptr;
+  uint32_t n = 0;
+  int16_t operator()(uint16_t code, uint32_t slot, uint32_t& remaining) const;
+};
+
 // ----- Front ends: link check at entry and exit, the request lock taken and given here; -6
 // when the calling thread already holds it. Run as run_requests (run_requests_detail with the
 // detail flag). -----

@@ -163,7 +163,7 @@ int16_t free_handle(uint16_t handle) {
       if (int16_t link = frame_link_check(); link != 0) {
         log_call_line(format_line("cnc_freelibhndl(%u) %d", h, link));
       } else if (c->upload_active != 0 || c->download_active != 0 || c->dnc_active != 0 ||
-                 c->reserved_channel != 0) {
+                 c->reserved_channel != 0 || transfer_open(*c)) {
         log_call_line(format_line("cnc_freelibhndl(%u) %d", h, 1));
         if (trace_level() >= 4) log_call_line(format_line("cnc_freelibhndl(%u)(Out)", h));
         return 1;

@@ -61,6 +61,11 @@ class handle_table_guard {
 // connection the thread's current one; else -8.
 int16_t check_handle(uint16_t handle);
 
+// Whether a transfer kept in a family's state (beside the transfer flags and the reserved
+// channel) is open on connection c, so that the handle may not be freed. The program family
+// defines it.
+bool transfer_open(const connection& c);
+
 // The steps of a handle open, called in this order. The defaults are the real steps; tests
 // replace entries to make a step fail or raise.
 struct open_steps {

@@ -165,6 +165,13 @@ void give_lock(uint16_t code) {
   if (number != no_lock) give_current_path_lock(number);
 }
 
+int held_count(uint16_t code) {
+  const uint8_t number = lock_index_of_code(code);
+  if (number == no_lock) return 0;
+  const uint8_t* count = counter_of(current_node(), current_path(), number);
+  return count != nullptr ? *count : 0;
+}
+
 uint8_t lock_index_of_code(uint16_t code) {
   const uint8_t key = static_cast<uint8_t>((code & 0xff) | ((code >> 8) << 4));
   return key < code_table.size() ? code_table[key] : no_lock;

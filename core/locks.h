@@ -49,6 +49,11 @@ class code_lock {
   uint16_t code_;
 };
 
+// The calling thread's count on the lock of a channel code on the current path: 0 when it holds
+// none (or the code has no lock). Takes and waits for nothing, so it tells whether this thread
+// holds the lock while another thread or process may be holding it.
+int held_count(uint16_t code);
+
 // The lock number of a channel code: 5 -> 0, 6 -> 1, 7 -> 2, 8 -> 3, 0x104 -> 4, 0x106 -> 5,
 // 0x107 -> 6, 0x200 -> 7, 0x300 -> 8; no_lock for others.
 uint8_t lock_index_of_code(uint16_t code);

@@ -19,6 +19,7 @@ constexpr uint16_t pmc_address_type_count = 13;
 constexpr uint16_t pmc_r_type = 5;
 // The letter of an address type, or 0 when the type has none.
 char pmc_letter_of(uint16_t address_type);
+inline char pmc_letter_of_type(uint16_t address_type) { return pmc_letter_of(address_type); }
 
 // Fields of a PMC window (offsets in the window).
 namespace pmc_header {
@@ -129,6 +130,13 @@ int16_t write_pmc_range(uint16_t handle, uint16_t length, const void* record);
 int16_t access_pmc_read(int16_t address_type, int16_t data_type, uint16_t first, uint16_t last,
                         uint16_t length, void* record);
 int16_t access_pmc_write(uint16_t length, const void* record);
+inline int16_t read_pmc_range_unchecked(int16_t address_type, int16_t data_type, uint16_t first,
+                                        uint16_t last, uint16_t length, void* record) {
+  return access_pmc_read(address_type, data_type, first, last, length, record);
+}
+inline int16_t write_pmc_range_unchecked(uint16_t length, const void* record) {
+  return access_pmc_write(length, record);
+}
 
 // The byte of (letter, number) from the current map, without merging areas or switching paths:
 // 0 and the byte; -1 when no area of the letter holds the number.

@@ -82,6 +82,8 @@ uint32_t ring_header_address(uint16_t code);
 void load_ring_descriptors();
 // The connection's descriptor of a ring.
 const ring_descriptor& descriptor(ring_id ring);
+// A copy of the request ring's descriptor: fillers size their requests by its buffer size.
+inline ring_descriptor get_request_ring() { return descriptor(ring_id::request); }
 
 // ----- Index blocks and slots -----
 

@@ -2200,6 +2200,18 @@ KV_API int16_t KV_CALL cnc_rdcdslctprmm(uint16_t handle, int16_t type, int16_t* 
                                         kv_cutting_conditions_m* record);
 KV_API int16_t KV_CALL cnc_cdautoset(uint16_t handle, int16_t function, int16_t set);
 
+/* ---- NC programs: transfers ----
+ * Download, verify, upload, DNC and the program transfer ring. Program text is single-byte
+ * characters, "%" opening and closing a program and LF ending a block, passed unchanged. */
+
+/* -- Download, verify and the free-slot count -- */
+
+/* -- Upload -- */
+
+/* -- DNC and DNC2 -- */
+
+/* -- The program transfer ring -- */
+
 #ifdef __cplusplus
 }
 #endif

@@ -212,6 +212,12 @@ int16_t write_multi(uint16_t code, int16_t length, const void* records) {
 
 }  // namespace
 
+uint16_t read_cnc_language() {
+  core::table_directory_entry system{};
+  core::locate_system_area(system);
+  return core::read_space_byte(system.space, system.address + language_offset);
+}
+
 void widen_record_axis(void* record) {
   auto* bytes = static_cast<uint8_t*>(record);
   const int16_t axis = static_cast<int8_t>(bytes[2]);

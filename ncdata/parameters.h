@@ -33,6 +33,11 @@ int16_t read_setting_range_records(int16_t* first, int16_t axis, int16_t* last, 
 int16_t write_setting_records(int16_t length, const void* record);
 int16_t write_settings_multi(int16_t length, const void* records);
 
+// The CNC's language code: the byte at offset 3674 of its system area (table 169 or the CNC
+// type's fixed area), zero-extended. The same byte tells the character set of CNC texts.
+inline constexpr uint32_t language_offset = 3674;
+uint16_t read_cnc_language();
+
 // Sign-extends the axis byte of a read record (offset 2) over its type byte.
 void widen_record_axis(void* record);
 

@@ -17,6 +17,7 @@
 #include "core/memory.h"
 #include "core/rings.h"
 #include "kelvo32.h"
+#include "ncdata/parameters.h"
 
 namespace kelvo::ncdata {
 namespace {
@@ -37,7 +38,6 @@ constexpr int16_t item_count = 10;
 constexpr uint32_t max_codes = 50;
 constexpr uint32_t text_limit = 62;
 constexpr uint8_t hex_switch = 57;
-constexpr uint32_t charset_offset = 3674;
 
 // Character of each one-byte CNC code; 0 where the code has no character.
 constexpr char nc_char_table[64] = {
@@ -226,15 +226,13 @@ int16_t read_items(uint16_t handle, int16_t first, int16_t* count, kv_pm_item* i
 }
 
 int16_t read_cnc_names(uint16_t handle, int16_t first, int16_t* count, kv_pm_name* names) {
-  core::table_directory_entry system{};
   bool system_read = false;
   uint8_t charset = 0;
   return read_table(
       handle, cnc_name_table, first, count,
       [&](const core::table_directory_entry& e, uint32_t index, int16_t i, core::sjis_tables& t) {
         if (!system_read) {
-          core::locate_system_area(system);
-          charset = core::read_space_byte(system.space, system.address + charset_offset);
+          charset = static_cast<uint8_t>(read_cnc_language());
           system_read = true;
         }
         uint8_t r[cnc_name_size + 1] = {};

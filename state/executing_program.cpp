@@ -4,6 +4,7 @@
 // updates while it runs; they are read as stable snapshots.
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -245,6 +246,22 @@ int16_t read_program_numbers32(kv_program_numbers_o8* r) {
   return 0;
 }
 
+}  // namespace
+
+int16_t read_program_numbers_long(uint16_t, kv_program_numbers_o8* record) {
+  return read_program_numbers32(record);
+}
+
+void copy_exec_locations(uint8_t (&record)[exec_locations_size]) {
+  const core::table_record_cache& t = core::cached_table_record();
+  static_assert(offsetof(core::table_record_cache, table_315) + sizeof t.table_315 -
+                    offsetof(core::table_record_cache, table_12) ==
+                exec_locations_size);
+  std::memcpy(record, &t.table_12, exec_locations_size);
+}
+
+namespace {
+
 int16_t read_exec_program_name(kv_exec_program_name* r) {
   int32_t running = 0, main = 0;
   const int16_t rc = read_program_numbers(running, main);
@@ -289,6 +306,8 @@ bool block_from_pointer(int16_t mode, int32_t& program, int32_t& block) {
   block = count;
   return true;
 }
+
+}  // namespace
 
 int16_t read_exec_pointer(uint16_t handle, int32_t* program, int32_t* block) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
@@ -335,6 +354,8 @@ int16_t read_exec_pointer(uint16_t handle, int32_t* program, int32_t* block) {
   if (rc == 0) *block = static_cast<int32_t>(count);
   return core::check_link_after(rc);
 }
+
+namespace {
 
 int16_t read_exec_pointers(kv_exec_pointer& current, kv_exec_pointer& next) {
   run_state s{};
@@ -687,6 +708,8 @@ int16_t read_repeat_values(uint16_t handle, int32_t* count, int32_t* second) {
   return core::check_link_after(0);
 }
 
+}  // namespace
+
 int16_t write_exec_pointer(uint16_t handle, int32_t program, int16_t flag, int32_t* value) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   if (core::take_lock(core::request_channel) != 0) return KV_BUSY;
@@ -714,8 +737,6 @@ int16_t write_exec_pointer(uint16_t handle, int32_t program, int16_t flag, int32
   if (result == 0 && flag != 0 && *value == 0) *value = static_cast<int32_t>(kept);
   return core::check_link_after(result);
 }
-
-}  // namespace
 
 void reset_exec_program_cache() {
   core::handle_table_guard guard;

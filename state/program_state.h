@@ -3,6 +3,7 @@
 // the executing-program readers keep between calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kelvo32.h"
@@ -18,6 +19,26 @@ int16_t read_modal_record(uint16_t handle, int16_t item, int16_t block, kv_modal
 
 // The running and main program numbers: 0, or -3 when the CNC's number tables are too short.
 int16_t read_program_numbers(int32_t& running, int32_t& main);
+// The same into {+4 running, +8 main}, as cnc_rdprgnumo8 fills it.
+int16_t read_program_numbers_long(uint16_t handle, kv_program_numbers_o8* record);
+
+// The number and block of the running program's execution pointer: 0; 13 while the CNC is busy
+// or gives no pointer in its state; 12 in a run mode without one. 10000 (100000000) reads as 0.
+int16_t read_exec_pointer(uint16_t handle, int32_t* program, int32_t* block);
+// Sets the execution pointer of `program` (-1: the running one) to *value with request 249, or
+// 233 for -1 and when 249 answers 1; with `flag` set and *value 0, *value becomes the position
+// the CNC set. -1 when the thread holds the request lock; else the CNC's status.
+int16_t write_exec_pointer(uint16_t handle, int32_t program, int16_t flag, int32_t* value);
+// The CNC's own search of a sequence number (request 611) after the option and state checks:
+// the CNC's status, 12 or 13.
+int16_t search_sequence_number(int32_t number);
+
+// The locations of the current path's execution-pointer tables: 23 directory entries {u16 size,
+// u16 space, u32 address} of tables 12, 14, 152, 28, 139, 153, 378, 163, 314, 154, 155, 157, 158,
+// 160, 161, 387, the three places in table 23, and tables 308, 311, 313 and 315, in that order
+// (the second, at offset 8, is table 14).
+inline constexpr size_t exec_locations_size = 184;
+void copy_exec_locations(uint8_t (&record)[exec_locations_size]);
 
 // ----- snapshots -----
 

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "state/common.h"
 #include "state/identity.h"
+#include "state/program_state.h"
 
 namespace kelvo::state {
 namespace {
@@ -175,6 +176,8 @@ int16_t run_one_request(uint16_t code, uint16_t argument1, uint16_t argument2, c
                 : core::run_requests(code, item, item, build);
 }
 
+}  // namespace
+
 int16_t search_sequence_number(int32_t number) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   if (const int16_t rc = core::check_link_entry(); rc != 0) return rc;
@@ -189,6 +192,8 @@ int16_t search_sequence_number(int32_t number) {
   return core::check_link_exit(
       run_one_request(sequence_search_request, 0, 0, &number, sizeof number, false));
 }
+
+namespace {
 
 int16_t restart_sequence_search(int32_t first, int32_t second, int16_t kind, int16_t mode) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
