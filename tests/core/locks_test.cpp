@@ -147,6 +147,24 @@ TEST_F(LocksTest, LockByCodeNeverNests) {
   EXPECT_EQ(take_lock(0x123), -1);  // a code without a lock
 }
 
+TEST_F(LocksTest, HeldCountTellsThisThreadsHoldWithoutTaking) {
+  EXPECT_EQ(held_count(0x107), 0);
+  {
+    Taker other(0, 1, 6);  // another thread holds the download lock: the query does not wait
+    other.wait_taken();
+    EXPECT_EQ(held_count(0x107), 0);
+  }
+  ASSERT_EQ(take_lock(0x107), 0);
+  EXPECT_EQ(held_count(0x107), 1);
+  EXPECT_EQ(held_count(0x106), 0);
+  conn_.current_path = 2;  // the lock belongs to the path it was taken on
+  EXPECT_EQ(held_count(0x107), 0);
+  conn_.current_path = 1;
+  give_lock(0x107);
+  EXPECT_EQ(held_count(0x107), 0);
+  EXPECT_EQ(held_count(0x123), 0);  // a code without a lock
+}
+
 TEST(LockIndexOfCode, MapsTheChannelCodes) {
   const std::vector<std::pair<uint16_t, uint8_t>> cases = {
       {5, 0},           {6, 1},           {7, 2},           {8, 3},     {0x104, 4},

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/connection.h"
@@ -69,6 +70,25 @@ TEST_F(ProgramTest, ProgramNumbers) {
   ASSERT_EQ(cnc_exeprgname(h, &name), 0);
   EXPECT_STREQ(name.name, "O1234");
   EXPECT_EQ(name.number, 1234);
+}
+
+TEST_F(ProgramTest, ExecLocationsAreTheDirectoryEntriesOfThePointerTables) {
+  cnc.path(1).empty_table(14, 4).empty_table(315, 6);
+  open();
+  kv_program_numbers n;
+  ASSERT_EQ(cnc_rdprgnum(h, &n), 0);  // the handle's connection is the thread's current one
+  uint8_t record[exec_locations_size];
+  std::memset(record, 0xaa, sizeof record);
+  copy_exec_locations(record);
+  for (const auto& [offset, table] : {std::pair{0u, 12}, {8u, 14}, {176u, 315}}) {
+    const sim::DirectoryEntry e = sim::table_entry_in(mem(), 1, static_cast<uint16_t>(table));
+    uint16_t size = 0;
+    uint32_t address = 0;
+    std::memcpy(&size, record + offset, 2);
+    std::memcpy(&address, record + offset + 4, 4);
+    EXPECT_EQ(size, e.size) << "table " << table;
+    EXPECT_EQ(address, e.address) << "table " << table;
+  }
 }
 
 TEST_F(ProgramTest, EightDigitNumbers) {
