@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/simulator_program.h"
 #include "core/engines.h"
 #include "core/frame.h"
 #include "core/library.h"
@@ -35,9 +36,12 @@
 namespace {
 
 using namespace kelvo;
+using bench::Application;
+using bench::prefix;
+using bench::SimulatorProgram;
 
 constexpr uint16_t echo_code = 1999;
-constexpr uint32_t module_handle = 0x10000000;
+constexpr uint32_t module_handle = bench::application_module_handle;
 
 sim::Answer echo(const sim::ReceivedRequest& r) { return sim::Answer::ok(r.data); }
 
@@ -63,32 +67,6 @@ bool round_trip(uint16_t h) {
     return result;
   });
   return rc == 0 && std::memcmp(got, sent, sizeof sent) == 0;
-}
-
-// The library attached under an object prefix of its own, with a handle of node 0.
-class Application {
- public:
-  explicit Application(const std::string& prefix) {
-    platform::set_object_prefix(prefix);
-    ok_ = core::process_attach(module_handle) == 1 && cnc_allclibhndl2(0, &handle_) == 0;
-  }
-  ~Application() {
-    if (handle_ != 0) cnc_freelibhndl(handle_);
-    core::process_detach();
-    platform::remove_mapping_name(core::shared_block_name);
-    for (int lock = 0; lock < 16; ++lock)
-      platform::remove_mutex_name("TorvaPxcMutex_0_0_" + std::to_string(lock));
-  }
-  bool ok() const { return ok_; }
-  uint16_t handle() const { return handle_; }
-
- private:
-  bool ok_ = false;
-  uint16_t handle_ = 0;
-};
-
-std::string prefix(const char* what) {
-  return std::string("kelvo-bench-") + std::to_string(::getpid()) + "-" + what + "-";
 }
 
 // A simulator in a forked process, serving the mill on node 0 until it is destroyed.
@@ -191,39 +169,6 @@ void BM_RoundTripSimulatorProcess(benchmark::State& state) {
   platform::set_clock(nullptr);
 }
 BENCHMARK(BM_RoundTripSimulatorProcess)->ArgName("real_clock")->Arg(0)->Arg(1);
-
-// The kelvo-sim program serving the mill on node 0 under an object prefix of its own, for the
-// whole run.
-class SimulatorProgram {
- public:
-  explicit SimulatorProgram(const std::string& object_prefix) {
-    ready_file_ = std::filesystem::temp_directory_path() / (object_prefix + "ready");
-    const std::string env = "KELVO_OBJECT_PREFIX=" + object_prefix;
-    std::vector<std::string> args = {KELVO_SIM_BINARY, "--ready-file", ready_file_.string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    char* envp[] = {const_cast<char*>(env.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp) != 0) pid_ = -1;
-    ::posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; i < 200 && pid_ > 0 && !std::filesystem::exists(ready_file_); ++i)
-      ::usleep(10000);
-  }
-  ~SimulatorProgram() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  bool ready() const { return pid_ > 0 && std::filesystem::exists(ready_file_); }
-
- private:
-  pid_t pid_ = -1;
-  std::filesystem::path ready_file_;
-};
 
 void BM_BusMemory1KThroughKelvoSim(benchmark::State& state) {
   const bool write = state.range(0) != 0;
