@@ -39,6 +39,15 @@ struct TableAccess {
 
 bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// The text without the blanks and LFs at its end.
+std::string trimmed(std::string text) {
+  while (!text.empty() && blank(text.back())) text.pop_back();
+  return text;
+}
+
+// A program text as the CNC stores it: the blank lines before its "%" dropped.
+std::string stored_text(const std::string& text) { return trimmed(text) + "\n%"; }
+
 // The text of a program as a job carries it: from its first character to before its "%".
 std::string body_of(const std::string& stored) {
   size_t i = 0;
@@ -242,24 +251,24 @@ void DownloadCnc::finish(uint16_t path, PathJob& p, std::vector<Posted>& out) {
     else if (programs_[path].count(number) != 0)
       detail = dj::number_taken;
     else
-      detail = store_program(path, number, job.text + "%");
-    if (detail == 0) programs_[path][number] = job.text + "%";
+      detail = store_program(path, number, stored_text(job.text));
+    if (detail == 0) programs_[path][number] = stored_text(job.text);
   } else if (job.code == dj::verify) {
     auto it = programs_[path].find(number);
     if (number == 0 || it == programs_[path].end()) {
       detail = dj::not_registered;
     } else {
-      const std::string stored = body_of(it->second);
-      if (stored != job.text) {
+      const std::string stored = trimmed(body_of(it->second));
+      const std::string text = trimmed(job.text);
+      if (stored != text) {
         detail = dj::mismatch;
-        const auto diff =
-            std::mismatch(stored.begin(), stored.end(), job.text.begin(), job.text.end());
-        block = static_cast<uint16_t>(1 + std::count(job.text.begin(), diff.second, '\n'));
+        const auto diff = std::mismatch(stored.begin(), stored.end(), text.begin(), text.end());
+        block = static_cast<uint16_t>(1 + std::count(text.begin(), diff.second, '\n'));
       }
     }
   } else {
-    detail = store_mdi(path, job.text + "%");
-    if (detail == 0) mdi_[path] = job.text + "%";
+    detail = store_mdi(path, stored_text(job.text));
+    if (detail == 0) mdi_[path] = stored_text(job.text);
   }
   p.open = false;
   job.finished = true;
