@@ -90,25 +90,26 @@ int16_t put_record(const uint8_t* bytes, uint32_t n) {
 }
 
 // The CNC's final answer to the job: taken under the response lock when it is there. Answers of
-// another code met on the way are late answers of an exchange that gave up, and are dropped.
+// another code met on the way are late answers of an exchange that gave up, and are dropped;
+// the bound runs from the start of the wait, so that no stream of them keeps it going.
 int16_t wait_final_answer(uint16_t code) {
-  uint32_t since = platform::tick_ms();
+  const uint32_t since = platform::tick_ms();
   for (;;) {
     uint16_t echoed = 0;
     int16_t status = 0;
+    bool seen_none = true;
     {
       core::channel_lock response(core::response_channel);
       if (!response.held()) return -1;
       const int16_t seen = core::peek_any_response(echoed, &status);
       if (seen == -2) return -2;
       if (seen == 0) {
+        seen_none = false;
         const int16_t taken = core::take_response();
         if (echoed == code) return mapped(taken);
-        since = platform::tick_ms();
-        continue;
       }
     }
-    platform::sleep_ms(poll_ms);
+    if (seen_none) platform::sleep_ms(poll_ms);
     if (platform::tick_ms() - since >= core::engine_config().response_timeout_ms) return 13;
   }
 }
