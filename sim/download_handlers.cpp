@@ -383,7 +383,9 @@ std::shared_ptr<DownloadCnc> install_download_handlers(CncServer& server, BusMem
                                                        const Machine& machine) {
   std::map<uint16_t, std::vector<ProgramSpec>> programs;
   for (const auto& [path, data] : machine.paths) programs[path] = data.programs;
-  return install_download_handlers(server, mem, programs);
+  auto cnc = install_download_handlers(server, mem, programs);
+  cnc->set_options(machine.download);
+  return cnc;
 }
 
 }  // namespace kelvo::sim

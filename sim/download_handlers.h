@@ -34,8 +34,11 @@
 namespace kelvo::sim {
 
 struct DownloadOptions {
-  bool held = false;        // the CNC takes no record (the ring fills)
-  uint32_t take_every = 1;  // slowed: one record on every k-th doorbell (1: all that wait)
+  bool held = false;  // the CNC takes no record (the ring fills)
+  // Slowed: the CNC takes one record on every k-th doorbell of the ring (1: all that wait on
+  // each). The library's puts ring it, so records left after the last put wait for a change
+  // of the options.
+  uint32_t take_every = 1;
   // Answers every job with this status right after its start, and resets the ring.
   std::optional<uint16_t> early_status;
 };
@@ -112,7 +115,7 @@ class DownloadCnc {
 std::shared_ptr<DownloadCnc> install_download_handlers(
     CncServer& server, BusMemory& mem,
     const std::map<uint16_t, std::vector<ProgramSpec>>& programs);
-// The same for a preset machine, with the programs its paths hold.
+// The same for a preset machine, with the programs its paths hold and its options.
 struct Machine;
 std::shared_ptr<DownloadCnc> install_download_handlers(CncServer& server, BusMemory& mem,
                                                        const Machine& machine);
