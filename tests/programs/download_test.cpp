@@ -143,6 +143,20 @@ TEST_F(DownloadTest, StartWithTheRequestLockHeldAnswersMinusSixAndHoldsNothing) 
   EXPECT_TRUE(server->log_of(download_code).empty());
 }
 
+TEST_F(DownloadTest, StartWhileThisThreadHoldsTheDownloadLockAnswersMinusOne) {
+  open();
+  uint16_t other = 0;
+  ASSERT_EQ(cnc_allclibhndl2(0, &other), 0);
+  ASSERT_EQ(cnc_dwnstart(other), 0);  // this thread's transfer on another handle, same path
+  EXPECT_EQ(cnc_dwnstart(h), -1);
+  EXPECT_EQ(cnc_vrfstart(h), -1);
+  EXPECT_EQ(server->log_of(download_code).size(), 1u);
+  EXPECT_FALSE(transfer_open());
+  EXPECT_EQ(cnc_dwnend2(other, nullptr), 5);  // no text, no number
+  EXPECT_EQ(cnc_freelibhndl(other), 0);
+  EXPECT_EQ(cnc_dwnstart(h), 0);
+}
+
 // ----- a whole download -----
 
 struct Coding {
