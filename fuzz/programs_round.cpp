@@ -11,7 +11,36 @@
 namespace kelvo::fuzz {
 
 void programs_round([[maybe_unused]] uint16_t h) {
-  // Download, verify and the free-slot count.
+  // Download, verify and the free-slot count. Every start is followed by an end, which answers 1
+  // when nothing is open.
+  {
+    static const char text[] = "%\nO0123\nG90G00X0Y0\nG01X10.F100\nM30\n%";
+    const auto length = static_cast<int16_t>(sizeof text - 1);
+    auto slots = std::make_unique<kv_free_slots>();
+    KELVO_FUZZ_CALL(cnc_buff, h, slots.get());
+    KELVO_FUZZ_CALL(cnc_dwnstart, h);
+    KELVO_FUZZ_CALL(cnc_download, h, text, 2);
+    KELVO_FUZZ_CALL(cnc_cdownload, h, text + 2, static_cast<int16_t>(length - 2));
+    KELVO_FUZZ_CALL(cnc_buff, h, slots.get());
+    KELVO_FUZZ_CALL(cnc_dwnend, h);
+    KELVO_FUZZ_CALL(cnc_dwnstart, h);
+    KELVO_FUZZ_CALL(cnc_download, h, text, 0);
+    KELVO_FUZZ_CALL(cnc_download, h, text, 257);
+    KELVO_FUZZ_CALL(cnc_dwnend2, h, nullptr);
+    KELVO_FUZZ_CALL(cnc_dwnstart, h);
+    KELVO_FUZZ_CALL(cnc_dwnend2, h, "M30\n%");
+    KELVO_FUZZ_CALL(cnc_vrfstart, h);
+    KELVO_FUZZ_CALL(cnc_verify, h, text, length);
+    KELVO_FUZZ_CALL(cnc_cverify, h, text, 1);
+    KELVO_FUZZ_CALL(cnc_vrfend, h);
+    std::vector<char> big(600, 'G');
+    int32_t big_length = static_cast<int32_t>(big.size());
+    KELVO_FUZZ_CALL(cnc_vrfstart4, h, nullptr);
+    KELVO_FUZZ_CALL(cnc_verify4, h, &big_length, big.data());
+    KELVO_FUZZ_CALL(cnc_vrfend4, h);
+    KELVO_FUZZ_CALL(cnc_vrfstart4, h, "O0123");
+    KELVO_FUZZ_CALL(cnc_vrfend, h);
+  }
 
   // Upload.
 

@@ -2205,6 +2205,38 @@ KV_API int16_t KV_CALL cnc_cdautoset(uint16_t handle, int16_t function, int16_t 
  * characters, "%" opening and closing a program and LF ending a block, passed unchanged. */
 
 /* -- Download, verify and the free-slot count -- */
+/* A download registers the program text sent between cnc_dwnstart and cnc_dwnend (or
+ * cnc_dwnend2) in the CNC; a verify compares the text sent between cnc_vrfstart (or
+ * cnc_vrfstart4) and cnc_vrfend (cnc_vrfend4) with the program the CNC holds. Each data call puts
+ * one record of 1 to 256 bytes (the download ring's slot size) into the ring, unchanged:
+ * cnc_download and cnc_verify wait while the ring is full, cnc_cdownload and cnc_cverify answer
+ * 10 then. An answer the CNC gives early (an error) is answered by every further data call and
+ * by the end call, which always closes the transfer. 13 when the CNC stops taking the text or
+ * does not answer within the time-out. */
+
+/* cnc_buff: the free slots of the download ring. */
+typedef struct kv_free_slots {
+  int16_t reserved[2]; /* +0 not written */
+  int16_t free_slots;  /* +4 */
+} kv_free_slots;       /* 6 bytes */
+
+KV_API int16_t KV_CALL cnc_dwnstart(uint16_t handle);
+KV_API int16_t KV_CALL cnc_download(uint16_t handle, const char* data, int16_t length);
+KV_API int16_t KV_CALL cnc_cdownload(uint16_t handle, const char* data, int16_t length);
+KV_API int16_t KV_CALL cnc_dwnend(uint16_t handle);
+/* The end text may be null (or empty): the record blank LF "%" blank LF "%" then. */
+KV_API int16_t KV_CALL cnc_dwnend2(uint16_t handle, const char* text);
+KV_API int16_t KV_CALL cnc_vrfstart(uint16_t handle);
+KV_API int16_t KV_CALL cnc_verify(uint16_t handle, const char* data, int16_t length);
+KV_API int16_t KV_CALL cnc_cverify(uint16_t handle, const char* data, int16_t length);
+KV_API int16_t KV_CALL cnc_vrfend(uint16_t handle);
+/* The name is not used and may be null. */
+KV_API int16_t KV_CALL cnc_vrfstart4(uint16_t handle, const char* name);
+/* *length bytes in records of at most 256; when the ring fills, *length becomes the bytes
+ * taken. */
+KV_API int16_t KV_CALL cnc_verify4(uint16_t handle, int32_t* length, const char* data);
+KV_API int16_t KV_CALL cnc_vrfend4(uint16_t handle);
+KV_API int16_t KV_CALL cnc_buff(uint16_t handle, kv_free_slots* buf);
 
 /* -- Upload -- */
 

@@ -355,4 +355,25 @@ constexpr uint8_t six_bit_end = 0x3f;
 constexpr uint8_t byte_end = 0xff;
 }  // namespace program_chunk
 
+// ----- Download, verify and MDI-program jobs: the request codes that open them (and with which
+// the CNC answers their end), the CNC's statuses, and the words of program memory it writes
+// when it stores a downloaded program. -----
+namespace download_job {
+constexpr uint16_t download = 1;
+constexpr uint16_t verify = 4;
+constexpr uint16_t mdi_program = 619;
+constexpr uint16_t busy = 1;      // a job is open on the path already
+constexpr uint16_t rejected = 5;  // the text, the number or the memory does not allow the job
+// The detail word of status 5.
+constexpr uint16_t no_number = 1;          // the text has no "O" and number
+constexpr uint16_t number_taken = 2;       // download: the number is registered already
+constexpr uint16_t memory_full = 3;        // no free directory slot or chunks
+constexpr uint16_t bad_character = 4;      // a character outside the code table
+constexpr uint16_t mismatch = 5;           // verify: the texts differ (second word: the block)
+constexpr uint16_t not_registered = 6;     // verify: no such program
+constexpr uint32_t program_chunks = 0x24;  // configuration u32: chunks of table 53's area
+constexpr uint16_t program0_chunks = 8;    // table 164's area
+constexpr uint16_t edit_counter_table = 440;
+}  // namespace download_job
+
 }  // namespace kelvo::sim

@@ -10,6 +10,21 @@
 namespace kelvo::sim {
 namespace {
 
+// Serving passes running on this thread (a post from a handler waits for the pass to take it).
+thread_local int serving_here = 0;
+
+// A response record {code, status, length, bytes}.
+std::vector<uint8_t> response_record(uint16_t code, const Answer& a) {
+  namespace rs = response_header;
+  std::vector<uint8_t> record(rs::data + a.bytes.size());
+  const uint16_t length = a.length.value_or(static_cast<uint16_t>(a.bytes.size()));
+  store16(record.data() + rs::code, code);
+  store16(record.data() + rs::status, a.status);
+  store16(record.data() + rs::data_length, length);
+  if (!a.bytes.empty()) std::memcpy(record.data() + rs::data, a.bytes.data(), a.bytes.size());
+  return record;
+}
+
 uint16_t ring_distance(uint16_t from, uint16_t to, uint16_t slots) {
   return slots == 0 ? 0 : static_cast<uint16_t>((to + slots - from % slots) % slots);
 }
@@ -219,12 +234,32 @@ void CncServer::run_thread() {
   }
 }
 
+void CncServer::post(uint16_t path, uint16_t code, const Answer& answer) {
+  {
+    std::lock_guard lock(mutex_);
+    posted_[path].push_back(response_record(code, answer));
+  }
+  if (serving_here == 0) doorbell();
+}
+
+void CncServer::take_posted(PathRings& rings) {
+  std::lock_guard lock(mutex_);
+  auto it = posted_.find(rings.path);
+  if (it == posted_.end()) return;
+  for (std::vector<uint8_t>& record : it->second)
+    rings.pending.push_back({std::move(record), 0, false, 0});
+  it->second.clear();
+}
+
 void CncServer::serve() {
   std::lock_guard lock(serve_mutex_);
+  ++serving_here;
   for (PathRings& rings : paths_) serve_path(rings);
+  --serving_here;
 }
 
 void CncServer::serve_path(PathRings& rings) {
+  take_posted(rings);
   deliver(rings);
   RingView request(mem_, rings.request);
   RingView response(mem_, rings.response);
@@ -232,8 +267,11 @@ void CncServer::serve_path(PathRings& rings) {
   for (;;) {
     const uint16_t cnc = request.cnc_index();
     const uint16_t pc = request.pc_index();
-    if (cnc == pc || cnc >= slots || pc >= slots) return;
-    if (request_faults().held) return;
+    if (cnc == pc || cnc >= slots || pc >= slots || request_faults().held) {
+      take_posted(rings);  // what a handler posted behind an answer of none
+      deliver(rings);
+      return;
+    }
 
     ReceivedRequest r;
     r.ring_path = rings.path;
@@ -272,15 +310,9 @@ void CncServer::serve_path(PathRings& rings) {
       if (reset.slots != 0) RingView(mem_, reset).set_reset_flag(1);  // a ring the path has
       continue;
     }
-    namespace rs = response_header;
-    std::vector<uint8_t> record(rs::data + a.bytes.size());
-    const uint16_t length = a.length.value_or(static_cast<uint16_t>(a.bytes.size()));
-    store16(record.data() + rs::code, r.code);
-    store16(record.data() + rs::status, a.status);
-    store16(record.data() + rs::data_length, length);
-    if (!a.bytes.empty()) std::memcpy(record.data() + rs::data, a.bytes.data(), a.bytes.size());
-    rings.pending.push_back(
-        {std::move(record), a.after_polls, a.after_ms != 0, platform::tick_ms() + a.after_ms});
+    rings.pending.push_back({response_record(r.code, a), a.after_polls, a.after_ms != 0,
+                             platform::tick_ms() + a.after_ms});
+    take_posted(rings);
     deliver(rings);
   }
 }

@@ -124,6 +124,12 @@ class CncServer {
   void start_thread();
   void stop_thread();
 
+  // A response the CNC sends of its own accord on `path` (not to the request being taken): the
+  // final answer of a job that ended, an early error. It goes into the response ring behind the
+  // responses due; posted from a handler, behind that handler's answer. Only `status` and
+  // `bytes` of the answer are used.
+  void post(uint16_t path, uint16_t code, const Answer& answer);
+
   // Serves what is waiting now (inline mode does this on every doorbell).
   void serve();
   // Milliseconds until the first timed response is due (0: due now); nothing when none waits.
@@ -145,6 +151,7 @@ class CncServer {
 
   void doorbell();
   void serve_path(PathRings& rings);
+  void take_posted(PathRings& rings);
   void deliver(PathRings& rings);
   Answer choose(const ReceivedRequest& request);
   void run_thread();
@@ -161,6 +168,7 @@ class CncServer {
   Handler default_handler_;
   std::vector<ReceivedRequest> log_;
   RequestFaults faults_;
+  std::map<uint16_t, std::deque<std::vector<uint8_t>>> posted_;  // by path: records of post()
 
   std::mutex serve_mutex_;  // one serving pass at a time
 

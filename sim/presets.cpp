@@ -8,6 +8,7 @@
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
 #include "sim/cutting_data.h"
+#include "sim/download_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/history_handlers.h"
@@ -397,6 +398,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_pm_handlers(server, mem);
   install_interference_handlers(server, mem);
+  install_download_handlers(server, mem, machine);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -25,6 +25,7 @@
 
 #include "sim/cnc_image.h"
 #include "sim/cnc_server.h"
+#include "sim/download_handlers.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/history_data.h"
 #include "sim/interference_data.h"
@@ -129,6 +130,7 @@ struct Machine {
   std::map<uint16_t, PathData> paths;  // one for every path of the image
   std::map<uint16_t, Answer> answers;  // canned answers by request code
   FeedbackAnswer feedback;             // how the servo feedback handshake is answered
+  DownloadOptions download;            // how the CNC takes the download ring
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;

@@ -199,24 +199,34 @@ void ProgramBuilder::write_chain(const ProgramSpec& def, const std::vector<uint8
   for (size_t c = 0; c < count; ++c) {
     std::vector<uint8_t> piece(codes.begin() + std::min(codes.size(), c * per),
                                codes.begin() + std::min(codes.size(), (c + 1) * per));
-    if (piece.size() < room) piece.push_back(end_marker());
-    std::vector<uint8_t> data(chunk_size);
-    for (size_t i = 0; i < piece.size(); ++i) {
-      if (byte_coding_) {
-        data[i] = piece[i];
-        continue;
-      }
-      // Code i takes bits 6i to 6i + 5, least significant bit first.
-      const size_t bit = 6 * i;
-      const uint32_t v = uint32_t{piece[i]} << (bit % 8);
-      data[bit / 8] |= static_cast<uint8_t>(v);
-      if (bit % 8 > 2) data[bit / 8 + 1] |= static_cast<uint8_t>(v >> 8);
-    }
-    put16(data, 60, c + 1 < count ? chunks[c + 1] : 0);
-    put16(data, 62, c > 0 ? chunks[c - 1] : 0);
+    const std::vector<uint8_t> data = chunk_bytes(
+        piece, byte_coding_, c + 1 < count ? chunks[c + 1] : 0, c > 0 ? chunks[c - 1] : 0);
     image_->poke_bytes(space, address_of(chunks[c]), data);
   }
   chains_[def.number] = chunks;
+}
+
+std::vector<uint8_t> ProgramBuilder::chunk_bytes(const std::vector<uint8_t>& codes,
+                                                 bool byte_coding, uint16_t next,
+                                                 uint16_t previous) {
+  const size_t room = byte_coding ? 60 : 80;
+  std::vector<uint8_t> piece(codes.begin(), codes.begin() + std::min(codes.size(), room));
+  if (piece.size() < room) piece.push_back(byte_coding ? 0xff : 0x3f);
+  std::vector<uint8_t> data(chunk_size);
+  for (size_t i = 0; i < piece.size(); ++i) {
+    if (byte_coding) {
+      data[i] = piece[i];
+      continue;
+    }
+    // Code i takes bits 6i to 6i + 5, least significant bit first.
+    const size_t bit = 6 * i;
+    const uint32_t v = uint32_t{piece[i]} << (bit % 8);
+    data[bit / 8] |= static_cast<uint8_t>(v);
+    if (bit % 8 > 2) data[bit / 8 + 1] |= static_cast<uint8_t>(v >> 8);
+  }
+  put16(data, 60, next);
+  put16(data, 62, previous);
+  return data;
 }
 
 void ProgramBuilder::write_directory() {

@@ -76,6 +76,11 @@ class ProgramBuilder {
 
   // The codes of a text (see above).
   std::vector<uint8_t> encode(std::string_view text) const;
+  // The 64 bytes of one chunk holding `codes` (at most a chunk's worth; an end marker follows
+  // them when they leave room) with its next and previous chunk numbers: what the CNC writes
+  // when it stores a program itself.
+  static std::vector<uint8_t> chunk_bytes(const std::vector<uint8_t>& codes, bool byte_coding,
+                                          uint16_t next, uint16_t previous);
   uint16_t program0_first() const { return byte_coding_ ? 0xfff0 : 30000; }
 
  private:

@@ -169,6 +169,11 @@ class ExportTest : public ncdata::test::NcdataTest {
     link_check_transfers_ = board_->transfers() - before;
     server->clear_log();
   }
+  void TearDown() override {
+    // A start row leaves its transfer open, holding the download lock: end it.
+    if (c_ != nullptr && c_->download_active != 0) cnc_dwnend(handle);
+    NcdataTest::TearDown();
+  }
   connection* c_ = nullptr;
   uint64_t link_check_transfers_ = 0;
 };

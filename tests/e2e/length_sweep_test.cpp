@@ -53,6 +53,7 @@ struct Row {
   int16_t path = 1;
   std::vector<uint8_t> input;            // a write's record: the buffer's first bytes (cut to it)
   std::function<void(uint16_t)> before;  // run once on the handle before the sweep
+  std::function<void(uint16_t)> finish;  // run once on the handle after the sweep
 
   Row on(sim::Preset p, int16_t on_path = 1) && {
     preset = p;
@@ -69,6 +70,10 @@ struct Row {
   }
   Row after(std::function<void(uint16_t)> f) && {
     before = std::move(f);
+    return std::move(*this);
+  }
+  Row then(std::function<void(uint16_t)> f) && {
+    finish = std::move(f);
     return std::move(*this);
   }
   Row down_to(int32_t n) && {
@@ -96,8 +101,8 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-// A length in bytes: `head` bytes, then `record` bytes; below `shortest` answers 2 (0: a short length
-// has no code of its own).
+// A length in bytes: `head` bytes, then `record` bytes; below `shortest` answers 2 (0: a short
+// length has no code of its own).
 Row in_bytes(std::string name, int32_t head, int32_t record, int32_t shortest, Call call) {
   Row r;
   r.name = std::move(name);
@@ -133,6 +138,9 @@ std::vector<uint8_t> bytes_of(const T& record, size_t n = sizeof(T)) {
 }
 
 void stop_operation_history(uint16_t h) { ASSERT_EQ(cnc_stopophis(h), 0); }
+void start_download(uint16_t h) { ASSERT_EQ(cnc_dwnstart(h), 0); }
+void start_verify(uint16_t h) { ASSERT_EQ(cnc_vrfstart(h), 0); }
+void end_transfer(uint16_t h) { cnc_dwnend(h); }
 void stop_message_history(uint16_t h) { ASSERT_EQ(cnc_stopomhis(h), 0); }
 
 // n location blocks of parameter 1422, exactly n on the heap.
@@ -917,6 +925,27 @@ std::vector<Row> rows() {
           .from(bytes_of(
               kv_interference{.first = 2, .type = 1, .last = 2, .unused = 0, .values = {-1000}},
               12)));
+
+  // ---- programs: one record of 1 to 256 bytes (the download ring's slot size) ----
+#define KELVO_TRANSFER_ROW(call, start)                                    \
+  add(in_bytes(#call, 0, 256, 1,                                           \
+               [](uint16_t h, int32_t n, uint8_t* b) {                     \
+                 return call(h, reinterpret_cast<const char*>(b), i16(n)); \
+               })                                                          \
+          .after(start)                                                    \
+          .then(end_transfer))
+  KELVO_TRANSFER_ROW(cnc_download, start_download);
+  KELVO_TRANSFER_ROW(cnc_cdownload, start_download);
+  KELVO_TRANSFER_ROW(cnc_verify, start_verify);
+  KELVO_TRANSFER_ROW(cnc_cverify, start_verify);
+#undef KELVO_TRANSFER_ROW
+  add(in_bytes("cnc_verify4", 0, 256, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cnc_verify4(h, &length, reinterpret_cast<const char*>(b));
+               })
+          .after(start_verify)
+          .then(end_transfer));
   return t;
 }
 
@@ -969,6 +998,7 @@ TEST_P(LengthSweep, StaysWithinTheLength) {
         std::vector<uint8_t>(guard_bytes, guard))
         << "written past the length";
   }
+  if (row.finish) row.finish(handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, LengthSweep, ::testing::ValuesIn(rows()),

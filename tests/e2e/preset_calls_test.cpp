@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,6 +52,19 @@ int32_t long_at(const Buffer& b, size_t offset) {
   std::memcpy(&v, b.bytes.data() + offset, 4);
   return v;
 }
+
+// The first nonzero result of calls made in order (a transfer's start, data and end).
+int16_t first_failure(std::initializer_list<int16_t> results) {
+  for (const int16_t r : results)
+    if (r != 0) return r;
+  return 0;
+}
+
+// The text of the mill's program O1000 as a verify sends it, and a new program.
+constexpr char drill_text[] = "O1000\nG81X20.Y20.Z-12.R2.F150\nX40.\nX60.\nG80\nM99\n";
+constexpr int16_t drill_length = sizeof drill_text - 1;
+constexpr char new_program[] = "O9001\nG00X0Y0\nM30\n";
+constexpr int16_t new_length = sizeof new_program - 1;
 
 #define ROW(preset, call, ...) \
   CallRow { Preset::preset, #call, [](uint16_t h) -> int16_t __VA_ARGS__ }
@@ -1206,6 +1220,75 @@ std::vector<CallRow> rows() {
             const kv_pm_item item{"TOOL", 1, 600, 1000, 0};
             return cnc_wrpm_item(h, 1, 3, 1, &item);
           }),
+
+      // ---- programs: download, verify and the free-slot count ----
+      ROW(mill, cnc_dwnstart,
+          {
+            return first_failure({cnc_dwnstart(h), cnc_dwnend2(h, "O9002\nM30\n%")});
+          }),
+      ROW(lathe, cnc_download,
+          {
+            return first_failure(
+                {cnc_dwnstart(h), cnc_download(h, new_program, new_length), cnc_dwnend(h)});
+          }),
+      ROW(two_path, cnc_cdownload,
+          {
+            return first_failure(
+                {cnc_dwnstart(h), cnc_cdownload(h, new_program, new_length), cnc_dwnend(h)});
+          }),
+      ROW(loader, cnc_dwnend,
+          {
+            return first_failure(
+                {cnc_dwnstart(h), cnc_download(h, new_program, new_length), cnc_dwnend(h)});
+          }),
+      ROW(punch, cnc_dwnend2,
+          {
+            return first_failure(
+                {cnc_dwnstart(h), cnc_download(h, "O9003\nG00X0\n", 12), cnc_dwnend2(h, "M30\n%")});
+          }),
+      ROW(mill, cnc_vrfstart,
+          {
+            return first_failure(
+                {cnc_vrfstart(h), cnc_verify(h, drill_text, drill_length), cnc_vrfend(h)});
+          }),
+      ROW(mill, cnc_verify,
+          {
+            return first_failure(
+                {cnc_vrfstart(h), cnc_verify(h, drill_text, drill_length), cnc_vrfend(h)});
+          }),
+      ROW(mill, cnc_cverify,
+          {
+            return first_failure(
+                {cnc_vrfstart(h), cnc_cverify(h, drill_text, drill_length), cnc_vrfend(h)});
+          }),
+      ROW(punch, cnc_vrfend,
+          {
+            return first_failure(
+                {cnc_vrfstart(h), cnc_verify(h, drill_text, drill_length), cnc_vrfend(h)});
+          }),
+      ROW(mill, cnc_vrfstart4,
+          {
+            return first_failure({cnc_vrfstart4(h, "O1000"),
+                                  cnc_verify(h, drill_text, drill_length), cnc_vrfend4(h)});
+          }),
+      ROW(mill, cnc_verify4,
+          {
+            int32_t length = drill_length;
+            return first_failure({cnc_vrfstart4(h, nullptr), cnc_verify4(h, &length, drill_text),
+                                  length == drill_length ? int16_t{0} : int16_t{-100},
+                                  cnc_vrfend4(h)});
+          }),
+      ROW(punch, cnc_vrfend4,
+          {
+            return first_failure({cnc_vrfstart4(h, nullptr),
+                                  cnc_verify(h, drill_text, drill_length), cnc_vrfend4(h)});
+          }),
+      ROW(mill, cnc_buff,
+          {
+            kv_free_slots slots{};
+            const int16_t r = cnc_buff(h, &slots);
+            return r != 0 ? r : int16_t(slots.free_slots == 7 ? 0 : -100);
+          }),
   };
 }
 
@@ -1246,10 +1329,11 @@ std::string row_name(const ::testing::TestParamInfo<CallRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, PresetCalls, ::testing::ValuesIn(rows()), row_name);
 
-// The calls of the machine-state and NC-data pages, one "- `name`:" line each.
+// The calls of the machine-state, NC-data and program pages, one "- `name`:" line each.
 std::set<std::string> documented_calls() {
   std::set<std::string> calls;
-  for (const char* page : {"/docs/calls/state.md", "/docs/calls/ncdata.md"}) {
+  for (const char* page :
+       {"/docs/calls/state.md", "/docs/calls/ncdata.md", "/docs/calls/programs.md"}) {
     std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
     EXPECT_TRUE(in) << page;
     std::string line;

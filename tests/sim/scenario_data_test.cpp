@@ -387,6 +387,20 @@ const ScenarioCase scenario_cases[] = {
        EXPECT_EQ(cnc_rdsvfeedback(h, -1, &r), KV_BUSY);  // again: the CNC is as slow each time
      },
      1},
+    {"DownloadAnsweredEarly", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[node.download]\nearly_status = 5\n",
+     [](uint16_t h) {
+       ASSERT_EQ(cnc_dwnstart(h), 0);
+       EXPECT_EQ(cnc_download(h, "O9\nM30\n", 7), 5);
+       EXPECT_EQ(cnc_dwnend(h), 5);
+     }},
+    {"DownloadHeld", sim::Preset::mill, "[[node]]\nnumber = 0\n[node.download]\nheld = true\n",
+     [](uint16_t h) {
+       ASSERT_EQ(cnc_dwnstart(h), 0);
+       for (int i = 0; i < 7; ++i) ASSERT_EQ(cnc_cdownload(h, "G01X1.\n", 7), 0);
+       EXPECT_EQ(cnc_cdownload(h, "G01X1.\n", 7), 10);
+       EXPECT_EQ(cnc_dwnend(h), 13);
+     }},
 };
 
 class ScenarioData : public NcdataTest, public ::testing::WithParamInterface<ScenarioCase> {};

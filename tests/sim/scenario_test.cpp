@@ -654,6 +654,11 @@ const BadCase bad_cases[] = {
      "second 4294967296 outside 0 to 4294967295"},
     {"[[node]]\nnumber = 0\n[node.servo_feedback]\nfirst = [1, 2, 3, 4, 5, 6, 7, 8, 9]\n", 4,
      "first holds at most 8 values"},
+    {"[[node]]\nnumber = 0\n[node.download]\nheld = true\nearly_status = 5\n", 3,
+     "a held CNC gives no early answer"},
+    {"[[node]]\nnumber = 0\n[node.download]\nearly_status = 0\n", 4,
+     "early_status 0 outside 1 to 65535"},
+    {"[[node]]\nnumber = 0\n[node.download]\nslow = 2\n", 4, "unknown key 'slow'"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};

@@ -1,0 +1,391 @@
+#include "sim/download_handlers.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "sim/cnc_layout.h"
+#include "sim/presets.h"
+
+namespace kelvo::sim {
+namespace {
+
+namespace dj = download_job;
+
+// Bytes of a table as its directory entry places them (an entry in the window space code names
+// an absolute window offset).
+struct TableAccess {
+  BusMemory& mem;
+  DirectoryEntry e;
+  uint8_t space() const {
+    return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
+  }
+  uint32_t at(uint32_t offset) const {
+    return (e.space == default_window_space_code ? window_base : 0u) + e.address + offset;
+  }
+  uint16_t word(uint32_t offset) const { return mem.peek16(space(), at(offset)); }
+  uint32_t slot(uint32_t offset, uint32_t width) const {
+    return width == 4 ? mem.peek32(space(), at(offset)) : mem.peek16(space(), at(offset));
+  }
+  void set_slot(uint32_t offset, uint32_t width, uint32_t v) {
+    if (width == 4)
+      mem.poke32(space(), at(offset), v);
+    else
+      mem.poke16(space(), at(offset), static_cast<uint16_t>(v));
+  }
+  void put(uint32_t offset, const std::vector<uint8_t>& bytes) {
+    mem.poke_bytes(space(), at(offset), bytes.data(), bytes.size());
+  }
+};
+
+bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// The text without the blanks and LFs at its end.
+std::string trimmed(std::string text) {
+  while (!text.empty() && blank(text.back())) text.pop_back();
+  return text;
+}
+
+// A program text as the CNC stores it: the blank lines before its "%" dropped.
+std::string stored_text(const std::string& text) { return trimmed(text) + "\n%"; }
+
+// The text of a program as a job carries it: from its first character to before its "%".
+std::string body_of(const std::string& stored) {
+  size_t i = 0;
+  while (i < stored.size() && (blank(stored[i]) || stored[i] == '%')) ++i;
+  const size_t end = stored.find('%', i);
+  return stored.substr(i, end == std::string::npos ? std::string::npos : end - i);
+}
+
+// The number of the text's leading "O" word; 0 when there is none.
+uint32_t number_of(const std::string& text) {
+  if (text.size() < 2 || text[0] != 'O') return 0;
+  uint64_t n = 0;
+  size_t i = 1;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && n <= 99999999; ++i)
+    n = n * 10 + static_cast<uint64_t>(text[i] - '0');
+  return i > 1 && n <= 99999999 ? static_cast<uint32_t>(n) : 0;
+}
+
+// How the path codes its programs: the system information record's coding field.
+bool byte_coded(BusMemory& mem, uint16_t path) {
+  const RingLayout info = ring_layout_in(mem, path, channel::info);
+  if (info.slots == 0) return false;
+  const std::vector<uint8_t> record = RingView(mem, info).record(0);
+  if (record.size() < system_info::program_coding + 4) return false;
+  if ((load16(record.data() + system_info::option_flags) & system_info::option_program_coding) == 0)
+    return false;
+  return load32(record.data() + system_info::program_coding) != 0;
+}
+
+// The codes of a text through the path's code table (table 54); false for a character that is
+// not in it.
+bool encode(BusMemory& mem, uint16_t path, bool bytes, const std::string& text,
+            std::vector<uint8_t>& codes) {
+  const DirectoryEntry e = table_entry_in(mem, path, 54);
+  if (!e.present() || e.size < 64) return false;
+  TableAccess table{mem, e};
+  std::array<char, 64> chars{};
+  for (uint32_t i = 0; i < 64; ++i)
+    chars[i] = static_cast<char>(mem.peek8(table.space(), table.at(i)));
+  CncImage scratch;
+  ProgramBuilder coder(scratch);
+  coder.code_table(chars).byte_coding(bytes);
+  try {
+    codes = coder.encode(text);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+uint32_t config_of(BusMemory& mem, uint16_t path) {
+  return path_window(path) + mem.window32(path_window(path) + window_header::config_block);
+}
+
+}  // namespace
+
+DownloadCnc::DownloadCnc(CncServer& server, BusMemory& mem,
+                         const std::map<uint16_t, std::vector<ProgramSpec>>& programs)
+    : server_(server), mem_(mem) {
+  for (const auto& [path, specs] : programs) {
+    for (const ProgramSpec& spec : specs) {
+      if (spec.number != 0 && spec.codes.empty()) programs_[path][spec.number] = spec.text;
+    }
+    const RingLayout ring = ring_layout_in(mem, path, channel::download);
+    if (ring.slots == 0) continue;
+    paths_[path].ring = ring;
+    const uint16_t p = path;
+    hooks_.push_back(
+        RingView(mem, ring).on_doorbell([this, p](uint8_t, uint32_t, uint32_t) { consume(p); }));
+  }
+}
+
+DownloadCnc::~DownloadCnc() {
+  for (int id : hooks_) mem_.remove_hook(id);
+}
+
+void DownloadCnc::set_options(const DownloadOptions& options) {
+  std::vector<Posted> out;
+  {
+    std::lock_guard lock(mutex_);
+    const bool released = options_.held && !options.held;
+    options_ = options;
+    if (options_.take_every == 0) options_.take_every = 1;
+    if (released) {
+      for (auto& [path, p] : paths_) take_records(path, p, out);
+    }
+  }
+  send(out);
+}
+
+DownloadOptions DownloadCnc::options() const {
+  std::lock_guard lock(mutex_);
+  return options_;
+}
+
+std::optional<DownloadJob> DownloadCnc::last_job(uint16_t path) const {
+  std::lock_guard lock(mutex_);
+  auto it = paths_.find(path);
+  if (it == paths_.end() || !it->second.has_job) return std::nullopt;
+  return it->second.job;
+}
+
+std::string DownloadCnc::program(uint32_t number, uint16_t path) const {
+  std::lock_guard lock(mutex_);
+  auto it = programs_.find(path);
+  if (it == programs_.end()) return {};
+  auto found = it->second.find(number);
+  return found == it->second.end() ? std::string() : found->second;
+}
+
+std::string DownloadCnc::mdi_program(uint16_t path) const {
+  std::lock_guard lock(mutex_);
+  auto it = mdi_.find(path);
+  return it == mdi_.end() ? std::string() : it->second;
+}
+
+Answer DownloadCnc::start(const ReceivedRequest& request) {
+  std::vector<Posted> out;
+  Answer answer = Answer::ok();
+  {
+    std::lock_guard lock(mutex_);
+    auto it = paths_.find(request.ring_path);
+    if (it == paths_.end()) return Answer::fail(dj::rejected);  // the path has no download ring
+    PathJob& p = it->second;
+    if (p.open) return Answer::fail(dj::busy);
+    p.open = true;
+    p.opened = false;
+    p.content = false;
+    p.doorbells = 0;
+    p.job = DownloadJob{};
+    p.job.code = request.code;
+    p.has_job = true;
+    if (options_.early_status) {
+      p.open = false;
+      p.job.finished = true;
+      p.job.status = *options_.early_status;
+      RingView(mem_, p.ring).set_reset_flag(1);
+      out.push_back({request.ring_path, request.code, Answer::fail(*options_.early_status)});
+    }
+  }
+  send(out);  // from the handler: behind the start's answer
+  return answer;
+}
+
+void DownloadCnc::consume(uint16_t path) {
+  std::vector<Posted> out;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = paths_.find(path);
+    if (it == paths_.end()) return;
+    PathJob& p = it->second;
+    if (!p.open || options_.held) return;
+    if (++p.doorbells % options_.take_every != 0) return;
+    take_records(path, p, out);
+  }
+  send(out);
+}
+
+void DownloadCnc::take_records(uint16_t path, PathJob& p, std::vector<Posted>& out) {
+  if (!p.open || options_.held) return;
+  RingView ring(mem_, p.ring);
+  const uint16_t slots = p.ring.slots;
+  uint32_t limit = options_.take_every > 1 ? 1 : slots;
+  while (limit-- > 0 && p.open) {
+    const uint16_t cnc = ring.cnc_index();
+    const uint16_t pc = ring.pc_index();
+    if (cnc == pc || cnc >= slots || pc >= slots || ring.reset_flag() != 0) return;
+    std::vector<uint8_t> record = ring.record(cnc);
+    ring.set_cnc_index(static_cast<uint16_t>((cnc + 1) % slots));
+    const bool closed = feed(p, record);
+    p.job.records.push_back(std::move(record));
+    if (closed) finish(path, p, out);
+  }
+}
+
+bool DownloadCnc::feed(PathJob& p, const std::vector<uint8_t>& record) {
+  for (const uint8_t byte : record) {
+    const char c = static_cast<char>(byte);
+    if (!p.content && c != '%' && blank(c)) continue;
+    if (c == '%') {
+      if (!p.content && !p.opened) {
+        p.opened = true;
+        continue;
+      }
+      return true;
+    }
+    p.content = true;
+    p.job.text.push_back(c);
+  }
+  return false;
+}
+
+void DownloadCnc::finish(uint16_t path, PathJob& p, std::vector<Posted>& out) {
+  DownloadJob& job = p.job;
+  uint16_t detail = 0;
+  uint16_t block = 0;
+  const uint32_t number = number_of(job.text);
+  if (job.code == dj::download) {
+    if (number == 0)
+      detail = dj::no_number;
+    else if (programs_[path].count(number) != 0)
+      detail = dj::number_taken;
+    else
+      detail = store_program(path, number, stored_text(job.text));
+    if (detail == 0) programs_[path][number] = stored_text(job.text);
+  } else if (job.code == dj::verify) {
+    auto it = programs_[path].find(number);
+    if (number == 0 || it == programs_[path].end()) {
+      detail = dj::not_registered;
+    } else {
+      const std::string stored = trimmed(body_of(it->second));
+      const std::string text = trimmed(job.text);
+      if (stored != text) {
+        detail = dj::mismatch;
+        const auto diff = std::mismatch(stored.begin(), stored.end(), text.begin(), text.end());
+        block = static_cast<uint16_t>(1 + std::count(text.begin(), diff.second, '\n'));
+      }
+    }
+  } else {
+    detail = store_mdi(path, stored_text(job.text));
+    if (detail == 0) mdi_[path] = stored_text(job.text);
+  }
+  p.open = false;
+  job.finished = true;
+  job.status = detail == 0 ? 0 : dj::rejected;
+  job.detail = detail;
+  RingView(mem_, p.ring).set_reset_flag(1);  // finished with the ring
+  Answer answer = Answer::ok();
+  if (detail != 0) {
+    answer =
+        Answer::fail(dj::rejected, {static_cast<uint8_t>(detail), 0, static_cast<uint8_t>(block),
+                                    static_cast<uint8_t>(block >> 8)});
+  }
+  out.push_back({path, job.code, answer});
+}
+
+uint16_t DownloadCnc::store_program(uint16_t path, uint32_t number, const std::string& text) {
+  const bool bytes = byte_coded(mem_, path);
+  std::vector<uint8_t> codes;
+  if (!encode(mem_, path, bytes, text, codes)) return dj::bad_character;
+  TableAccess numbers{mem_, table_entry_in(mem_, path, 51)};
+  TableAccess firsts{mem_, table_entry_in(mem_, path, 52)};
+  TableAccess area{mem_, table_entry_in(mem_, path, 53)};
+  if (!numbers.e.present() || !firsts.e.present() || !area.e.present()) return dj::memory_full;
+  const uint32_t config = config_of(mem_, path);
+  const uint32_t slots = mem_.window16(config + config::program_slots);
+  const uint32_t chunks = std::min<uint32_t>(mem_.window32(config + dj::program_chunks), 0xffef);
+  if (slots == 0) return dj::memory_full;
+  const uint32_t width = numbers.e.size / slots >= 4 ? 4 : 2;
+  if (uint64_t{slots} * width > numbers.e.size || uint64_t{slots} * width > firsts.e.size)
+    return dj::memory_full;
+  const uint32_t mask = width == 4 ? 0x7fffffffu : 0x7fffu;
+
+  // The chunks the registered programs use, and a free slot.
+  std::vector<bool> used(chunks + 1, false);
+  int free_slot = -1;
+  for (uint32_t s = 0; s < slots; ++s) {
+    const uint32_t n = numbers.slot(s * width, width) & mask;
+    if (n == 0) {
+      if (free_slot < 0) free_slot = static_cast<int>(s);
+      continue;
+    }
+    if (n == number) return dj::number_taken;
+    uint32_t c = firsts.slot(s * width, width);
+    for (uint32_t steps = 0; c >= 1 && c <= chunks && !used[c] && steps < chunks; ++steps) {
+      used[c] = true;
+      c = area.word((c - 1) * program_chunk::size + program_chunk::next);
+    }
+  }
+  if (free_slot < 0) return dj::memory_full;
+  const uint32_t per = bytes ? program_chunk::codes : program_chunk::six_bit_codes;
+  const size_t count = std::max<size_t>(1, (codes.size() + per - 1) / per);
+  std::vector<uint16_t> chain;
+  for (uint32_t c = 1; c <= chunks && chain.size() < count; ++c) {
+    if (!used[c]) chain.push_back(static_cast<uint16_t>(c));
+  }
+  if (chain.size() < count) return dj::memory_full;
+
+  for (size_t i = 0; i < count; ++i) {
+    const std::vector<uint8_t> piece(
+        codes.begin() + static_cast<std::ptrdiff_t>(std::min(codes.size(), i * per)),
+        codes.begin() + static_cast<std::ptrdiff_t>(std::min(codes.size(), (i + 1) * per)));
+    area.put((chain[i] - 1u) * program_chunk::size,
+             ProgramBuilder::chunk_bytes(piece, bytes, i + 1 < count ? chain[i + 1] : 0,
+                                         i > 0 ? chain[i - 1] : 0));
+  }
+  numbers.set_slot(static_cast<uint32_t>(free_slot) * width, width, number);
+  firsts.set_slot(static_cast<uint32_t>(free_slot) * width, width, chain.front());
+  TableAccess counter{mem_, table_entry_in(mem_, path, dj::edit_counter_table)};
+  if (counter.e.present() && counter.e.size >= 2)
+    counter.set_slot(0, 2, static_cast<uint16_t>(counter.word(0) + 1));
+  return 0;
+}
+
+uint16_t DownloadCnc::store_mdi(uint16_t path, const std::string& text) {
+  const bool bytes = byte_coded(mem_, path);
+  std::vector<uint8_t> codes;
+  if (!encode(mem_, path, bytes, text, codes)) return dj::bad_character;
+  TableAccess area{mem_, table_entry_in(mem_, path, 164)};
+  const uint32_t per = bytes ? program_chunk::codes : program_chunk::six_bit_codes;
+  const size_t count = std::max<size_t>(1, (codes.size() + per - 1) / per);
+  if (!area.e.present() || count > dj::program0_chunks || count * program_chunk::size > area.e.size)
+    return dj::memory_full;
+  const uint16_t first = bytes ? 0xfff0 : 30000;
+  for (size_t i = 0; i < count; ++i) {
+    const std::vector<uint8_t> piece(
+        codes.begin() + static_cast<std::ptrdiff_t>(std::min(codes.size(), i * per)),
+        codes.begin() + static_cast<std::ptrdiff_t>(std::min(codes.size(), (i + 1) * per)));
+    const auto number = static_cast<uint16_t>(first + i);
+    area.put(static_cast<uint32_t>(i) * program_chunk::size,
+             ProgramBuilder::chunk_bytes(piece, bytes, i + 1 < count ? number + 1 : 0,
+                                         i > 0 ? number - 1 : 0));
+  }
+  return 0;
+}
+
+void DownloadCnc::send(std::vector<Posted>& out) {
+  for (const Posted& p : out) server_.post(p.path, p.code, p.answer);
+  out.clear();
+}
+
+std::shared_ptr<DownloadCnc> install_download_handlers(
+    CncServer& server, BusMemory& mem,
+    const std::map<uint16_t, std::vector<ProgramSpec>>& programs) {
+  auto cnc = std::make_shared<DownloadCnc>(server, mem, programs);
+  for (const uint16_t code : {dj::download, dj::verify, dj::mdi_program}) {
+    server.on(code, [cnc](const ReceivedRequest& r) { return cnc->start(r); });
+  }
+  return cnc;
+}
+
+std::shared_ptr<DownloadCnc> install_download_handlers(CncServer& server, BusMemory& mem,
+                                                       const Machine& machine) {
+  std::map<uint16_t, std::vector<ProgramSpec>> programs;
+  for (const auto& [path, data] : machine.paths) programs[path] = data.programs;
+  auto cnc = install_download_handlers(server, mem, programs);
+  cnc->set_options(machine.download);
+  return cnc;
+}
+
+}  // namespace kelvo::sim
