@@ -14,6 +14,18 @@ uint16_t ring_distance(uint16_t from, uint16_t to, uint16_t slots) {
   return slots == 0 ? 0 : static_cast<uint16_t>((to + slots - from % slots) % slots);
 }
 
+// The response record {code, status, length, bytes} of an answer.
+std::vector<uint8_t> response_record(uint16_t code, const Answer& a) {
+  namespace rs = response_header;
+  std::vector<uint8_t> record(rs::data + a.bytes.size());
+  const uint16_t length = a.length.value_or(static_cast<uint16_t>(a.bytes.size()));
+  store16(record.data() + rs::code, code);
+  store16(record.data() + rs::status, a.status);
+  store16(record.data() + rs::data_length, length);
+  if (!a.bytes.empty()) std::memcpy(record.data() + rs::data, a.bytes.data(), a.bytes.size());
+  return record;
+}
+
 }  // namespace
 
 // ----- ReceivedRequest, Answer -----
@@ -130,6 +142,16 @@ void CncServer::script(uint16_t code, std::vector<Answer> answers) {
 void CncServer::on_any(Handler handler) {
   std::lock_guard lock(mutex_);
   default_handler_ = std::move(handler);
+}
+
+void CncServer::respond(uint16_t path, uint16_t code, const Answer& answer) {
+  std::lock_guard lock(serve_mutex_);
+  for (PathRings& rings : paths_) {
+    if (rings.path != path) continue;
+    rings.pending.push_back({response_record(code, answer), answer.after_polls,
+                             answer.after_ms != 0, platform::tick_ms() + answer.after_ms});
+    deliver(rings);
+  }
 }
 
 void CncServer::set_request_faults(const RequestFaults& faults) {
@@ -272,13 +294,7 @@ void CncServer::serve_path(PathRings& rings) {
       if (reset.slots != 0) RingView(mem_, reset).set_reset_flag(1);  // a ring the path has
       continue;
     }
-    namespace rs = response_header;
-    std::vector<uint8_t> record(rs::data + a.bytes.size());
-    const uint16_t length = a.length.value_or(static_cast<uint16_t>(a.bytes.size()));
-    store16(record.data() + rs::code, r.code);
-    store16(record.data() + rs::status, a.status);
-    store16(record.data() + rs::data_length, length);
-    if (!a.bytes.empty()) std::memcpy(record.data() + rs::data, a.bytes.data(), a.bytes.size());
+    std::vector<uint8_t> record = response_record(r.code, a);
     rings.pending.push_back(
         {std::move(record), a.after_polls, a.after_ms != 0, platform::tick_ms() + a.after_ms});
     deliver(rings);

@@ -102,6 +102,9 @@ class CncServer {
   void answer(uint16_t code, Answer answer);  // every request of the code
   void script(uint16_t code, std::vector<Answer> answers);
   void on_any(Handler handler);
+  // Puts a response to `code` on the response ring of `path` now, a further answer to a request
+  // taken earlier (a request the CNC answers twice); nothing for a path it does not serve.
+  void respond(uint16_t path, uint16_t code, const Answer& answer);
 
   // Faults of the CNC's request service, over every answer: held, the CNC takes no request (they
   // wait in the request ring); a delay puts each response that many milliseconds later than its
