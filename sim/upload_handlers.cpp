@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "sim/cnc_layout.h"
@@ -173,8 +174,10 @@ void add_upload_data(Machine& m) {
   if (m.kind != Preset::loader) return;
   PathData& path = m.path(1);
   set_upload_range(path, {.low = 9000, .high = 9099, .value = 4711});
-  path.set_program({.number = protected_program,
-                    .text = "O9001\n(PROBE CYCLE)\nG65P9810X0Y0Z5.F1000\nG65P9811X50.\nM99\n%"});
+  // A probing cycle of several records.
+  std::string text = "O9001\n(PROBE CYCLE)\n";
+  for (int i = 1; i <= 30; ++i) text += "G65P9810X" + std::to_string(10 * i) + ".Y0Z5.F1000\n";
+  path.set_program({.number = protected_program, .text = text + "M99\n%"});
 }
 
 }  // namespace kelvo::sim

@@ -5,6 +5,7 @@
 // connection core has its row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -1206,6 +1207,51 @@ std::vector<CallRow> rows() {
             const kv_pm_item item{"TOOL", 1, 600, 1000, 0};
             return cnc_wrpm_item(h, 1, 3, 1, &item);
           }),
+
+      // ----- program upload (the loader keeps program 9001 in its unlocked protected range:
+      // the CNC sends it) -----
+      ROW(mill, cnc_upstart,
+          {
+            const int16_t r = cnc_upstart(h, 1);
+            EXPECT_EQ(cnc_upend(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_upstarto8,
+          {
+            const int16_t r = cnc_upstarto8(h, 1000);
+            EXPECT_EQ(cnc_upend(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_upload,
+          {
+            EXPECT_EQ(cnc_upstart(h, 1), 0);
+            auto b = out<kv_upload>();
+            uint16_t length = KV_UPLOAD_TEXT;
+            const int16_t r = cnc_upload(h, b.get(), &length);
+            EXPECT_EQ(std::string(b->data, b->data + std::min<uint16_t>(length, 7)), "%\nO0001");
+            EXPECT_EQ(cnc_upend(h), 0);
+            return r;
+          }),
+      ROW(loader, cnc_cupload,
+          {
+            EXPECT_EQ(cnc_upstart(h, 9001), 0);
+            auto b = out<kv_upload>();
+            uint16_t length = KV_UPLOAD_TEXT;
+            const int16_t r = cnc_cupload(h, b.get(), &length);
+            EXPECT_EQ(std::string(b->data, b->data + std::min<uint16_t>(length, 7)), "%\nO9001");
+            EXPECT_EQ(cnc_upend(h), 0);
+            return r;
+          }),
+      ROW(loader, cnc_upend,
+          {
+            EXPECT_EQ(cnc_upstart(h, 9001), 0);
+            auto b = out<kv_upload>();
+            for (int i = 0; i < 100; ++i) {
+              uint16_t length = KV_UPLOAD_TEXT;
+              if (cnc_upload(h, b.get(), &length) != 0 || length == 0) break;
+            }
+            return cnc_upend(h);
+          }),
   };
 }
 
@@ -1246,10 +1292,11 @@ std::string row_name(const ::testing::TestParamInfo<CallRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, PresetCalls, ::testing::ValuesIn(rows()), row_name);
 
-// The calls of the machine-state and NC-data pages, one "- `name`:" line each.
+// The calls of the machine-state, NC-data and program pages, one "- `name`:" line each.
 std::set<std::string> documented_calls() {
   std::set<std::string> calls;
-  for (const char* page : {"/docs/calls/state.md", "/docs/calls/ncdata.md"}) {
+  for (const char* page :
+       {"/docs/calls/state.md", "/docs/calls/ncdata.md", "/docs/calls/programs.md"}) {
     std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
     EXPECT_TRUE(in) << page;
     std::string line;
@@ -1276,7 +1323,8 @@ TEST(PresetCallTable, EveryStateAndNcdataCallHasARow) {
     EXPECT_TRUE(listed.contains(call)) << call << " has no row";
   }
   for (const std::string& call : listed)
-    EXPECT_TRUE(documented.contains(call)) << call << " is no machine-state or NC-data call";
+    EXPECT_TRUE(documented.contains(call))
+        << call << " is no machine-state, NC-data or program call";
 }
 
 }  // namespace
