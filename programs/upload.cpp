@@ -119,7 +119,6 @@ int16_t start_cnc_upload(int32_t n) {
 
   uint32_t slot = 0;
   if (core::current_request_slot(slot) != 0) return -2;
-  int16_t status;
   if (core::o8_mode() != 0) {
     const auto number = static_cast<uint32_t>(n);
     core::fill_request_10(slot, upload_request, 0, 0, &number, sizeof number);
@@ -127,7 +126,7 @@ int16_t start_cnc_upload(int32_t n) {
     const auto number = static_cast<uint16_t>(n);
     core::fill_request_10(slot, upload_request, 0, 0, &number, sizeof number);
   }
-  status = core::post_and_wait(upload_request, false);
+  const int16_t status = core::post_and_wait(upload_request, false);
   if (status == 0) upload.keep();
   return status;
 }
@@ -203,6 +202,10 @@ int16_t wait_ring_closed() {
 int16_t finish_cnc_upload() {
   if (core::held_count(upload_channel) == 0) return 1;
   upload_lock_guard upload;
+  // The request lock keeps other exchanges of the path off the response ring until the final
+  // answer is taken: an exchange drops answers to other codes as late ones. Taken after the
+  // upload lock, in the order of the start; when this thread holds it already it stays so.
+  core::channel_lock requests(core::request_channel);
   core::set_ring_reset_flag(core::ring_id::upload, 1);
   int16_t rc = wait_ring_closed();
   if (rc == 0) rc = core::wait_response(upload_request, false);
@@ -210,6 +213,15 @@ int16_t finish_cnc_upload() {
   // upload.
   if (rc == 13 || rc == -2) core::reset_ring(core::ring_id::upload);
   return rc;
+}
+
+// An upload whose flag a link drop cleared leaves its path behind, and on the route the library
+// decodes its program open, which would refuse every later upload: both are forgotten.
+void forget_dropped_upload(core::connection& c) {
+  transfer_state& t = transfers_of(c);
+  if (c.upload_active != 0 || t.upload_path == 0) return;
+  if (t.upload_route == static_cast<uint8_t>(route::pc_side)) core::close_program();
+  t = transfer_state{t.download_path, 0, t.dnc_path, 0, 0};
 }
 
 bool upload_open_here(const core::connection& c) {
@@ -235,6 +247,7 @@ int16_t start_upload(int32_t number) {
   core::connection& c = *core::current_connection();
   if (c.upload_active != 0) return -1;
   if ((alarms & alarm_types_1_2) != 0) return -1;
+  forget_dropped_upload(c);
 
   const route r = upload_route_of(number);
   if (r == route::refused) return 7;

@@ -302,6 +302,18 @@ TEST_F(UploadTest, SecondStartLeavesTheFirstOpen) {
   EXPECT_EQ(cnc_upend(h), 0);
 }
 
+TEST_F(UploadTest, UploadCutByALinkDropDoesNotBlockTheNext) {
+  program(1, short_text);
+  program(1000, drill_text);
+  open();
+  ASSERT_EQ(cnc_upstart(h, 1), 0);
+  EXPECT_EQ(upload(4).text, "%\nO1");
+  connection_of(h)->upload_active = 0;  // what a link drop leaves
+  EXPECT_EQ(upload(4).result, 1);
+  ASSERT_EQ(cnc_upstart(h, 1000), 0);
+  EXPECT_EQ(upload_all(256), "%\n" + drill_text);
+}
+
 struct RefusedStep {
   const char* name;
   std::function<int16_t(UploadTest&)> call;
