@@ -2238,7 +2238,27 @@ KV_API int16_t KV_CALL cnc_verify4(uint16_t handle, int32_t* length, const char*
 KV_API int16_t KV_CALL cnc_vrfend4(uint16_t handle);
 KV_API int16_t KV_CALL cnc_buff(uint16_t handle, kv_free_slots* buf);
 
-/* -- Upload -- */
+/* -- Upload --
+ * cnc_upstart (16-bit numbers; 1 on a CNC with 8-digit numbers) or cnc_upstarto8 names the
+ * program (0: the program the CNC keeps as 10000, or 100000000); each cnc_upload or
+ * cnc_cupload delivers the next piece of its text, "%" LF first, into data[] and ends at the
+ * closing "%" (0 bytes after it); cnc_upend closes the upload. 7: the program is protected;
+ * -1: an upload is open, or alarms of types 1 or 2 are present; 10: the CNC has sent nothing yet
+ * (call again); 13: the CNC did not answer in time. */
+#define KV_UPLOAD_TEXT 256
+
+/* One data step's record. *length gives the room of data[] (1 to 65531; an application may
+ * declare a larger text area) and becomes the bytes delivered; no NUL is added. */
+typedef struct kv_upload {
+  uint16_t unused[2]; /* not written */
+  char data[KV_UPLOAD_TEXT];
+} kv_upload;
+
+KV_API int16_t KV_CALL cnc_upstart(uint16_t handle, int16_t number);
+KV_API int16_t KV_CALL cnc_upstarto8(uint16_t handle, int32_t number);
+KV_API int16_t KV_CALL cnc_upload(uint16_t handle, kv_upload* buffer, uint16_t* length);
+KV_API int16_t KV_CALL cnc_cupload(uint16_t handle, kv_upload* buffer, uint16_t* length);
+KV_API int16_t KV_CALL cnc_upend(uint16_t handle);
 
 /* -- DNC and DNC2 -- */
 

@@ -15,7 +15,7 @@ struct transfer_state {
   uint16_t upload_path;     // the same for the upload
   uint16_t dnc_path;        // the same for DNC and DNC2
   uint8_t upload_route;     // 0 text decoded on the PC, 1 text sent by the CNC
-  uint8_t upload_end_seen;  // CNC route: the record ending in "%" was delivered
+  uint8_t upload_end_seen;  // the text up to its closing "%" was delivered (both routes)
 };
 static_assert(sizeof(transfer_state) == 8);
 

@@ -375,5 +375,23 @@ constexpr uint32_t program_chunks = 0x24;  // configuration u32: chunks of table
 constexpr uint16_t program0_chunks = 8;    // table 164's area
 constexpr uint16_t edit_counter_table = 440;
 }  // namespace download_job
+// ----- Program upload: request 640 in the 10-byte header form, and the upload ring -----
+namespace upload {
+constexpr uint16_t request = 640;
+constexpr uint32_t data_length = 0x04;  // u16: 2, or 4 with 8-digit program numbers
+constexpr uint32_t number = 0x0a;       // u16 or u32: the program number
+constexpr uint16_t absent_status = 5;   // the CNC holds no such program
+constexpr uint32_t program0 = 10000;    // where program 0 is kept (100000000 in 8-digit mode)
+constexpr uint32_t program0_o8 = 100000000;
+// The protected program range: its bounds (i32) in tables 249 and 250, switched on by bit 6 of
+// parameter 9970 with a protection value in parameter 3220 (0: off), unlocked while parameter
+// 3221 holds the same value.
+constexpr uint16_t lower_table = 249;
+constexpr uint16_t upper_table = 250;
+constexpr uint16_t range_switch_param = 9970;
+constexpr uint8_t range_switch_bit = 0x40;
+constexpr uint16_t protect_param = 3220;
+constexpr uint16_t unlock_param = 3221;
+}  // namespace upload
 
 }  // namespace kelvo::sim

@@ -30,6 +30,7 @@
 #include "sim/punch_handlers.h"
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
+#include "sim/upload_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -372,6 +373,7 @@ Machine make_machine(Preset kind) {
   add_pm_data(m);
   add_interference_data(m);
   add_cutting_condition_data(m);
+  add_upload_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -399,6 +401,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_pm_handlers(server, mem);
   install_interference_handlers(server, mem);
   install_download_handlers(server, mem, machine);
+  install_upload_handlers(server, mem, {.programs = upload_programs(machine)});
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -946,6 +946,25 @@ std::vector<Row> rows() {
                })
           .after(start_verify)
           .then(end_transfer));
+  // ---- programs: the upload's data steps (a head of two words, then the text; the room is the
+  // buffer less the head). The mill's program 1 is decoded by the library; the loader's 9001 is
+  // sent by the CNC in one record of less than a buffer. ----
+  auto upload_room = [](int32_t n) { return u16(n >= 4 ? n - 4 : 0); };
+  add(in_bytes("cnc_upload", 4, KV_UPLOAD_TEXT, 5,
+               [upload_room](uint16_t h, int32_t n, uint8_t* b) {
+                 uint16_t length = upload_room(n);
+                 return cnc_upload(h, as<kv_upload>(b), &length);
+               })
+          .down_to(0)
+          .after([](uint16_t h) { ASSERT_EQ(cnc_upstart(h, 1), 0); }));
+  add(in_bytes("cnc_cupload", 4, KV_UPLOAD_TEXT, 5,
+               [upload_room](uint16_t h, int32_t n, uint8_t* b) {
+                 uint16_t length = upload_room(n);
+                 return cnc_cupload(h, as<kv_upload>(b), &length);
+               })
+          .down_to(0)
+          .on(P::loader)
+          .after([](uint16_t h) { ASSERT_EQ(cnc_upstart(h, 9001), 0); }));
   return t;
 }
 

@@ -5,6 +5,7 @@
 // connection core has its row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -1288,6 +1289,49 @@ std::vector<CallRow> rows() {
             kv_free_slots slots{};
             const int16_t r = cnc_buff(h, &slots);
             return r != 0 ? r : int16_t(slots.free_slots == 7 ? 0 : -100);
+      // ----- program upload (the loader keeps program 9001 in its unlocked protected range:
+      // the CNC sends it) -----
+      ROW(mill, cnc_upstart,
+          {
+            const int16_t r = cnc_upstart(h, 1);
+            EXPECT_EQ(cnc_upend(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_upstarto8,
+          {
+            const int16_t r = cnc_upstarto8(h, 1000);
+            EXPECT_EQ(cnc_upend(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_upload,
+          {
+            EXPECT_EQ(cnc_upstart(h, 1), 0);
+            auto b = out<kv_upload>();
+            uint16_t length = KV_UPLOAD_TEXT;
+            const int16_t r = cnc_upload(h, b.get(), &length);
+            EXPECT_EQ(std::string(b->data, b->data + std::min<uint16_t>(length, 7)), "%\nO0001");
+            EXPECT_EQ(cnc_upend(h), 0);
+            return r;
+          }),
+      ROW(loader, cnc_cupload,
+          {
+            EXPECT_EQ(cnc_upstart(h, 9001), 0);
+            auto b = out<kv_upload>();
+            uint16_t length = KV_UPLOAD_TEXT;
+            const int16_t r = cnc_cupload(h, b.get(), &length);
+            EXPECT_EQ(std::string(b->data, b->data + std::min<uint16_t>(length, 7)), "%\nO9001");
+            EXPECT_EQ(cnc_upend(h), 0);
+            return r;
+          }),
+      ROW(loader, cnc_upend,
+          {
+            EXPECT_EQ(cnc_upstart(h, 9001), 0);
+            auto b = out<kv_upload>();
+            for (int i = 0; i < 100; ++i) {
+              uint16_t length = KV_UPLOAD_TEXT;
+              if (cnc_upload(h, b.get(), &length) != 0 || length == 0) break;
+            }
+            return cnc_upend(h);
           }),
   };
 }
@@ -1360,7 +1404,8 @@ TEST(PresetCallTable, EveryStateAndNcdataCallHasARow) {
     EXPECT_TRUE(listed.contains(call)) << call << " has no row";
   }
   for (const std::string& call : listed)
-    EXPECT_TRUE(documented.contains(call)) << call << " is no machine-state or NC-data call";
+    EXPECT_TRUE(documented.contains(call))
+        << call << " is no machine-state, NC-data or program call";
 }
 
 }  // namespace

@@ -73,6 +73,24 @@ const ScenarioCase scenario_cases[] = {
        EXPECT_EQ(r.values[3], -15000);
        EXPECT_EQ(r.values[7], 2500);
      }},
+    {"UploadRangeTheCncSends", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.upload_range]]\nlow = 500\nhigh = 599\nvalue = 77\n"
+     "[[node.program]]\nnumber = 550\ntext = \"O0550\\nM99\\n%\"\n"
+     "[[node.program]]\nnumber = 600\ntext = \"O0600\\nM99\\n%\"\n",
+     [](uint16_t h) {
+       kv_upload r{};
+       ASSERT_EQ(cnc_upstart(h, 550), 0);
+       uint16_t length = KV_UPLOAD_TEXT;
+       ASSERT_EQ(cnc_upload(h, &r, &length), 0);
+       EXPECT_EQ(std::string(r.data, length), "%\nO0550\nM99\n%");
+       EXPECT_EQ(cnc_upend(h), 0);  // the CNC's second answer: it sent the program
+       ASSERT_EQ(cnc_upstart(h, 600), 0);
+       EXPECT_EQ(cnc_upend(h), 0);
+     }},
+    {"UploadRangeLocked", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.upload_range]]\nlow = 500\nhigh = 599\nvalue = 77\n"
+     "unlocked = false\n[[node.program]]\nnumber = 550\ntext = \"O0550\\nM99\\n%\"\n",
+     [](uint16_t h) { EXPECT_EQ(cnc_upstart(h, 550), 7); }},
     {"PmItemAndItemNames", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[[node.pm_item]]\nnumber = 3\n"
      "name = \"O;-.,+[]\\\"$&'<@>?= (X)#%/\"\nkind = 2\nsigned = true\nvalue1 = 800\nvalue2 = 20\n"

@@ -426,6 +426,8 @@ const BadCase bad_cases[] = {
      "value 256 outside 0 to 255"},
     {"[[node]]\nnumber = 0\n[[node.interference]]\nset = 1\nvalues = [1]\n", 3,
      "this CNC keeps no interference data"},
+    {"[[node]]\nnumber = 0\n[[node.upload_range]]\nlow = 500\nhigh = 499\nvalue = 1\n", 5,
+     "high 499 outside 500 to 99999999"},
     {"[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.interference]]\nset = 1\n"
      "values = [1, 2, 3, 4, 5, 6, 7, 8, 9]\n",
      6, "give 1 to 8 values"},
