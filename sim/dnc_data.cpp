@@ -69,6 +69,8 @@ void add_dnc_data(Machine& m) {
                         .offset = 0,
                         .bytes = dnc_program_bytes(7, "PART-" + std::to_string(p))});
   }
+  // Auxiliary entry 0 is there on every path; only the lathe's names a DNC2 block.
+  for (const auto& [p, d] : m.paths) m.image.path(p).aux_entry(dnc::control_entry, 0, 0);
   if (m.kind == Preset::lathe) lay_dnc2_block(m.image.path(1), {.name = "O0100"});
 }
 

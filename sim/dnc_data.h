@@ -43,8 +43,9 @@ std::vector<uint8_t> dnc_program_bytes(int32_t number, const std::string& name);
 void lay_dnc_file_name(PathRef path, const std::string& name);
 void lay_dnc_program(PathRef path, int32_t number, const std::string& name);
 
-// What the presets carry: on every path the DNC file name and the DNC program record; the lathe
-// is a DNC2 CNC asking for O0100, the others take DNC.
+// What the presets carry: on every path the DNC file name, the DNC program record and auxiliary
+// entry 0; the lathe's names a DNC2 block asking for O0100, the others take DNC (and answer
+// the DNC2 calls with 9).
 void add_dnc_data(Machine& m);
 
 }  // namespace kelvo::sim
