@@ -445,14 +445,15 @@ int16_t read_dnc2_diagnosis(uint16_t handle, kv_dnc2_diagnosis& out) {
     r = core::read_window_word(index_block + core::ring_index::cnc);
     w = core::read_window_word(index_block + core::ring_index::pc);
   }
-  out.request = core::read_window_word(block + block_request);
-  out.state = static_cast<int16_t>(core::read_window_word(block + block_state));
-  for (uint32_t i = 0; i < name_length; ++i)
-    out.name[i] = static_cast<char>(core::read_window_byte(block + block_name + i));
+  uint8_t raw[block_length];  // the whole block in one read
+  core::read_window_raw_block(conn().path_offset + block, raw, sizeof raw);
+  std::memcpy(&out.request, raw + block_request, 2);
+  std::memcpy(&out.state, raw + block_state, 2);
+  std::memcpy(out.name, raw + block_name, name_length);
   out.cnc_index = r;
   out.pc_index = w;
-  out.empty_count = core::read_window_word(block + block_empty_count);
-  out.bytes_sent = core::read_window_long(block + block_bytes_sent);
+  std::memcpy(&out.empty_count, raw + block_empty_count, 2);
+  std::memcpy(&out.bytes_sent, raw + block_bytes_sent, 4);
   return core::check_link_exit(0);
 }
 

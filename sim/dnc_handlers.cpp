@@ -45,6 +45,11 @@ std::string DncRunner::executed() const {
   return executed_;
 }
 
+void DncRunner::clear_executed() {
+  std::lock_guard lock(mutex_);
+  executed_.clear();
+}
+
 uint32_t DncRunner::programs_ended() const {
   std::lock_guard lock(mutex_);
   return ended_count_;

@@ -37,6 +37,7 @@ class DncRunner {
 
   void hold(bool held);
   std::string executed() const;  // what the CNC has run, in order
+  void clear_executed();         // forgets it (long feeds)
   uint32_t programs_ended() const;
   // Takes what waits in the ring now (nothing while held, or after the end until a reset).
   void take();

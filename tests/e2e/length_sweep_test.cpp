@@ -1,4 +1,4 @@
-// The length sweep: every exported call of the machine-state and NC-data families that takes a
+// The length sweep: every exported call of the machine-state, NC-data and program families that takes a
 // length in bytes or a count of records (by value or through a pointer) is called on a preset
 // where it answers with data, for each length from 0 to one record (or the head and one record)
 // and for negative lengths, each time with a heap buffer of exactly that size. The sanitizer
@@ -917,6 +917,29 @@ std::vector<Row> rows() {
           .from(bytes_of(
               kv_interference{.first = 2, .type = 1, .last = 2, .unused = 0, .values = {-1000}},
               12)));
+
+  // ---- NC programs: DNC text (a slot of the presets' DNC ring holds 256 bytes) ----
+  const auto dnc_open = [](uint16_t h) { ASSERT_EQ(cnc_dncstart(h), 0); };
+  add(in_bytes("cnc_dnc", 0, 256, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 return cnc_dnc(h, as<const char>(b), i16(n));
+               })
+          .after(dnc_open));
+  add(in_bytes("cnc_cdnc", 0, 256, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 return cnc_cdnc(h, as<const char>(b), i16(n));
+               })
+          .after(dnc_open));
+  add(in_bytes("cnc_dnc2", 0, 256, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cnc_dnc2(h, &length, as<const char>(b));
+               })
+          .on(P::lathe)
+          .after([](uint16_t h) {
+            char name[KV_DNC2_NAME];
+            ASSERT_EQ(cnc_dncstart2(h, name), 0);
+          }));
   return t;
 }
 

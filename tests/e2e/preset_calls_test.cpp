@@ -1,4 +1,4 @@
-// Every machine-state and NC-data call answers with data on at least one kelvo-sim preset: one
+// Every machine-state, NC-data and program call answers with data on at least one kelvo-sim preset: one
 // row per call (the preset, the call with the arguments an application would pass, and a look
 // at a field where that is cheap), run against the preset as kelvo-sim serves it, its request
 // handlers included. A further test keeps the table whole: every exported call outside the
@@ -51,6 +51,10 @@ int32_t long_at(const Buffer& b, size_t offset) {
   std::memcpy(&v, b.bytes.data() + offset, 4);
   return v;
 }
+
+// A program as a DNC feeder sends it.
+constexpr char dnc_text[] = "%\nO0100\nG90G01X10.F200\nM30\n%";
+constexpr int16_t dnc_length = sizeof dnc_text - 1;
 
 #define ROW(preset, call, ...) \
   CallRow { Preset::preset, #call, [](uint16_t h) -> int16_t __VA_ARGS__ }
@@ -1206,6 +1210,88 @@ std::vector<CallRow> rows() {
             const kv_pm_item item{"TOOL", 1, 600, 1000, 0};
             return cnc_wrpm_item(h, 1, 3, 1, &item);
           }),
+      // ----- DNC and DNC2 (the lathe is the DNC2 CNC) -----
+      ROW(mill, cnc_dncstart,
+          {
+            const int16_t r = cnc_dncstart(h);
+            EXPECT_EQ(cnc_dnc(h, dnc_text, dnc_length), 0);
+            EXPECT_EQ(cnc_dncend(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_dnc,
+          {
+            EXPECT_EQ(cnc_dncstart(h), 0);
+            const int16_t r = cnc_dnc(h, dnc_text, dnc_length);
+            EXPECT_EQ(cnc_dncend(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_cdnc,
+          {
+            EXPECT_EQ(cnc_dncstart(h), 0);
+            const int16_t r = cnc_cdnc(h, dnc_text, dnc_length);
+            EXPECT_EQ(cnc_dncend(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_dncend,
+          {
+            EXPECT_EQ(cnc_dncstart(h), 0);
+            EXPECT_EQ(cnc_dnc(h, dnc_text, dnc_length), 0);
+            return cnc_dncend(h);
+          }),
+      ROW(lathe, cnc_dncstart2,
+          {
+            char name[KV_DNC2_NAME] = {};
+            const int16_t r = cnc_dncstart2(h, name);
+            EXPECT_STREQ(name, "O0100");
+            EXPECT_EQ(cnc_dncend2(h, -1), 0);
+            return r;
+          }),
+      ROW(lathe, cnc_dnc2,
+          {
+            char name[KV_DNC2_NAME] = {};
+            EXPECT_EQ(cnc_dncstart2(h, name), 0);
+            int32_t length = dnc_length;
+            const int16_t r = cnc_dnc2(h, &length, dnc_text);
+            EXPECT_EQ(length, dnc_length);
+            EXPECT_EQ(cnc_dncend2(h, -1), 0);
+            return r;
+          }),
+      ROW(lathe, cnc_dncend2,
+          {
+            char name[KV_DNC2_NAME] = {};
+            EXPECT_EQ(cnc_dncstart2(h, name), 0);
+            return cnc_dncend2(h, -1);
+          }),
+      ROW(lathe, cnc_rddncdgndt,
+          {
+            auto d = out<kv_dnc2_diagnosis>();
+            const int16_t r = cnc_rddncdgndt(h, d.get());
+            EXPECT_EQ(d->request, 1);
+            EXPECT_STREQ(d->name, "O0100");
+            return r;
+          }),
+      ROW(mill, cnc_dncprgname,
+          {
+            auto p = out<kv_dnc_program>();
+            const int16_t r = cnc_dncprgname(h, p.get());
+            EXPECT_STREQ(p->name, "PART-1");
+            return r;
+          }),
+      ROW(mill, cnc_rddncfname,
+          {
+            char name[KV_DNC_FILE_NAME] = {};
+            const int16_t r = cnc_rddncfname(h, name);
+            EXPECT_STREQ(name, "PART-1.NC");
+            return r;
+          }),
+      ROW(mill, cnc_wrdncfname,
+          {
+            const int16_t r = cnc_wrdncfname(h, "//HOST/DNC/NEXT.NC");
+            char name[KV_DNC_FILE_NAME] = {};
+            EXPECT_EQ(cnc_rddncfname(h, name), 0);
+            EXPECT_STREQ(name, "//HOST/DNC/NEXT.NC");
+            return r;
+          }),
   };
 }
 
@@ -1246,10 +1332,11 @@ std::string row_name(const ::testing::TestParamInfo<CallRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, PresetCalls, ::testing::ValuesIn(rows()), row_name);
 
-// The calls of the machine-state and NC-data pages, one "- `name`:" line each.
+// The calls of the machine-state, NC-data and program pages, one "- `name`:" line each.
 std::set<std::string> documented_calls() {
   std::set<std::string> calls;
-  for (const char* page : {"/docs/calls/state.md", "/docs/calls/ncdata.md"}) {
+  for (const char* page :
+       {"/docs/calls/state.md", "/docs/calls/ncdata.md", "/docs/calls/programs.md"}) {
     std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
     EXPECT_TRUE(in) << page;
     std::string line;
@@ -1276,7 +1363,7 @@ TEST(PresetCallTable, EveryStateAndNcdataCallHasARow) {
     EXPECT_TRUE(listed.contains(call)) << call << " has no row";
   }
   for (const std::string& call : listed)
-    EXPECT_TRUE(documented.contains(call)) << call << " is no machine-state or NC-data call";
+    EXPECT_TRUE(documented.contains(call)) << call << " is on no call page";
 }
 
 }  // namespace
