@@ -654,6 +654,12 @@ const BadCase bad_cases[] = {
      "second 4294967296 outside 0 to 4294967295"},
     {"[[node]]\nnumber = 0\n[node.servo_feedback]\nfirst = [1, 2, 3, 4, 5, 6, 7, 8, 9]\n", 4,
      "first holds at most 8 values"},
+    {"[[node]]\nnumber = 0\n[[node.dnc]]\nname = \"O12345678901234567\"\n", 4,
+     "name holds at most 16 characters"},
+    {"[[node]]\nnumber = 0\n[[node.dnc]]\ndnc2 = false\nrequest = 1\n", 3,
+     "request, state and name need dnc2 = true"},
+    {"[[node]]\nnumber = 0\n[[node.dnc]]\nbyte_ring = 61441\n", 4,
+     "byte_ring 61441 outside 2 to 61440"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
