@@ -31,7 +31,8 @@ void BM_Dnc2Feed(benchmark::State& state) {
     auto runners = sim::install_dnc_handlers(server, mem, {1});
     const uint32_t block = mem.window32(sim::CncImage::aux_offset + 4);  // auxiliary entry 0
     std::string text;
-    for (int i = 0; text.size() < feed_bytes; ++i) text += "N" + std::to_string(i) + "G01X1.5F100\n";
+    for (int i = 0; text.size() < feed_bytes; ++i)
+      text += "N" + std::to_string(i) + "G01X1.5F100\n";
     text.resize(feed_bytes);
     if (!library.opened()) state.SkipWithError("the library did not open the lathe");
     const uint16_t h = library.handle();
@@ -60,8 +61,8 @@ void BM_Dnc2Feed(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     state.counters["bytes_per_second"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
-    state.counters["transfers/byte"] =
-        benchmark::Counter(bytes == 0 ? 0.0 : static_cast<double>(transfers) / static_cast<double>(bytes));
+    state.counters["transfers/byte"] = benchmark::Counter(
+        bytes == 0 ? 0.0 : static_cast<double>(transfers) / static_cast<double>(bytes));
   }
   platform::set_clock(nullptr);
 }

@@ -1,5 +1,5 @@
-// The read calls of the machine-state, NC-data and program families with the board transfers each may
-// make on the budget machine: the mill preset with the parameters a monitoring screen and the
+// The read calls of the machine-state, NC-data and program families with the board transfers each
+// may make on the budget machine: the mill preset with the parameters a monitoring screen and the
 // range reads use. bench_transfers prints what each row costs; the budget test keeps every row
 // at or below its budget, so a change that adds transfers fails until its budget is raised on
 // purpose.

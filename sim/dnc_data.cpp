@@ -61,16 +61,14 @@ void lay_dnc_program(PathRef path, int32_t number, const std::string& name) {
 }
 
 void add_dnc_data(Machine& m) {
-  for (auto& [p, d] : m.paths) {
-    d.tables.push_back({.table = dnc::file_name_table,
-                        .offset = 0,
-                        .bytes = dnc_file_name_bytes("PART-" + std::to_string(p) + ".NC")});
-    d.tables.push_back({.table = dnc::program_table,
-                        .offset = 0,
-                        .bytes = dnc_program_bytes(7, "PART-" + std::to_string(p))});
+  // Laid into the bare image: a scenario's table bytes, written after it, win.
+  for (const auto& entry : m.paths) {
+    const uint16_t p = entry.first;
+    lay_dnc_file_name(m.image.path(p), "PART-" + std::to_string(p) + ".NC");
+    lay_dnc_program(m.image.path(p), 7, "PART-" + std::to_string(p));
   }
   // Auxiliary entry 0 is there on every path; only the lathe's names a DNC2 block.
-  for (const auto& [p, d] : m.paths) m.image.path(p).aux_entry(dnc::control_entry, 0, 0);
+  for (const auto& entry : m.paths) m.image.path(entry.first).aux_entry(dnc::control_entry, 0, 0);
   if (m.kind == Preset::lathe) lay_dnc2_block(m.image.path(1), {.name = "O0100"});
 }
 

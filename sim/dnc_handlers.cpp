@@ -129,10 +129,10 @@ std::map<uint16_t, std::shared_ptr<DncRunner>> install_dnc_handlers(
   for (uint16_t p : paths) {
     auto runner = std::make_shared<DncRunner>(mem, p);
     const RingLayout ring = ring_layout_in(mem, p, channel::dnc);
-    RingView(mem, ring).on_doorbell([runner, doorbell = ring.doorbell](uint8_t, uint32_t addr,
-                                                                      uint32_t) {
-      runner->doorbell(addr - doorbell);
-    });
+    RingView(mem, ring).on_doorbell(
+        [runner, doorbell = ring.doorbell](uint8_t, uint32_t addr, uint32_t) {
+          runner->doorbell(addr - doorbell);
+        });
     if (ring.slots == 1) {
       const uint32_t base = ring.slot_array & segment_mask;
       mem.on_write(window_space, window_base + base + dnc::byte_write_index, 2,

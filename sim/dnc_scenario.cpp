@@ -34,8 +34,8 @@ void read_dnc(const Checker& check, Machine& m, const toml::table& t) {
     m.path(path).tables.push_back(
         {.table = dnc::program_table,
          .offset = 0,
-         .bytes = dnc_program_bytes(static_cast<int32_t>(number.value_or(0)),
-                                    program.value_or(""))});
+         .bytes =
+             dnc_program_bytes(static_cast<int32_t>(number.value_or(0)), program.value_or(""))});
   if (const std::optional<int64_t> size =
           check.optional_integer(t, "byte_ring", 2, dnc::byte_ring_limit))
     lay_dnc_byte_ring(p, static_cast<uint16_t>(*size));

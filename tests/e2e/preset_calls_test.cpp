@@ -1,5 +1,5 @@
-// Every machine-state, NC-data and program call answers with data on at least one kelvo-sim preset: one
-// row per call (the preset, the call with the arguments an application would pass, and a look
+// Every machine-state, NC-data and program call answers with data on at least one kelvo-sim preset:
+// one row per call (the preset, the call with the arguments an application would pass, and a look
 // at a field where that is cheap), run against the preset as kelvo-sim serves it, its request
 // handlers included. A further test keeps the table whole: every exported call outside the
 // connection core has its row.

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ByteStepCase{"AllButOneByteFits", 4096, 0, 0, 4095, 0, 4095, {{0, 4095}}},
                       ByteStepCase{"TheWholeSizeIsTooLong", 4096, 0, 0, 4096, 2, 0, {}},
                       ByteStepCase{"NoRoomWritesNothing", 4096, 10, 4090, 16, 10, 4090, {}},
-                      ByteStepCase{"WrapsToTheStart", 4096, 10, 4090, 15, 0, 9, {{4090, 6}, {0, 9}}},
+                      ByteStepCase{
+                          "WrapsToTheStart", 4096, 10, 4090, 15, 0, 9, {{4090, 6}, {0, 9}}},
                       ByteStepCase{"LengthZero", 4096, 0, 0, 0, 2, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -113,30 +114,30 @@ void set_header_word(DncTest& t, uint32_t offset, uint16_t v) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedRing,
-    ::testing::Values(
-        DamagedRingCase{"CncIndexNotBelowTheSlotCount",
-                        [](DncTest& t) { t.ring().set_cnc_index(8); }, -2},
-        DamagedRingCase{"PcIndexNotBelowTheSlotCount",
-                        [](DncTest& t) { t.ring().set_pc_index(9); }, -2},
-        DamagedRingCase{"SlotBufferOutsideTheWindow",
-                        [](DncTest& t) {
-                          const sim::RingLayout r = t.layout();
-                          t.mem().set_window32(r.window + r.slot_array + sim::ring_slot::buffer,
-                                               0x3fffff);
-                        },
-                        -2},
-        DamagedRingCase{"ByteRingLargerThanItsSegment",
-                        [](DncTest& t) {
-                          set_header_word(t, sim::ring_header::slot_count, 1);
-                          set_header_word(t, sim::ring_header::buffer_size, 0xf001);
-                        },
-                        -2},
-        DamagedRingCase{"ByteRingOfSizeZero",
-                        [](DncTest& t) {
-                          set_header_word(t, sim::ring_header::slot_count, 1);
-                          set_header_word(t, sim::ring_header::buffer_size, 0);
-                        },
-                        2}),
+    ::testing::Values(DamagedRingCase{"CncIndexNotBelowTheSlotCount",
+                                      [](DncTest& t) { t.ring().set_cnc_index(8); }, -2},
+                      DamagedRingCase{"PcIndexNotBelowTheSlotCount",
+                                      [](DncTest& t) { t.ring().set_pc_index(9); }, -2},
+                      DamagedRingCase{"SlotBufferOutsideTheWindow",
+                                      [](DncTest& t) {
+                                        const sim::RingLayout r = t.layout();
+                                        t.mem().set_window32(
+                                            r.window + r.slot_array + sim::ring_slot::buffer,
+                                            0x3fffff);
+                                      },
+                                      -2},
+                      DamagedRingCase{"ByteRingLargerThanItsSegment",
+                                      [](DncTest& t) {
+                                        set_header_word(t, sim::ring_header::slot_count, 1);
+                                        set_header_word(t, sim::ring_header::buffer_size, 0xf001);
+                                      },
+                                      -2},
+                      DamagedRingCase{"ByteRingOfSizeZero",
+                                      [](DncTest& t) {
+                                        set_header_word(t, sim::ring_header::slot_count, 1);
+                                        set_header_word(t, sim::ring_header::buffer_size, 0);
+                                      },
+                                      2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ----- DNC from start to end, both layouts -----
@@ -154,8 +155,7 @@ class DncRun : public DncTest, public ::testing::WithParamInterface<LayoutCase> 
     open();
   }
   bool ring_clear() {
-    if (ring().reset_flag() != 0 || ring().pc_index() != 0 || ring().cnc_index() != 0)
-      return false;
+    if (ring().reset_flag() != 0 || ring().pc_index() != 0 || ring().cnc_index() != 0) return false;
     return GetParam().byte_ring_size == 0 || (read_index() == 0 && write_index() == 0);
   }
 };
@@ -165,8 +165,8 @@ TEST_P(DncRun, TheCncRunsTheTextAndTheEndClearsTheRing) {
   EXPECT_EQ(dnc_lock_count(), 1);
   const size_t half = program_text.size() / 2;
   EXPECT_EQ(cnc_dnc(h, program_text.data(), static_cast<int16_t>(half)), 0);
-  EXPECT_EQ(cnc_cdnc(h, program_text.data() + half, static_cast<int16_t>(program_text.size() - half)),
-            0);
+  EXPECT_EQ(
+      cnc_cdnc(h, program_text.data() + half, static_cast<int16_t>(program_text.size() - half)), 0);
   EXPECT_EQ(runner().executed(), program_text);
   EXPECT_EQ(ring().reset_flag(), 1) << "the CNC has finished";
   EXPECT_EQ(cnc_dnc(h, "G01", 3), -2) << "after the CNC's end";
@@ -252,22 +252,21 @@ TEST_P(RefusedDnc, AnswersItsCodeWithNothingOpenedOrWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedDnc,
-    ::testing::Values(RefusedStepCase{"DataWithoutStart",
-                                      [](uint16_t h) { return cnc_cdnc(h, "G01", 3); }, 1},
-                      RefusedStepCase{"EndWithoutStart", [](uint16_t h) { return cnc_dncend(h); },
-                                      1},
-                      RefusedStepCase{"Dnc2StartOnADncCnc",
-                                      [](uint16_t h) {
-                                        char name[16];
-                                        return cnc_dncstart2(h, name);
-                                      },
-                                      9},
-                      RefusedStepCase{"Dnc2DiagnosisOnADncCnc",
-                                      [](uint16_t h) {
-                                        kv_dnc2_diagnosis d{};
-                                        return cnc_rddncdgndt(h, &d);
-                                      },
-                                      9}),
+    ::testing::Values(
+        RefusedStepCase{"DataWithoutStart", [](uint16_t h) { return cnc_cdnc(h, "G01", 3); }, 1},
+        RefusedStepCase{"EndWithoutStart", [](uint16_t h) { return cnc_dncend(h); }, 1},
+        RefusedStepCase{"Dnc2StartOnADncCnc",
+                        [](uint16_t h) {
+                          char name[16];
+                          return cnc_dncstart2(h, name);
+                        },
+                        9},
+        RefusedStepCase{"Dnc2DiagnosisOnADncCnc",
+                        [](uint16_t h) {
+                          kv_dnc2_diagnosis d{};
+                          return cnc_rddncdgndt(h, &d);
+                        },
+                        9}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DncTest, ASecondStartAnswersMinusOne) {
@@ -471,25 +470,32 @@ int16_t write2(uint16_t h, int32_t n) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Dnc2Refusal,
     ::testing::Values(
-        Dnc2RefusalCase{"NoRequestFromTheCnc", {.request = 0, .name = "O0100"}, start2, false, 13, false},
+        Dnc2RefusalCase{
+            "NoRequestFromTheCnc", {.request = 0, .name = "O0100"}, start2, false, 13, false},
         Dnc2RefusalCase{"SecondStart", {}, start2, true, -1, true},
-        Dnc2RefusalCase{"DncStartOnADnc2Cnc", {}, [](uint16_t h) { return cnc_dncstart(h); },
-                        false, 9, false},
-        Dnc2RefusalCase{"DncDataOnADnc2Cnc", {}, [](uint16_t h) { return cnc_cdnc(h, "G", 1); },
-                        true, 9, true},
-        Dnc2RefusalCase{"DncEndOnADnc2Cnc", {}, [](uint16_t h) { return cnc_dncend(h); }, true,
-                        9, true},
-        Dnc2RefusalCase{"WriteWithoutStart", {}, [](uint16_t h) { return write2(h, 10); },
-                        false, 1, false},
-        Dnc2RefusalCase{"WriteOfZero", {}, [](uint16_t h) { return write2(h, 0); }, true, 2,
-                        true},
+        Dnc2RefusalCase{
+            "DncStartOnADnc2Cnc", {}, [](uint16_t h) { return cnc_dncstart(h); }, false, 9, false},
+        Dnc2RefusalCase{
+            "DncDataOnADnc2Cnc", {}, [](uint16_t h) { return cnc_cdnc(h, "G", 1); }, true, 9, true},
+        Dnc2RefusalCase{
+            "DncEndOnADnc2Cnc", {}, [](uint16_t h) { return cnc_dncend(h); }, true, 9, true},
+        Dnc2RefusalCase{
+            "WriteWithoutStart", {}, [](uint16_t h) { return write2(h, 10); }, false, 1, false},
+        Dnc2RefusalCase{"WriteOfZero", {}, [](uint16_t h) { return write2(h, 0); }, true, 2, true},
         Dnc2RefusalCase{"WriteWhileTheCncStateIsNegative",
                         {.state = -1, .name = "O0100"},
-                        [](uint16_t h) { return write2(h, 10); }, true, -2, true},
-        Dnc2RefusalCase{"EndCodeZero", {}, [](uint16_t h) { return cnc_dncend2(h, 0); }, true, 5,
+                        [](uint16_t h) { return write2(h, 10); },
+                        true,
+                        -2,
                         true},
-        Dnc2RefusalCase{"EndWithoutStart", {}, [](uint16_t h) { return cnc_dncend2(h, -514); },
-                        false, 1, false}),
+        Dnc2RefusalCase{
+            "EndCodeZero", {}, [](uint16_t h) { return cnc_dncend2(h, 0); }, true, 5, true},
+        Dnc2RefusalCase{"EndWithoutStart",
+                        {},
+                        [](uint16_t h) { return cnc_dncend2(h, -514); },
+                        false,
+                        1,
+                        false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Dnc2Test, EveryEndCodeEndsTheTransfer) {
@@ -573,10 +579,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"NameFillingTheField",
                     [](sim::PathRef p) { sim::lay_dnc_program(p, 9, std::string(36, 'N')); }, 0,
                     std::string(35, 'N'), 9},
-        ProgramCase{"CncValueMinusOne", [](sim::PathRef p) { sim::lay_dnc_program(p, -1, ""); },
-                    5, "", 0},
-        ProgramCase{"CncValueMinusTwo", [](sim::PathRef p) { sim::lay_dnc_program(p, -2, ""); },
-                    9, "", 0},
+        ProgramCase{"CncValueMinusOne", [](sim::PathRef p) { sim::lay_dnc_program(p, -1, ""); }, 5,
+                    "", 0},
+        ProgramCase{"CncValueMinusTwo", [](sim::PathRef p) { sim::lay_dnc_program(p, -2, ""); }, 9,
+                    "", 0},
         ProgramCase{"NoTable", [](sim::PathRef p) { p.absent(503); }, 1, "", 0},
         ProgramCase{"BeyondTheDirectory", [](sim::PathRef p) { p.directory_count(450); }, 1, "",
                     0}),
@@ -642,16 +648,16 @@ TEST_P(FileNameRead, AnswersTheTablesCode) {
   EXPECT_EQ(name[0], 'x');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileNameRead,
-    ::testing::Values(FileNameCase{"Absent", [](DncTest&) {}, 6},
-                      FileNameCase{"BeyondTheDirectory",
-                                   [](DncTest& t) {
-                                     t.mem().set_window16(sim::window_header::directory_count,
-                                                          sim::dnc::file_name_table);
-                                   },
-                                   -7}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FileNameRead,
+                         ::testing::Values(FileNameCase{"Absent", [](DncTest&) {}, 6},
+                                           FileNameCase{"BeyondTheDirectory",
+                                                        [](DncTest& t) {
+                                                          t.mem().set_window16(
+                                                              sim::window_header::directory_count,
+                                                              sim::dnc::file_name_table);
+                                                        },
+                                                        -7}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DncTest, TheCncsStatusForTheFileNameIsTheAnswer) {
   sim::lay_dnc_file_name(cnc.path(1), "OLD.NC");
