@@ -212,6 +212,12 @@ TEST_P(DncRun, AWriteTheCncNeverMakesRoomForAnswers13) {
   EXPECT_EQ(cnc_dnc(h, block.data(), 7), 0) << "once the CNC takes the text";
 }
 
+TEST_P(DncRun, AnIdleEndAnswersOneAndGivesNoLockBack) {
+  with_connection(h, [] { return core::take_lock(core::dnc_channel); });
+  EXPECT_EQ(cnc_dncend(h), 1);
+  EXPECT_EQ(dnc_lock_count(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, DncRun,
                          ::testing::Values(LayoutCase{"RecordRing", 0},
                                            LayoutCase{"ByteRing", 4096}),
@@ -273,13 +279,6 @@ TEST_F(DncTest, ASecondStartAnswersMinusOne) {
   open();
   ASSERT_EQ(cnc_dncstart(h), 0);
   EXPECT_EQ(cnc_dncstart(h), -1);
-  EXPECT_EQ(dnc_lock_count(), 1);
-}
-
-TEST_F(DncTest, AnIdleEndGivesNoLockBack) {
-  open();
-  with_connection(h, [] { return core::take_lock(core::dnc_channel); });
-  EXPECT_EQ(cnc_dncend(h), 1);
   EXPECT_EQ(dnc_lock_count(), 1);
 }
 
