@@ -1,5 +1,5 @@
-// The read calls of the machine-state and NC-data families with the board transfers each may
-// make on the budget machine: the mill preset with the parameters a monitoring screen and the
+// The read calls of the machine-state, NC-data and program families with the board transfers each
+// may make on the budget machine: the mill preset with the parameters a monitoring screen and the
 // range reads use. bench_transfers prints what each row costs; the budget test keeps every row
 // at or below its budget, so a change that adds transfers fails until its budget is raised on
 // purpose.
@@ -288,6 +288,9 @@ inline const std::vector<read_call>& rows() {
       {"cnc_adcnv 0, 0", [](uint16_t h, scratch& s) { return cnc_adcnv(h, 0, 0, s.as<kv_ad_value>()); }, 32},
       {"cnc_rdcomparam", [](uint16_t h, scratch& s) { return cnc_rdcomparam(h, s.as<kv_comm_param>()); }, 77},
       {"cnc_rdintchk 1, 1", [](uint16_t h, scratch& s) { return cnc_rdintchk(h, 1, 1, 1, 12, s.as<kv_interference>()); }, 38, 0, {}, sim::Preset::two_path},
+      {"cnc_rddncdgndt", [](uint16_t h, scratch& s) { return cnc_rddncdgndt(h, s.as<kv_dnc2_diagnosis>()); }, 42, 0, {}, sim::Preset::lathe},
+      {"cnc_dncprgname", [](uint16_t h, scratch& s) { return cnc_dncprgname(h, s.as<kv_dnc_program>()); }, 41},
+      {"cnc_rddncfname", [](uint16_t h, scratch& s) { return cnc_rddncfname(h, reinterpret_cast<char*>(s.bytes)); }, 41},
       {"cnc_rdintinfo", [](uint16_t h, scratch& s) { return cnc_rdintinfo(h, s.as<uint16_t>()); }, 34, 0, {}, sim::Preset::two_path},
       {"cnc_rdinterference", [](uint16_t h, scratch& s) { return cnc_rdinterference(h, s.as<kv_interference_answer>()); }, 108},
       {"cnc_rdcdslctprm 1", [](uint16_t h, scratch& s) { s.i16[0] = 0x1ff; return cnc_rdcdslctprm(h, 1, &s.i16[0], s.as<kv_cutting_conditions>()); }, 332},

@@ -9,7 +9,8 @@
 //   KELVO_CALL(paths, cnc_setpath, select_path(path), (number, int16_t, path))
 //
 // The kinds are those of the frame: number, pointer, counted, value_of, pointer_and_value, text,
-// and for a pointer that may be null pointer_or_null, counted_or_null, value_of_or_null,
+// pointer_as_number (a required pointer shown as the "%d" of its low 32 bits), and for a
+// pointer that may be null pointer_or_null, counted_or_null, value_of_or_null,
 // pointer_and_value_or_null, text_or_null. The worker is an expression over the handle and the
 // argument names; the row's export is
 //
@@ -102,6 +103,7 @@ T number(T value) {
 inline const void* pointer(const void* p) { return p; }
 using core::counted;
 using core::pointer_and_value;
+using core::pointer_as_number;
 using core::text;
 using core::value_of;
 inline nullable_arg<const void*> pointer_or_null(const void* p) { return {p}; }
@@ -121,7 +123,15 @@ inline nullable_arg<text_arg> text_or_null(const char* s) { return {{s}}; }
 }  // namespace kinds
 
 // What a test knows of an argument from its kind.
-enum class arg_form : uint8_t { number, pointer, counted, value_of, pointer_and_value, text };
+enum class arg_form : uint8_t {
+  number,
+  pointer,
+  counted,
+  value_of,
+  pointer_and_value,
+  text,
+  pointer_as_number
+};
 struct arg_info {
   arg_form form;
   bool may_be_null;
@@ -133,6 +143,7 @@ inline constexpr arg_info counted{arg_form::counted, false};
 inline constexpr arg_info value_of{arg_form::value_of, false};
 inline constexpr arg_info pointer_and_value{arg_form::pointer_and_value, false};
 inline constexpr arg_info text{arg_form::text, false};
+inline constexpr arg_info pointer_as_number{arg_form::pointer_as_number, false};
 inline constexpr arg_info pointer_or_null{arg_form::pointer, true};
 inline constexpr arg_info counted_or_null{arg_form::counted, true};
 inline constexpr arg_info value_of_or_null{arg_form::value_of, true};

@@ -83,6 +83,9 @@ struct pointer_and_value_arg {  // "%08XH %d": the pointer, then the value as a 
 struct text_arg {  // "%s"
   const char* s;
 };
+struct pointer_number_arg {  // "%d" of the pointer's low 32 bits taken signed
+  const void* p;
+};
 template <class A>
 struct nullable_arg {  // formatted as the argument it wraps; null is allowed
   A inner;
@@ -105,6 +108,7 @@ pointer_and_value_arg<T> pointer_and_value(const T* p) {
   return {p};
 }
 inline text_arg text(const char* s) { return {s}; }
+inline pointer_number_arg pointer_as_number(const void* p) { return {p}; }
 
 // A pointer argument that may be null: nullable(p), nullable(counted(p)), nullable(text(s)).
 template <class T>
@@ -145,6 +149,9 @@ void put(call_line& line, const pointer_and_value_arg<T>& a, line_kind) {
 }
 inline void put(call_line& line, const text_arg& a, line_kind) {
   line.add("%s", a.s != nullptr ? a.s : "(null)");
+}
+inline void put(call_line& line, const pointer_number_arg& a, line_kind) {
+  line.add("%" PRId32, static_cast<int32_t>(static_cast<uint32_t>(address(a.p))));
 }
 
 template <class A>
@@ -188,6 +195,7 @@ captured_pointer_and_value capture(const pointer_and_value_arg<T>& a) {
   return {a.p, count_value(a.p)};
 }
 inline text_arg capture(const text_arg& a) { return a; }
+inline pointer_number_arg capture(const pointer_number_arg& a) { return a; }
 template <class A>
 auto capture(const nullable_arg<A>& a) {
   return capture(a.inner);
@@ -212,6 +220,7 @@ bool null_required(const pointer_and_value_arg<T>& a) {
   return a.p == nullptr;
 }
 inline bool null_required(const text_arg& a) { return a.s == nullptr; }
+inline bool null_required(const pointer_number_arg& a) { return a.p == nullptr; }
 template <class A>
 bool null_required(const nullable_arg<A>&) {
   return false;

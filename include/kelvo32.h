@@ -2260,7 +2260,47 @@ KV_API int16_t KV_CALL cnc_upload(uint16_t handle, kv_upload* buffer, uint16_t* 
 KV_API int16_t KV_CALL cnc_cupload(uint16_t handle, kv_upload* buffer, uint16_t* length);
 KV_API int16_t KV_CALL cnc_upend(uint16_t handle);
 
-/* -- DNC and DNC2 -- */
+/* -- DNC and DNC2 --
+ * The CNC runs program text that the application feeds while it runs. DNC: cnc_dncstart opens
+ * the feed, cnc_dnc (waits for room) and cnc_cdnc (answers 10 without room) write text, and
+ * cnc_dncend closes the feed once the CNC has finished with it. DNC2: the CNC asks for a program
+ * by name; cnc_dncstart2 answers the request (the name into a buffer of KV_DNC2_NAME bytes, not
+ * NUL-terminated at 16 characters), cnc_dnc2 writes as much as fits (*length becomes the bytes
+ * written) and cnc_dncend2 ends the feed with an end code. A CNC offers one of the two protocols
+ * and answers the other with 9. cnc_rddncfname reads the DNC file name into a buffer of
+ * KV_DNC_FILE_NAME bytes (NUL-terminated); cnc_wrdncfname sets it (at most 64 characters). */
+#define KV_DNC2_NAME 16     /* bytes cnc_dncstart2 writes at most */
+#define KV_DNC_FILE_NAME 65 /* bytes cnc_rddncfname writes at most, the NUL included */
+
+/* The DNC2 state, as cnc_rddncdgndt reads it. */
+typedef struct kv_dnc2_diagnosis {
+  uint16_t request;     /* the CNC's request word: 1 while it asks for a program, or the end code */
+  int16_t state;        /* the CNC's state; negative: the CNC has stopped the feed */
+  char name[16];        /* the program the CNC asked for (NUL-terminated when shorter) */
+  uint16_t cnc_index;   /* the ring's read index (the CNC's) */
+  uint16_t pc_index;    /* the ring's write index (the PC's) */
+  uint16_t empty_count; /* times a write found the ring empty after data were sent */
+  uint16_t reserved;    /* not written */
+  uint32_t bytes_sent;  /* bytes written since cnc_dncstart2 */
+} kv_dnc2_diagnosis;
+
+/* The program running in DNC operation, as cnc_dncprgname reads it. */
+typedef struct kv_dnc_program {
+  char name[36];  /* NUL-terminated */
+  int32_t number; /* the program's number */
+} kv_dnc_program;
+
+KV_API int16_t KV_CALL cnc_dncstart(uint16_t handle);
+KV_API int16_t KV_CALL cnc_dnc(uint16_t handle, const char* data, int16_t length);
+KV_API int16_t KV_CALL cnc_cdnc(uint16_t handle, const char* data, int16_t length);
+KV_API int16_t KV_CALL cnc_dncend(uint16_t handle);
+KV_API int16_t KV_CALL cnc_dncstart2(uint16_t handle, char* name);
+KV_API int16_t KV_CALL cnc_dnc2(uint16_t handle, int32_t* length, const char* data);
+KV_API int16_t KV_CALL cnc_dncend2(uint16_t handle, int16_t end_code);
+KV_API int16_t KV_CALL cnc_rddncdgndt(uint16_t handle, kv_dnc2_diagnosis* diagnosis);
+KV_API int16_t KV_CALL cnc_dncprgname(uint16_t handle, kv_dnc_program* program);
+KV_API int16_t KV_CALL cnc_rddncfname(uint16_t handle, char* name);
+KV_API int16_t KV_CALL cnc_wrdncfname(uint16_t handle, const char* name);
 
 /* -- The program transfer ring -- */
 

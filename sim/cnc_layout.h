@@ -393,5 +393,44 @@ constexpr uint8_t range_switch_bit = 0x40;
 constexpr uint16_t protect_param = 3220;
 constexpr uint16_t unlock_param = 3221;
 }  // namespace upload
+// ----- DNC operation -----
+namespace dnc {
+// The byte layout of the DNC ring (slot count 1): offsets from its base, the start of the 64 KB
+// window segment that holds the ring's slot array address.
+constexpr uint32_t byte_read_index = 0xffc;   // u16, the CNC's
+constexpr uint32_t byte_write_index = 0xffe;  // u16, the PC's
+constexpr uint32_t byte_data = 0x1000;
+constexpr uint32_t segment_size = 0x10000;
+constexpr uint32_t byte_ring_limit = segment_size - byte_data;  // data bytes a segment holds
+// Where the images put the byte ring of path p: the segment at this absolute window offset
+// + (p - 1) x 0x10000, beyond the path windows and the CNC's fixed areas.
+constexpr uint32_t byte_ring_segments = 0x200000;
+
+// The DNC2 control block (path-relative window offset in auxiliary directory entry 0, with its
+// size in the entry's first u32).
+constexpr uint16_t control_entry = 0;
+constexpr uint32_t request = 0;  // u16: 1 while the CNC asks for a program; the PC's end code
+constexpr uint32_t state = 2;    // i16
+constexpr uint32_t name = 4;     // 16 bytes, NUL-terminated when shorter
+constexpr uint32_t name_length = 16;
+constexpr uint32_t empty_count = 20;  // u16
+constexpr uint32_t bytes_sent = 22;   // u32
+constexpr uint32_t block_length = 26;
+
+// Table 209: the DNC file name, NUL-terminated, at most 64 characters; request 627 sets it
+// ({627, path, n, 0, 0, 0} and the n name bytes).
+constexpr uint16_t file_name_table = 209;
+constexpr uint32_t file_name_limit = 64;
+constexpr uint32_t file_name_room = 68;
+constexpr uint16_t set_file_name_request = 627;
+
+// Table 503: the DNC program record, +0 i32 state or program number (-1 and -2: none), +4 36
+// name bytes.
+constexpr uint16_t program_table = 503;
+constexpr uint32_t program_number = 0;
+constexpr uint32_t program_name = 4;
+constexpr uint32_t program_name_length = 36;
+constexpr uint32_t program_length = 40;
+}  // namespace dnc
 
 }  // namespace kelvo::sim

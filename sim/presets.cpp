@@ -9,6 +9,8 @@
 #include "sim/alarm_handlers.h"
 #include "sim/cutting_data.h"
 #include "sim/download_handlers.h"
+#include "sim/dnc_data.h"
+#include "sim/dnc_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/history_handlers.h"
@@ -374,6 +376,7 @@ Machine make_machine(Preset kind) {
   add_interference_data(m);
   add_cutting_condition_data(m);
   add_upload_data(m);
+  add_dnc_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -402,6 +405,11 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_interference_handlers(server, mem);
   install_download_handlers(server, mem, machine);
   install_upload_handlers(server, mem, {.programs = upload_programs(machine)});
+  {
+    std::vector<uint16_t> paths;
+    for (const auto& [p, data] : machine.paths) paths.push_back(p);
+    install_dnc_handlers(server, mem, paths);
+  }
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

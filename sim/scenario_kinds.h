@@ -130,5 +130,6 @@ std::span<const Kind> pm_kinds();
 std::span<const Kind> alarm_kinds();
 std::span<const Kind> download_kinds();
 std::span<const Kind> upload_kinds();
+std::span<const Kind> dnc_kinds();
 
 }  // namespace kelvo::sim::scenario

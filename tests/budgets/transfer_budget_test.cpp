@@ -1,5 +1,5 @@
-// Each read call of the machine-state and NC-data families stays within the board transfers of
-// its row in bench/read_calls.h.
+// Each read call of the machine-state, NC-data and program families stays within the board
+// transfers of its row in bench/read_calls.h.
 #include <gtest/gtest.h>
 
 #include "bench/read_calls.h"

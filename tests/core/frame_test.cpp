@@ -72,6 +72,12 @@ std::vector<FormatCase> format_cases() {
        "cnc_x(7 1 123456)", ""},
       {"PointerThenValue", [](line_kind k) { return line_of(k, pointer_and_value(&count32)); },
        "cnc_x(7 " + hex(&count32) + " 123456)", ""},
+      {"PointerAsNumber",
+       [](line_kind k) {
+         return line_of(k, pointer_as_number(reinterpret_cast<const void*>(wide_address)),
+                        pointer_as_number(reinterpret_cast<const void*>(uintptr_t{0xfffffffe})));
+       },
+       "cnc_x(7 305419896 -2)", ""},
       {"NoArguments", [](line_kind k) { return line_of(k); }, "cnc_x(7)", ""},
       {"Several",
        [](line_kind k) { return line_of(k, int16_t{-3}, uint16_t{4}, int32_t{5}, p1234); },

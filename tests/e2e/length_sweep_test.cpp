@@ -1,9 +1,9 @@
-// The length sweep: every exported call of the machine-state and NC-data families that takes a
-// length in bytes or a count of records (by value or through a pointer) is called on a preset
-// where it answers with data, for each length from 0 to one record (or the head and one record)
-// and for negative lengths, each time with a heap buffer of exactly that size. The sanitizer
-// build (scripts/test) reports any byte read or written past the buffer; the rows check the
-// call's code for a short length and the answer at the full length.
+// The length sweep: every exported call of the machine-state, NC-data and program families that
+// takes a length in bytes or a count of records (by value or through a pointer) is called on a
+// preset where it answers with data, for each length from 0 to one record (or the head and one
+// record) and for negative lengths, each time with a heap buffer of exactly that size. The
+// sanitizer build (scripts/test) reports any byte read or written past the buffer; the rows check
+// the call's code for a short length and the answer at the full length.
 //
 // One row a call (a call with several record shapes has a row per shape): its name, a lambda
 // that calls it with (handle, length or count, buffer), the record's head and record size, the
@@ -965,6 +965,24 @@ std::vector<Row> rows() {
           .down_to(0)
           .on(P::loader)
           .after([](uint16_t h) { ASSERT_EQ(cnc_upstart(h, 9001), 0); }));
+  // ---- NC programs: DNC text (a slot of the presets' DNC ring holds 256 bytes) ----
+  const auto dnc_open = [](uint16_t h) { ASSERT_EQ(cnc_dncstart(h), 0); };
+  add(in_bytes("cnc_dnc", 0, 256, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+        return cnc_dnc(h, as<const char>(b), i16(n));
+      }).after(dnc_open));
+  add(in_bytes("cnc_cdnc", 0, 256, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+        return cnc_cdnc(h, as<const char>(b), i16(n));
+      }).after(dnc_open));
+  add(in_bytes("cnc_dnc2", 0, 256, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cnc_dnc2(h, &length, as<const char>(b));
+               })
+          .on(P::lathe)
+          .after([](uint16_t h) {
+            char name[KV_DNC2_NAME];
+            ASSERT_EQ(cnc_dncstart2(h, name), 0);
+          }));
   return t;
 }
 

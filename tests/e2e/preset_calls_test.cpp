@@ -1,5 +1,5 @@
-// Every machine-state and NC-data call answers with data on at least one kelvo-sim preset: one
-// row per call (the preset, the call with the arguments an application would pass, and a look
+// Every machine-state, NC-data and program call answers with data on at least one kelvo-sim preset:
+// one row per call (the preset, the call with the arguments an application would pass, and a look
 // at a field where that is cheap), run against the preset as kelvo-sim serves it, its request
 // handlers included. A further test keeps the table whole: every exported call outside the
 // connection core has its row.
@@ -66,6 +66,9 @@ constexpr char drill_text[] = "O1000\nG81X20.Y20.Z-12.R2.F150\nX40.\nX60.\nG80\n
 constexpr int16_t drill_length = sizeof drill_text - 1;
 constexpr char new_program[] = "O9001\nG00X0Y0\nM30\n";
 constexpr int16_t new_length = sizeof new_program - 1;
+// A program as a DNC feeder sends it.
+constexpr char dnc_text[] = "%\nO0100\nG90G01X10.F200\nM30\n%";
+constexpr int16_t dnc_length = sizeof dnc_text - 1;
 
 #define ROW(preset, call, ...) \
   CallRow { Preset::preset, #call, [](uint16_t h) -> int16_t __VA_ARGS__ }
@@ -1332,6 +1335,87 @@ std::vector<CallRow> rows() {
               if (cnc_upload(h, b.get(), &length) != 0 || length == 0) break;
             }
             return cnc_upend(h);
+      // ----- DNC and DNC2 (the lathe is the DNC2 CNC) -----
+      ROW(mill, cnc_dncstart,
+          {
+            const int16_t r = cnc_dncstart(h);
+            EXPECT_EQ(cnc_dnc(h, dnc_text, dnc_length), 0);
+            EXPECT_EQ(cnc_dncend(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_dnc,
+          {
+            EXPECT_EQ(cnc_dncstart(h), 0);
+            const int16_t r = cnc_dnc(h, dnc_text, dnc_length);
+            EXPECT_EQ(cnc_dncend(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_cdnc,
+          {
+            EXPECT_EQ(cnc_dncstart(h), 0);
+            const int16_t r = cnc_cdnc(h, dnc_text, dnc_length);
+            EXPECT_EQ(cnc_dncend(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_dncend,
+          {
+            EXPECT_EQ(cnc_dncstart(h), 0);
+            EXPECT_EQ(cnc_dnc(h, dnc_text, dnc_length), 0);
+            return cnc_dncend(h);
+          }),
+      ROW(lathe, cnc_dncstart2,
+          {
+            char name[KV_DNC2_NAME] = {};
+            const int16_t r = cnc_dncstart2(h, name);
+            EXPECT_STREQ(name, "O0100");
+            EXPECT_EQ(cnc_dncend2(h, -1), 0);
+            return r;
+          }),
+      ROW(lathe, cnc_dnc2,
+          {
+            char name[KV_DNC2_NAME] = {};
+            EXPECT_EQ(cnc_dncstart2(h, name), 0);
+            int32_t length = dnc_length;
+            const int16_t r = cnc_dnc2(h, &length, dnc_text);
+            EXPECT_EQ(length, dnc_length);
+            EXPECT_EQ(cnc_dncend2(h, -1), 0);
+            return r;
+          }),
+      ROW(lathe, cnc_dncend2,
+          {
+            char name[KV_DNC2_NAME] = {};
+            EXPECT_EQ(cnc_dncstart2(h, name), 0);
+            return cnc_dncend2(h, -1);
+          }),
+      ROW(lathe, cnc_rddncdgndt,
+          {
+            auto d = out<kv_dnc2_diagnosis>();
+            const int16_t r = cnc_rddncdgndt(h, d.get());
+            EXPECT_EQ(d->request, 1);
+            EXPECT_STREQ(d->name, "O0100");
+            return r;
+          }),
+      ROW(mill, cnc_dncprgname,
+          {
+            auto p = out<kv_dnc_program>();
+            const int16_t r = cnc_dncprgname(h, p.get());
+            EXPECT_STREQ(p->name, "PART-1");
+            return r;
+          }),
+      ROW(mill, cnc_rddncfname,
+          {
+            char name[KV_DNC_FILE_NAME] = {};
+            const int16_t r = cnc_rddncfname(h, name);
+            EXPECT_STREQ(name, "PART-1.NC");
+            return r;
+          }),
+      ROW(mill, cnc_wrdncfname,
+          {
+            const int16_t r = cnc_wrdncfname(h, "//HOST/DNC/NEXT.NC");
+            char name[KV_DNC_FILE_NAME] = {};
+            EXPECT_EQ(cnc_rddncfname(h, name), 0);
+            EXPECT_STREQ(name, "//HOST/DNC/NEXT.NC");
+            return r;
           }),
   };
 }
@@ -1406,6 +1490,7 @@ TEST(PresetCallTable, EveryStateAndNcdataCallHasARow) {
   for (const std::string& call : listed)
     EXPECT_TRUE(documented.contains(call))
         << call << " is no machine-state, NC-data or program call";
+    EXPECT_TRUE(documented.contains(call)) << call << " is on no call page";
 }
 
 }  // namespace

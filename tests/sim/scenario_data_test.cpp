@@ -418,6 +418,32 @@ const ScenarioCase scenario_cases[] = {
        for (int i = 0; i < 7; ++i) ASSERT_EQ(cnc_cdownload(h, "G01X1.\n", 7), 0);
        EXPECT_EQ(cnc_cdownload(h, "G01X1.\n", 7), 10);
        EXPECT_EQ(cnc_dwnend(h), 13);
+    {"Dnc2BlockAndDncTables", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.dnc]]\nname = \"O0777\"\nfile_name = \"//HOST/P777.NC\"\n"
+     "program_number = 777\nprogram_name = \"P777\"\n",
+     [](uint16_t h) {
+       EXPECT_EQ(cnc_dncstart(h), 9) << "a DNC2 CNC now";
+       char name[KV_DNC2_NAME] = {};
+       ASSERT_EQ(cnc_dncstart2(h, name), 0);
+       EXPECT_STREQ(name, "O0777");
+       EXPECT_EQ(cnc_dncend2(h, -1), 0);
+       char file[KV_DNC_FILE_NAME] = {};
+       ASSERT_EQ(cnc_rddncfname(h, file), 0);
+       EXPECT_STREQ(file, "//HOST/P777.NC");
+       kv_dnc_program program{};
+       ASSERT_EQ(cnc_dncprgname(h, &program), 0);
+       EXPECT_EQ(program.number, 777);
+       EXPECT_STREQ(program.name, "P777");
+     }},
+    {"DncOnAByteRing", sim::Preset::lathe,
+     "[[node]]\nnumber = 0\n[[node.dnc]]\ndnc2 = false\nbyte_ring = 4096\n",
+     [](uint16_t h) {
+       ASSERT_EQ(cnc_dncstart(h), 0);
+       const char text[] = "%\nO0002\nM30\n%";
+       EXPECT_EQ(cnc_dnc(h, text, static_cast<int16_t>(sizeof text - 1)), 0);
+       EXPECT_EQ(cnc_dncend(h), 0) << "the CNC ran the program";
+       char name[KV_DNC2_NAME];
+       EXPECT_EQ(cnc_dncstart2(h, name), 9);
      }},
 };
 

@@ -661,6 +661,12 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[node.download]\nearly_status = 0\n", 4,
      "early_status 0 outside 1 to 65535"},
     {"[[node]]\nnumber = 0\n[node.download]\nslow = 2\n", 4, "unknown key 'slow'"},
+    {"[[node]]\nnumber = 0\n[[node.dnc]]\nname = \"O12345678901234567\"\n", 4,
+     "name holds at most 16 characters"},
+    {"[[node]]\nnumber = 0\n[[node.dnc]]\ndnc2 = false\nrequest = 1\n", 3,
+     "request, state and name need dnc2 = true"},
+    {"[[node]]\nnumber = 0\n[[node.dnc]]\nbyte_ring = 61441\n", 4,
+     "byte_ring 61441 outside 2 to 61440"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
