@@ -292,6 +292,7 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdinterference", [](uint16_t h, scratch& s) { return cnc_rdinterference(h, s.as<kv_interference_answer>()); }, 108},
       {"cnc_rdcdslctprm 1", [](uint16_t h, scratch& s) { s.i16[0] = 0x1ff; return cnc_rdcdslctprm(h, 1, &s.i16[0], s.as<kv_cutting_conditions>()); }, 332},
       {"cnc_rdcdslctprmm 1", [](uint16_t h, scratch& s) { s.i16[0] = 0x1ff; return cnc_rdcdslctprmm(h, 1, &s.i16[0], s.as<kv_cutting_conditions_m>()); }, 332},
+      {"cb_transinfo", [](uint16_t h, scratch& s) { return cb_transinfo(h, s.as<kv_transfer_info>()); }, 28},
   };
   return table;
 }

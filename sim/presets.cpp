@@ -29,6 +29,7 @@
 #include "sim/punch_handlers.h"
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
+#include "sim/transfer_ring_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -371,9 +372,17 @@ Machine make_machine(Preset kind) {
   add_pm_data(m);
   add_interference_data(m);
   add_cutting_condition_data(m);
+  add_transfer_ring_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
+}
+
+// What the CNC sends in an upload through the transfer ring: path 1's first program as NC text.
+static std::string first_program_text(const Machine& machine) {
+  const auto it = machine.paths.find(1);
+  if (it == machine.paths.end() || it->second.programs.empty()) return {};
+  return "%\n" + it->second.programs.front().text;
 }
 
 void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem) {
@@ -397,6 +406,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_pm_handlers(server, mem);
   install_interference_handlers(server, mem);
+  install_transfer_ring_handlers(server, mem, first_program_text(machine));
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

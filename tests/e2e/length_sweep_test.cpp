@@ -1,9 +1,9 @@
-// The length sweep: every exported call of the machine-state and NC-data families that takes a
-// length in bytes or a count of records (by value or through a pointer) is called on a preset
-// where it answers with data, for each length from 0 to one record (or the head and one record)
-// and for negative lengths, each time with a heap buffer of exactly that size. The sanitizer
-// build (scripts/test) reports any byte read or written past the buffer; the rows check the
-// call's code for a short length and the answer at the full length.
+// The length sweep: every exported call of the machine-state, NC-data and program families that
+// takes a length in bytes or a count of records (by value or through a pointer) is called on a
+// preset where it answers with data, for each length from 0 to one record (or the head and one
+// record) and for negative lengths, each time with a heap buffer of exactly that size. The
+// sanitizer build (scripts/test) reports any byte read or written past the buffer; the rows check
+// the call's code for a short length and the answer at the full length.
 //
 // One row a call (a call with several record shapes has a row per shape): its name, a lambda
 // that calls it with (handle, length or count, buffer), the record's head and record size, the
@@ -917,6 +917,24 @@ std::vector<Row> rows() {
           .from(bytes_of(
               kv_interference{.first = 2, .type = 1, .last = 2, .unused = 0, .values = {-1000}},
               12)));
+
+  // ---- NC programs: the program transfer ring (a byte count each step) ----
+  add(in_bytes("cb_download", 0, 64, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cb_download(h, &length, reinterpret_cast<const char*>(b));
+               })
+          .from(std::vector<uint8_t>(64, 'G'))
+          .after([](uint16_t h) { ASSERT_EQ(cb_dwnstart(h, 1, 100000), 0); }));
+  // Each step in an upload of its own, so that the CNC has sent the preset's program afresh.
+  add(in_bytes("cb_upload", 0, 64, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+    uint32_t bytes = 0;
+    uint16_t programs = 0;
+    cb_upend(h);
+    if (const int16_t rc = cb_upstart(h, &bytes, &programs); rc != 0) return rc;
+    int32_t length = n;
+    return cb_upload(h, &length, reinterpret_cast<char*>(b));
+  }));
   return t;
 }
 

@@ -1206,6 +1206,52 @@ std::vector<CallRow> rows() {
             const kv_pm_item item{"TOOL", 1, 600, 1000, 0};
             return cnc_wrpm_item(h, 1, 3, 1, &item);
           }),
+
+      // ---- NC programs: the program transfer ring (each row opens the direction it needs) ----
+      ROW(mill, cb_dwnstart, { return cb_dwnstart(h, 1, 100); }),
+      ROW(mill, cb_download,
+          {
+            const char text[] = "%\nO0010\nG00X0\nM30\n%";
+            int32_t n = static_cast<int32_t>(sizeof text - 1);
+            if (cb_dwnstart(h, 1, n) != 0) return -100;
+            const int16_t rc = cb_download(h, &n, text);
+            return rc == 0 && n == static_cast<int32_t>(sizeof text - 1) ? rc : int16_t{-101};
+          }),
+      ROW(mill, cb_dwnend,
+          {
+            if (cb_dwnstart(h, 1, 100) != 0) return -100;
+            return cb_dwnend(h);
+          }),
+      ROW(lathe, cb_upstart,
+          {
+            uint32_t bytes = 0;
+            uint16_t programs = 0;
+            const int16_t rc = cb_upstart(h, &bytes, &programs);
+            return rc == 0 && bytes > 0 && programs == 1 ? rc : int16_t{-101};
+          }),
+      ROW(lathe, cb_upload,
+          {
+            uint32_t bytes = 0;
+            uint16_t programs = 0;
+            if (cb_upstart(h, &bytes, &programs) != 0) return -100;
+            char text[64] = {};
+            int32_t n = sizeof text;
+            const int16_t rc = cb_upload(h, &n, text);
+            return rc == 0 && std::memcmp(text, "%\nO0002", 8) == 0 ? rc : int16_t{-101};
+          }),
+      ROW(lathe, cb_upend,
+          {
+            uint32_t bytes = 0;
+            uint16_t programs = 0;
+            if (cb_upstart(h, &bytes, &programs) != 0) return -100;
+            return cb_upend(h);
+          }),
+      ROW(mill, cb_transinfo,
+          {
+            kv_transfer_info info{};
+            const int16_t rc = cb_transinfo(h, &info);
+            return rc == 0 && info.buffer_size == 0x4000 ? rc : int16_t{-101};
+          }),
   };
 }
 
@@ -1249,7 +1295,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, PresetCalls, ::testing::ValuesIn(rows()), row_nam
 // The calls of the machine-state and NC-data pages, one "- `name`:" line each.
 std::set<std::string> documented_calls() {
   std::set<std::string> calls;
-  for (const char* page : {"/docs/calls/state.md", "/docs/calls/ncdata.md"}) {
+  for (const char* page :
+       {"/docs/calls/state.md", "/docs/calls/ncdata.md", "/docs/calls/programs.md"}) {
     std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
     EXPECT_TRUE(in) << page;
     std::string line;
@@ -1276,7 +1323,8 @@ TEST(PresetCallTable, EveryStateAndNcdataCallHasARow) {
     EXPECT_TRUE(listed.contains(call)) << call << " has no row";
   }
   for (const std::string& call : listed)
-    EXPECT_TRUE(documented.contains(call)) << call << " is no machine-state or NC-data call";
+    EXPECT_TRUE(documented.contains(call))
+        << call << " is no machine-state, NC-data or program call";
 }
 
 }  // namespace
