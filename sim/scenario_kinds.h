@@ -128,5 +128,6 @@ std::span<const Kind> tool_mgmt_kinds();
 std::span<const Kind> interference_kinds();
 std::span<const Kind> pm_kinds();
 std::span<const Kind> alarm_kinds();
+std::span<const Kind> transfer_ring_kinds();
 
 }  // namespace kelvo::sim::scenario

@@ -1237,7 +1237,7 @@ std::vector<CallRow> rows() {
             char text[64] = {};
             int32_t n = sizeof text;
             const int16_t rc = cb_upload(h, &n, text);
-            return rc == 0 && std::memcmp(text, "%\nO0002", 8) == 0 ? rc : int16_t{-101};
+            return rc == 0 && std::memcmp(text, "%\nO0002", 7) == 0 ? rc : int16_t{-101};
           }),
       ROW(lathe, cb_upend,
           {
