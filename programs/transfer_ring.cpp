@@ -35,9 +35,8 @@ namespace {
 
 static_assert(sizeof(kv_transfer_info) == 36);
 
-// Offsets in the header.
+// Offsets in the header (the buffer size at +0 is read when the handle is opened).
 namespace field {
-constexpr uint32_t size = 0;
 constexpr uint32_t mode = 8;
 constexpr uint32_t value1 = 12;
 constexpr uint32_t value2 = 16;
