@@ -2304,6 +2304,30 @@ KV_API int16_t KV_CALL cnc_wrdncfname(uint16_t handle, const char* name);
 
 /* -- The program transfer ring -- */
 
+/* The transfer ring's header as the CNC keeps it: its first 36 bytes (cb_transinfo). */
+typedef struct kv_transfer_info {
+  uint32_t buffer_size;  /* +0  bytes in the data buffer */
+  uint32_t reserved_4;   /* +4 */
+  uint16_t mode;         /* +8  16 ready for a download, 32 for an upload, 0 idle */
+  uint16_t reserved_10;  /* +10 */
+  uint32_t value1;       /* +12 the first value cb_upstart returns */
+  uint16_t value2;       /* +16 the second value cb_upstart returns */
+  uint16_t reserved_18;  /* +18 */
+  uint32_t write_index;  /* +20 the PC's in a download, the CNC's in an upload */
+  uint32_t read_index;   /* +24 the CNC's in a download, the PC's in an upload */
+  uint32_t written;      /* +28 bytes written so far in a download */
+  uint16_t error;        /* +32 the CNC's error code; nonzero stops the data steps */
+  uint16_t writer_busy;  /* +34 1 while the writer updates its index */
+} kv_transfer_info;      /* 36 bytes */
+
+KV_API int16_t KV_CALL cb_dwnstart(uint16_t handle, int16_t argument, int32_t length);
+KV_API int16_t KV_CALL cb_download(uint16_t handle, int32_t* length, const char* data);
+KV_API int16_t KV_CALL cb_dwnend(uint16_t handle);
+KV_API int16_t KV_CALL cb_upstart(uint16_t handle, uint32_t* value1, uint16_t* value2);
+KV_API int16_t KV_CALL cb_upload(uint16_t handle, int32_t* length, char* buffer);
+KV_API int16_t KV_CALL cb_upend(uint16_t handle);
+KV_API int16_t KV_CALL cb_transinfo(uint16_t handle, kv_transfer_info* info);
+
 #ifdef __cplusplus
 }
 #endif

@@ -432,5 +432,21 @@ constexpr uint32_t program_name = 4;
 constexpr uint32_t program_name_length = 36;
 constexpr uint32_t program_length = 40;
 }  // namespace dnc
+// ----- The program transfer ring: the header of the transfer area -----
+namespace transfer_ring {
+constexpr uint32_t size = 0;          // u32: bytes in the data buffer
+constexpr uint32_t mode = 8;          // u16, set by the CNC
+constexpr uint32_t value1 = 12;       // u32: set at upload start (the bytes the CNC will send)
+constexpr uint32_t value2 = 16;       // u16: set at upload start (the programs it will send)
+constexpr uint32_t write_index = 20;  // u32: the PC's in a download, the CNC's in an upload
+constexpr uint32_t read_index = 24;   // u32: the CNC's in a download, the PC's in an upload
+constexpr uint32_t written = 28;      // u32: bytes the PC wrote in a download
+constexpr uint32_t error = 32;        // u16: nonzero stops the PC's data steps
+constexpr uint32_t writer_busy = 34;  // u16: 1 while the writer updates its index
+constexpr uint32_t reader_busy = 36;  // u16: 1 while the reader updates its index
+constexpr uint32_t header_bytes = 38;
+constexpr uint16_t mode_idle = 0, mode_download = 16, mode_upload = 32;
+constexpr uint16_t download_start = 704, download_end = 705, upload_start = 706, upload_end = 707;
+}  // namespace transfer_ring
 
 }  // namespace kelvo::sim

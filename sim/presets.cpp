@@ -33,6 +33,7 @@
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
 #include "sim/upload_handlers.h"
+#include "sim/transfer_ring_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -377,9 +378,17 @@ Machine make_machine(Preset kind) {
   add_cutting_condition_data(m);
   add_upload_data(m);
   add_dnc_data(m);
+  add_transfer_ring_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
+}
+
+// What the CNC sends in an upload through the transfer ring: path 1's first program as NC text.
+static std::string first_program_text(const Machine& machine) {
+  const auto it = machine.paths.find(1);
+  if (it == machine.paths.end() || it->second.programs.empty()) return {};
+  return "%\n" + it->second.programs.front().text;
 }
 
 void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem) {
@@ -410,6 +419,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
     for (const auto& [p, data] : machine.paths) paths.push_back(p);
     install_dnc_handlers(server, mem, paths);
   }
+  install_transfer_ring_handlers(server, mem, first_program_text(machine));
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -983,6 +983,23 @@ std::vector<Row> rows() {
             char name[KV_DNC2_NAME];
             ASSERT_EQ(cnc_dncstart2(h, name), 0);
           }));
+  // ---- NC programs: the program transfer ring (a byte count each step) ----
+  add(in_bytes("cb_download", 0, 64, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cb_download(h, &length, reinterpret_cast<const char*>(b));
+               })
+          .from(std::vector<uint8_t>(64, 'G'))
+          .after([](uint16_t h) { ASSERT_EQ(cb_dwnstart(h, 1, 100000), 0); }));
+  // Each step in an upload of its own, so that the CNC has sent the preset's program afresh.
+  add(in_bytes("cb_upload", 0, 64, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+    uint32_t bytes = 0;
+    uint16_t programs = 0;
+    cb_upend(h);
+    if (const int16_t rc = cb_upstart(h, &bytes, &programs); rc != 0) return rc;
+    int32_t length = n;
+    return cb_upload(h, &length, reinterpret_cast<char*>(b));
+  }));
   return t;
 }
 

@@ -1416,6 +1416,50 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(cnc_rddncfname(h, name), 0);
             EXPECT_STREQ(name, "//HOST/DNC/NEXT.NC");
             return r;
+      // ---- NC programs: the program transfer ring (each row opens the direction it needs) ----
+      ROW(mill, cb_dwnstart, { return cb_dwnstart(h, 1, 100); }),
+      ROW(mill, cb_download,
+          {
+            const char text[] = "%\nO0010\nG00X0\nM30\n%";
+            int32_t n = static_cast<int32_t>(sizeof text - 1);
+            if (cb_dwnstart(h, 1, n) != 0) return -100;
+            const int16_t rc = cb_download(h, &n, text);
+            return rc == 0 && n == static_cast<int32_t>(sizeof text - 1) ? rc : int16_t{-101};
+          }),
+      ROW(mill, cb_dwnend,
+          {
+            if (cb_dwnstart(h, 1, 100) != 0) return -100;
+            return cb_dwnend(h);
+          }),
+      ROW(lathe, cb_upstart,
+          {
+            uint32_t bytes = 0;
+            uint16_t programs = 0;
+            const int16_t rc = cb_upstart(h, &bytes, &programs);
+            return rc == 0 && bytes > 0 && programs == 1 ? rc : int16_t{-101};
+          }),
+      ROW(lathe, cb_upload,
+          {
+            uint32_t bytes = 0;
+            uint16_t programs = 0;
+            if (cb_upstart(h, &bytes, &programs) != 0) return -100;
+            char text[64] = {};
+            int32_t n = sizeof text;
+            const int16_t rc = cb_upload(h, &n, text);
+            return rc == 0 && std::memcmp(text, "%\nO0002", 7) == 0 ? rc : int16_t{-101};
+          }),
+      ROW(lathe, cb_upend,
+          {
+            uint32_t bytes = 0;
+            uint16_t programs = 0;
+            if (cb_upstart(h, &bytes, &programs) != 0) return -100;
+            return cb_upend(h);
+          }),
+      ROW(mill, cb_transinfo,
+          {
+            kv_transfer_info info{};
+            const int16_t rc = cb_transinfo(h, &info);
+            return rc == 0 && info.buffer_size == 0x4000 ? rc : int16_t{-101};
           }),
   };
 }

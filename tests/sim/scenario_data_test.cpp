@@ -1,6 +1,6 @@
-// Scenario values of the offset, tool management, interference, PM item, A/D and communication
-// kinds, read back through the library on the machine kelvo-sim serves with the presets'
-// handlers.
+// Scenario values of the offset, tool management, interference, PM item, A/D, communication and
+// transfer ring kinds, read back through the library on the machine kelvo-sim serves with the
+// presets' handlers.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -111,6 +111,29 @@ const ScenarioCase scenario_cases[] = {
        count = 1;
        ASSERT_EQ(cnc_rdpm_cncitem(h, 3, &count, &name), 0);
        EXPECT_STREQ(name.name, "Filter 2");
+     }},
+    {"TransferRingBufferAndError", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.transfer_ring]]\nbuffer_size = 4096\nerror = 5\n",
+     [](uint16_t h) {
+       kv_transfer_info info{};
+       ASSERT_EQ(cb_transinfo(h, &info), 0);
+       EXPECT_EQ(info.buffer_size, 4096u);
+       EXPECT_EQ(info.error, 5);
+       ASSERT_EQ(cb_dwnstart(h, 1, 100), 0);
+       int32_t n = 4096;
+       EXPECT_EQ(cb_download(h, &n, std::string(4096, 'G').data()), KV_LENGTH);
+       n = 10;
+       EXPECT_EQ(cb_download(h, &n, "%\nO1\nM30\n"), 13);
+       kv_detail_error detail{};
+       ASSERT_EQ(cnc_getdtailerr(h, &detail), 0);
+       EXPECT_EQ(detail.number, 5);
+     }},
+    {"TransferRingAbsent", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.transfer_ring]]\nabsent = true\n",
+     [](uint16_t h) {
+       kv_transfer_info info{};
+       EXPECT_EQ(cb_transinfo(h, &info), 6);
+       EXPECT_EQ(cb_dwnstart(h, 1, 100), 6);
      }},
     {"AdChannelsOfBothTypes", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[[node.ad_channel]]\ntype = 0\nchannel = 2\nvalue = 1500\n"

@@ -395,6 +395,10 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[[node.configuration]]\ntool_offset_memory_type = 0\n"
      "[[node.tool_offset]]\nnumber = 1\ntype = 1\nvalue = 5\n",
      7, "type 1 outside 0 to 0"},
+    {"[[node]]\nnumber = 0\n[[node.transfer_ring]]\nbuffer_size = 8\n", 4,
+     "buffer_size 8 outside 16 to 1048576"},
+    {"[[node]]\nnumber = 0\n[[node.transfer_ring]]\nabsent = true\nerror = 5\n", 3,
+     "an absent transfer area has no buffer size or error word"},
     {"[[node]]\nnumber = 0\n[[node.punch_tool]]\nentry = 1\ntool = 5\n", 3,
      "this CNC keeps no punch-press tool data"},
     {"[[node]]\nnumber = 0\npreset = \"punch\"\n[[node.punch_tool]]\nentry = 11\n", 5,
