@@ -1120,6 +1120,140 @@ static int settings_section(uint16_t h) {
   return failed;
 }
 
+/* A program of the demo's own, sent to the CNC, verified, read back and fed to DNC. */
+static const char demo_program[] =
+    "\nO7001(DEMO SQUARE)\nG90 G54 G00 X0 Y0\nG01 X40. F300\nY40.\nX0\nY0\nM30\n%";
+#define DEMO_PROGRAM_NUMBER 7001
+
+/* Sends the text in records of at most 256 bytes through one of the data calls. */
+static int16_t send_records(uint16_t h, int16_t (*call)(uint16_t, const char*, int16_t),
+                            const char* text, size_t n) {
+  size_t at = 0;
+  while (at < n) {
+    int16_t piece = (int16_t)(n - at < 256 ? n - at : 256);
+    int16_t rc = call(h, text + at, piece);
+    if (rc != KV_OK) return rc;
+    at += (size_t)piece;
+  }
+  return KV_OK;
+}
+
+static int transfers_section(uint16_t h) {
+  /* Download a program, verify it against the CNC's copy, read it back as text, and count the
+   * free slots of the download ring. */
+  kv_free_slots slots;
+  kv_upload record;
+  char text[1024];
+  size_t n = 0;
+  int failed = check("cnc_buff", cnc_buff(h, &slots));
+  if (!failed) printf("  download ring: %d free slot(s)\n", slots.free_slots);
+  if (check("cnc_dwnstart", cnc_dwnstart(h))) return failed + 1;
+  failed += check("cnc_download", send_records(h, cnc_download, demo_program, strlen(demo_program)));
+  failed += check("cnc_dwnend", cnc_dwnend(h));
+  printf("  downloaded O%d (%u bytes)\n", DEMO_PROGRAM_NUMBER, (unsigned)strlen(demo_program));
+  if (!check("cnc_vrfstart", cnc_vrfstart(h))) {
+    failed += check("cnc_verify", send_records(h, cnc_verify, demo_program, strlen(demo_program)));
+    failed += check("cnc_vrfend", cnc_vrfend(h));
+    printf("  verified O%d against the CNC's copy\n", DEMO_PROGRAM_NUMBER);
+  } else {
+    ++failed;
+  }
+  if (check("cnc_upstart", cnc_upstart(h, DEMO_PROGRAM_NUMBER))) return failed + 1;
+  for (;;) {
+    uint16_t length = (uint16_t)sizeof record.data;
+    int16_t rc = cnc_upload(h, &record, &length);
+    if (rc == KV_BUFFER) continue; /* nothing yet */
+    if (check("cnc_upload", rc)) {
+      ++failed;
+      break;
+    }
+    if (length == 0 || n + length >= sizeof text) break;
+    memcpy(text + n, record.data, length);
+    n += length;
+    if (record.data[length - 1] == '%' && n > 1) break;
+  }
+  failed += check("cnc_upend", cnc_upend(h));
+  text[n] = '\0';
+  printf("  uploaded O%d, %u characters:\n", DEMO_PROGRAM_NUMBER, (unsigned)n);
+  {
+    char* line = text;
+    while (line != NULL && *line != '\0') {
+      char* end = strchr(line, '\n');
+      if (end != NULL) *end = '\0';
+      if (*line != '\0') printf("    %s\n", line);
+      line = end != NULL ? end + 1 : NULL;
+    }
+  }
+  return failed;
+}
+
+static int dnc_section(uint16_t h) {
+  /* The DNC file name the CNC keeps, and a feed of the demo program to the CNC's DNC operation
+   * (DNC, or the DNC2 state on a CNC that asks for its programs by name). */
+  char name[KV_DNC_FILE_NAME];
+  kv_dnc2_diagnosis diagnosis;
+  int16_t rc;
+  int failed = 0;
+  rc = cnc_rddncfname(h, name);
+  if (is_absent(rc)) {
+    printf("  no DNC file name on this CNC\n");
+  } else if (!(failed += check("cnc_rddncfname", rc))) {
+    printf("  DNC file name \"%s\"\n", name);
+  }
+  rc = cnc_rddncdgndt(h, &diagnosis);
+  if (rc == KV_OK) {
+    printf("  DNC2: request word %u, state %d, %lu byte(s) sent\n", diagnosis.request,
+           diagnosis.state, (unsigned long)diagnosis.bytes_sent);
+    return failed;
+  }
+  if (rc != KV_PARAM_FORBIDS) return failed + check("cnc_rddncdgndt", rc);
+  if (check("cnc_dncstart", cnc_dncstart(h))) return failed + 1;
+  failed += check("cnc_dnc", send_records(h, cnc_dnc, demo_program, strlen(demo_program)));
+  failed += check("cnc_dncend", cnc_dncend(h));
+  printf("  fed O%d to DNC operation (%u bytes); the CNC ran it to its end\n",
+         DEMO_PROGRAM_NUMBER, (unsigned)strlen(demo_program));
+  return failed;
+}
+
+static int transfer_ring_section(uint16_t h) {
+  /* The program transfer ring: its header, a download through it and an upload back. */
+  kv_transfer_info info;
+  char text[512];
+  int32_t length = (int32_t)strlen(demo_program);
+  uint32_t value1 = 0;
+  uint16_t value2 = 0;
+  int16_t rc = cb_transinfo(h, &info);
+  int failed = 0;
+  size_t n = 0;
+  if (rc == KV_NO_OPTION) {
+    printf("  no program transfer ring on this CNC\n");
+    return 0;
+  }
+  if (check("cb_transinfo", rc)) return 1;
+  printf("  transfer ring: %lu-byte buffer, mode %u\n", (unsigned long)info.buffer_size,
+         info.mode);
+  if (check("cb_dwnstart", cb_dwnstart(h, 0, length))) return 1;
+  failed += check("cb_download", cb_download(h, &length, demo_program));
+  failed += check("cb_dwnend", cb_dwnend(h));
+  printf("  sent %ld byte(s) through the ring\n", (long)length);
+  if (check("cb_upstart", cb_upstart(h, &value1, &value2))) return failed + 1;
+  for (;;) {
+    int32_t room = (int32_t)(sizeof text - 1 - n);
+    rc = cb_upload(h, &room, text + n);
+    if (rc == KV_BUFFER || room <= 0) break;
+    if (check("cb_upload", rc)) {
+      ++failed;
+      break;
+    }
+    n += (size_t)room;
+  }
+  failed += check("cb_upend", cb_upend(h));
+  text[n] = '\0';
+  printf("  received %u byte(s) back (upload values %lu, %u)\n", (unsigned)n,
+         (unsigned long)value1, value2);
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1157,6 +1291,14 @@ static const struct {
     {"A/D conversion, communication settings and PM items (cnc_adcnv, cnc_rdcomparam, "
      "cnc_rdpm_item, ...)",
      settings_section},
+    {"Program download, verify and upload (cnc_dwnstart, cnc_download, cnc_vrfstart, cnc_upstart, "
+     "cnc_upload, cnc_buff, ...)",
+     transfers_section},
+    {"DNC operation and the DNC file name (cnc_rddncfname, cnc_dncstart, cnc_dnc, cnc_dncend, "
+     "cnc_rddncdgndt)",
+     dnc_section},
+    {"Program transfer ring (cb_transinfo, cb_dwnstart, cb_download, cb_upstart, cb_upload, ...)",
+     transfer_ring_section},
 };
 
 int main(int argc, char** argv) {
