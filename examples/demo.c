@@ -1148,7 +1148,8 @@ static int transfers_section(uint16_t h) {
   int failed = check("cnc_buff", cnc_buff(h, &slots));
   if (!failed) printf("  download ring: %d free slot(s)\n", slots.free_slots);
   if (check("cnc_dwnstart", cnc_dwnstart(h))) return failed + 1;
-  failed += check("cnc_download", send_records(h, cnc_download, demo_program, strlen(demo_program)));
+  failed +=
+      check("cnc_download", send_records(h, cnc_download, demo_program, strlen(demo_program)));
   failed += check("cnc_dwnend", cnc_dwnend(h));
   printf("  downloaded O%d (%u bytes)\n", DEMO_PROGRAM_NUMBER, (unsigned)strlen(demo_program));
   if (!check("cnc_vrfstart", cnc_vrfstart(h))) {
@@ -1202,16 +1203,28 @@ static int dnc_section(uint16_t h) {
   }
   rc = cnc_rddncdgndt(h, &diagnosis);
   if (rc == KV_OK) {
-    printf("  DNC2: request word %u, state %d, %lu byte(s) sent\n", diagnosis.request,
-           diagnosis.state, (unsigned long)diagnosis.bytes_sent);
+    char asked[KV_DNC2_NAME + 1];
+    int32_t length = (int32_t)strlen(demo_program);
+    printf("  DNC2: request word %u, state %d\n", diagnosis.request, diagnosis.state);
+    if (diagnosis.request != 1) return failed;
+    memset(asked, 0, sizeof asked);
+    if (check("cnc_dncstart2", cnc_dncstart2(h, asked))) return failed + 1;
+    printf("  the CNC asks for \"%s\"\n", asked);
+    failed += check("cnc_dnc2", cnc_dnc2(h, &length, demo_program));
+    failed += check("cnc_rddncdgndt", cnc_rddncdgndt(h, &diagnosis));
+    failed += check("cnc_dncend2", cnc_dncend2(h, -1));
+    printf("  fed %ld byte(s) of O%d; the CNC counts %lu byte(s) sent\n", (long)length,
+           DEMO_PROGRAM_NUMBER, (unsigned long)diagnosis.bytes_sent);
     return failed;
   }
   if (rc != KV_PARAM_FORBIDS) return failed + check("cnc_rddncdgndt", rc);
   if (check("cnc_dncstart", cnc_dncstart(h))) return failed + 1;
+  /* A DNC feed is a whole tape: "%" first, then the program up to its closing "%". */
+  failed += check("cnc_dnc", cnc_dnc(h, "%", 1));
   failed += check("cnc_dnc", send_records(h, cnc_dnc, demo_program, strlen(demo_program)));
   failed += check("cnc_dncend", cnc_dncend(h));
-  printf("  fed O%d to DNC operation (%u bytes); the CNC ran it to its end\n",
-         DEMO_PROGRAM_NUMBER, (unsigned)strlen(demo_program));
+  printf("  fed O%d to DNC operation (%u bytes); the CNC ran it to its end\n", DEMO_PROGRAM_NUMBER,
+         (unsigned)strlen(demo_program));
   return failed;
 }
 
@@ -1230,8 +1243,7 @@ static int transfer_ring_section(uint16_t h) {
     return 0;
   }
   if (check("cb_transinfo", rc)) return 1;
-  printf("  transfer ring: %lu-byte buffer, mode %u\n", (unsigned long)info.buffer_size,
-         info.mode);
+  printf("  transfer ring: %lu-byte buffer, mode %u\n", (unsigned long)info.buffer_size, info.mode);
   if (check("cb_dwnstart", cb_dwnstart(h, 0, length))) return 1;
   failed += check("cb_download", cb_download(h, &length, demo_program));
   failed += check("cb_dwnend", cb_dwnend(h));
@@ -1249,8 +1261,8 @@ static int transfer_ring_section(uint16_t h) {
   }
   failed += check("cb_upend", cb_upend(h));
   text[n] = '\0';
-  printf("  received %u byte(s) back (upload values %lu, %u)\n", (unsigned)n,
-         (unsigned long)value1, value2);
+  printf("  received %u byte(s) back (upload values %lu, %u)\n", (unsigned)n, (unsigned long)value1,
+         value2);
   return failed;
 }
 
@@ -1295,7 +1307,7 @@ static const struct {
      "cnc_upload, cnc_buff, ...)",
      transfers_section},
     {"DNC operation and the DNC file name (cnc_rddncfname, cnc_dncstart, cnc_dnc, cnc_dncend, "
-     "cnc_rddncdgndt)",
+     "cnc_rddncdgndt, cnc_dncstart2, cnc_dnc2, ...)",
      dnc_section},
     {"Program transfer ring (cb_transinfo, cb_dwnstart, cb_download, cb_upstart, cb_upload, ...)",
      transfer_ring_section},

@@ -64,7 +64,7 @@ int16_t first_failure(std::initializer_list<int16_t> results) {
 // The text of the mill's program O1000 as a verify sends it, and a new program.
 constexpr char drill_text[] = "O1000\nG81X20.Y20.Z-12.R2.F150\nX40.\nX60.\nG80\nM99\n";
 constexpr int16_t drill_length = sizeof drill_text - 1;
-constexpr char new_program[] = "O9001\nG00X0Y0\nM30\n";
+constexpr char new_program[] = "O9301\nG00X0Y0\nM30\n";
 constexpr int16_t new_length = sizeof new_program - 1;
 // A program as a DNC feeder sends it.
 constexpr char dnc_text[] = "%\nO0100\nG90G01X10.F200\nM30\n%";
@@ -1292,6 +1292,7 @@ std::vector<CallRow> rows() {
             kv_free_slots slots{};
             const int16_t r = cnc_buff(h, &slots);
             return r != 0 ? r : int16_t(slots.free_slots == 7 ? 0 : -100);
+          }),
       // ----- program upload (the loader keeps program 9001 in its unlocked protected range:
       // the CNC sends it) -----
       ROW(mill, cnc_upstart,
@@ -1335,6 +1336,7 @@ std::vector<CallRow> rows() {
               if (cnc_upload(h, b.get(), &length) != 0 || length == 0) break;
             }
             return cnc_upend(h);
+          }),
       // ----- DNC and DNC2 (the lathe is the DNC2 CNC) -----
       ROW(mill, cnc_dncstart,
           {
@@ -1416,6 +1418,7 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(cnc_rddncfname(h, name), 0);
             EXPECT_STREQ(name, "//HOST/DNC/NEXT.NC");
             return r;
+          }),
       // ---- NC programs: the program transfer ring (each row opens the direction it needs) ----
       ROW(mill, cb_dwnstart, { return cb_dwnstart(h, 1, 100); }),
       ROW(mill, cb_download,
@@ -1518,7 +1521,7 @@ std::set<std::string> documented_calls() {
   return calls;
 }
 
-TEST(PresetCallTable, EveryStateAndNcdataCallHasARow) {
+TEST(PresetCallTable, EveryFamilyCallHasARow) {
   std::set<std::string> listed;
   for (const CallRow& row : rows()) EXPECT_TRUE(listed.insert(row.call).second) << row.call;
   std::set<std::string> exported;
@@ -1534,7 +1537,6 @@ TEST(PresetCallTable, EveryStateAndNcdataCallHasARow) {
   for (const std::string& call : listed)
     EXPECT_TRUE(documented.contains(call))
         << call << " is no machine-state, NC-data or program call";
-    EXPECT_TRUE(documented.contains(call)) << call << " is on no call page";
 }
 
 }  // namespace

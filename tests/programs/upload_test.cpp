@@ -421,9 +421,9 @@ struct DamagedIndex {
   bool cnc;  // the CNC's index, else the PC's
   uint16_t value;
 };
-class DamagedRing : public CncSide, public ::testing::WithParamInterface<DamagedIndex> {};
+class DamagedUploadRing : public CncSide, public ::testing::WithParamInterface<DamagedIndex> {};
 
-TEST_P(DamagedRing, AnswersMinus2AndMovesNothing) {
+TEST_P(DamagedUploadRing, AnswersMinus2AndMovesNothing) {
   arrange(100, true);
   sim::RingView ring = upload_ring();
   const uint16_t slots = ring.layout().slots;
@@ -441,7 +441,7 @@ TEST_P(DamagedRing, AnswersMinus2AndMovesNothing) {
   EXPECT_EQ(ring.pc_index(), pc_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Indexes, DamagedRing,
+INSTANTIATE_TEST_SUITE_P(Indexes, DamagedUploadRing,
                          ::testing::Values(DamagedIndex{"CncIndex9Of8", true, 9},
                                            DamagedIndex{"CncIndexAtTheCount", true, 8},
                                            DamagedIndex{"PcIndexBeyond", false, 0xffff}),

@@ -441,6 +441,7 @@ const ScenarioCase scenario_cases[] = {
        for (int i = 0; i < 7; ++i) ASSERT_EQ(cnc_cdownload(h, "G01X1.\n", 7), 0);
        EXPECT_EQ(cnc_cdownload(h, "G01X1.\n", 7), 10);
        EXPECT_EQ(cnc_dwnend(h), 13);
+     }},
     {"Dnc2BlockAndDncTables", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[[node.dnc]]\nname = \"O0777\"\nfile_name = \"//HOST/P777.NC\"\n"
      "program_number = 777\nprogram_name = \"P777\"\n",
