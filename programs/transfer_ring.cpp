@@ -71,11 +71,15 @@ area current_area() {
           core::transfer_address(uint16_t(core::transfer_kind::data), 0), c->transfer_buffer_size};
 }
 
-// 6 when the area was not found at open; -2 when the header or the data buffer would run past
-// the end of the area's space (a damaged table 443 or header), so that no block leaves it.
+// 6 when the area was not found at open; -2 when it was found with a buffer of 0 bytes, or when
+// the header or the data buffer would run past the end of the area's space (a damaged table 443
+// or header), so that no block leaves it.
 int16_t check_transfer_area() {
   const core::connection* c = core::current_connection();
-  if (c->transfer_buffer_size == 0) return 6;
+  if (c->transfer_buffer_size == 0) {
+    const bool located = c->transfer_header_address != 0 || c->transfer_data_address != 0;
+    return located ? -2 : 6;
+  }
   const uint64_t base = core::cnc_window_base;
   if (base + c->transfer_header_address + field::end > space_end) return -2;
   if (base + c->transfer_data_address + c->transfer_buffer_size > space_end) return -2;

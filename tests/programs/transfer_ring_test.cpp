@@ -367,21 +367,53 @@ TEST_F(TransferRingTest, WithoutTheAreaEveryCallAnswersSix) {
   EXPECT_TRUE(server->log().empty());
 }
 
-TEST_F(TransferRingTest, AnAreaPastTheEndOfItsSpaceIsRefused) {
-  // The data pointer of table 443's area moved so that the buffer runs past the space's last
-  // address.
-  const sim::TransferLayout t = cnc.transfer_area(5, 0x4000);
-  cnc.poke32(5, sim::window_base + t.area + sim::transfer_area_fields::data_pointer,
-             sim::transfer_area_fields::bias + 0x3fd000);
-  serve_and_open();
-  int32_t n = 10;
-  char bytes[16] = {};
-  kv_transfer_info info{};
-  EXPECT_EQ(cb_dwnstart(h, 1, 100), -2);
-  EXPECT_EQ(cb_download(h, &n, bytes), -2);
-  EXPECT_EQ(cb_upload(h, &n, bytes), -2);
-  EXPECT_EQ(cb_transinfo(h, &info), -2);
-  EXPECT_TRUE(server->log().empty());
+struct DamagedAreaCase {
+  const char* name;
+  std::function<void(sim::CncImage&)> lay;
+};
+
+TEST_F(TransferRingTest, AnAreaWithoutRoomIsRefused) {
+  const std::vector<DamagedAreaCase> cases = {
+      {"a buffer of 0 bytes", [](sim::CncImage& c) { c.transfer_area(5, 0); }},
+      // The data pointer moved so that the buffer runs past the space's last address.
+      {"a buffer past the end of its space",
+       [](sim::CncImage& c) {
+         const sim::TransferLayout t = c.transfer_area(5, 0x4000);
+         c.poke32(5, sim::window_base + t.area + sim::transfer_area_fields::data_pointer,
+                  sim::transfer_area_fields::bias + 0x3fd000);
+       }},
+      {"a header at the end of its space",
+       [](sim::CncImage& c) {
+         const sim::TransferLayout t = c.transfer_area(5, 0x100);
+         c.poke32(5, sim::window_base + t.area + sim::transfer_area_fields::header_pointer,
+                  sim::transfer_area_fields::bias + 0x3ffff0);
+         c.poke32(5, sim::window_base + 0x3ffff0, 0x100);
+       }},
+  };
+  for (const DamagedAreaCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    cnc = sim::CncImage::mill();
+    c.lay(cnc);
+    serve_and_open();
+    int32_t n = 10;
+    char bytes[16] = {};
+    uint32_t v1 = 0;
+    uint16_t v2 = 0;
+    kv_transfer_info info{};
+    EXPECT_EQ(cb_dwnstart(h, 1, 100), -2);
+    EXPECT_EQ(cb_download(h, &n, bytes), -2);
+    EXPECT_EQ(cb_dwnend(h), -2);
+    EXPECT_EQ(cb_upstart(h, &v1, &v2), -2);
+    EXPECT_EQ(cb_upload(h, &n, bytes), -2);
+    EXPECT_EQ(cb_upend(h), -2);
+    EXPECT_EQ(cb_transinfo(h, &info), -2);
+    EXPECT_EQ(n, 10);
+    EXPECT_TRUE(server->log().empty());
+    cnc_freelibhndl(h);
+    h = 0;
+    ring.reset();
+    server.reset();
+  }
 }
 
 TEST_F(TransferRingTest, TransferInfoCopiesTheHeadersFirstBytes) {
