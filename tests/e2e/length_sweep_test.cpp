@@ -796,7 +796,7 @@ std::vector<Row> rows() {
 
   // ---- NC data: tool management (tools 1 to 3, magazine entries (1, 1) to (1, 5)) ----
   // The tool and magazine calls handle *count records, none for a count of 0 or below: they
-  // answer 0 then (Parts 3.180, 3.181).
+  // answer 0 then.
   add(in_records("cnc_rdtool", sizeof(kv_tool), [](uint16_t h, int32_t n, uint8_t* b) {
         int16_t count = i16(n);
         return cnc_rdtool(h, 1, &count, as<kv_tool>(b));

@@ -494,6 +494,7 @@ TEST_F(DownloadTest, StartWaitsForAnotherTransferWithoutHoldingTheRequestLock) {
   std::promise<void> started;
   std::atomic<bool> owner_done{false};
   std::atomic<int16_t> owner_request{-100};
+  std::atomic<int16_t> owner_name{-100};
   std::thread owner([&] {
     uint16_t other = 0;
     if (cnc_allclibhndl2(0, &other) != 0) {
@@ -507,7 +508,8 @@ TEST_F(DownloadTest, StartWaitsForAnotherTransferWithoutHoldingTheRequestLock) {
       kv_param_write write{};
       write.number = 1;
       write.type = 1;
-      owner_request = cnc_wrparam(other, 5, &write);  // a request of the transfer's owner
+      owner_request = cnc_wrparam(other, 5, &write);  // requests of the transfer's owner
+      owner_name = cnc_wrdncfname(other, "NEXT.NC");
       owner_done = true;
       cnc_dwnend(other);
     }
@@ -517,6 +519,8 @@ TEST_F(DownloadTest, StartWaitsForAnotherTransferWithoutHoldingTheRequestLock) {
   EXPECT_EQ(cnc_dwnstart(h), 0);  // after the owner's end
   EXPECT_TRUE(owner_done);
   EXPECT_EQ(owner_request, 0);
+  EXPECT_EQ(owner_name, 0);
+  EXPECT_EQ(server->log_of(627).size(), 1u);
   owner.join();
   EXPECT_EQ(cnc_dwnend2(h, nullptr), 5);  // no text, no number
 }
