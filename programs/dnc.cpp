@@ -33,6 +33,7 @@
 #include "kelvo32.h"
 #include "platform/platform.h"
 #include "programs/transfer_state.h"
+#include "programs/wait_bound.h"
 
 namespace kelvo::programs {
 namespace {
@@ -250,20 +251,13 @@ int16_t feed_dnc(const char* data, int16_t length, bool retry) {
   uint32_t mark = 0;
   int16_t result = dnc_step(data, length, mark);
   if (retry && result == 10) {
-    const uint32_t limit = core::engine_config().response_timeout_ms.load();
-    uint32_t since = platform::tick_ms();
-    uint32_t last = mark;
+    progress_bound bound(mark);
     while (result == 10) {
-      if (platform::tick_ms() - since >= limit) {
+      if (!bound.pause([&] { return mark; }, poll_ms)) {
         result = 13;
         break;
       }
-      platform::sleep_ms(poll_ms);
       result = dnc_step(data, length, mark);
-      if (mark != last) {
-        last = mark;
-        since = platform::tick_ms();
-      }
     }
   }
   return core::check_link_exit(result);
@@ -288,18 +282,11 @@ int16_t end_dnc() {
   if (has_block()) return 9;
   if (!transfer_here()) return 1;
   int16_t result = 0;
-  const uint32_t limit = core::engine_config().response_timeout_ms.load();
-  uint32_t since = platform::tick_ms();
-  uint32_t last = cnc_mark();
+  progress_bound bound(cnc_mark());
   while (reset_flag() == 0) {
-    if (platform::tick_ms() - since >= limit) {
+    if (!bound.pause(cnc_mark, poll_ms)) {
       result = 13;  // the CNC has not finished; the transfer is closed all the same
       break;
-    }
-    platform::sleep_ms(poll_ms);
-    if (const uint32_t mark = cnc_mark(); mark != last) {
-      last = mark;
-      since = platform::tick_ms();
     }
   }
   if (byte_layout()) clear_byte_indexes();

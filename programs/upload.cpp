@@ -22,6 +22,7 @@
 #include "kelvo32.h"
 #include "platform/platform.h"
 #include "programs/transfer_state.h"
+#include "programs/wait_bound.h"
 #include "state/alarms.h"
 
 namespace kelvo::programs {
@@ -43,7 +44,6 @@ constexpr uint32_t program0_number = 10000;
 constexpr uint32_t program0_number_o8 = 100000000;
 constexpr uint32_t number_limit = 9999;
 constexpr uint32_t number_limit_o8 = 99999999;
-constexpr uint32_t reset_poll_ms = 1;
 
 // The phases of the upload flag on the text the library decodes.
 constexpr uint8_t percent_next = 1;
@@ -190,13 +190,11 @@ int16_t read_decoded_text(char* text, uint16_t room, uint16_t& delivered) {
 // the CNC time-out.
 int16_t wait_ring_closed() {
   const uint32_t index_block = core::descriptor(core::ring_id::upload).index_block;
-  const uint32_t limit = core::engine_config().response_timeout_ms.load();
-  const uint32_t since = platform::tick_ms();
-  for (;;) {
-    if (core::read_window_word(index_block + core::ring_index::reset) == 0) return 0;
-    if (platform::tick_ms() - since >= limit) return 13;
-    platform::sleep_ms(reset_poll_ms);
+  progress_bound bound;
+  while (core::read_window_word(index_block + core::ring_index::reset) != 0) {
+    if (!bound.pause()) return 13;
   }
+  return 0;
 }
 
 int16_t finish_cnc_upload() {
