@@ -265,7 +265,9 @@ int16_t end_download_transfer(uint16_t code, int end_type, const char* text) {
 
   int16_t result = 0;
   progress_bound room_bound;
-  while (!ring_reset()) {
+  // An end record longer than the ring's slots (a ring of tiny slots) is not put; the CNC that
+  // never sees the end then makes the wait below give up.
+  while (end_length <= room && !ring_reset()) {
     const int16_t put = put_record(end, end_length);
     if (put != 10) break;  // put, or the CNC reset the ring meanwhile
     if (!room_bound.pause()) {

@@ -31,7 +31,7 @@ constexpr uint32_t timeout_ms = 30000;
 
 struct LengthCase {
   const char* name;
-  int16_t (*call)(uint16_t, const char*, int16_t);
+  int16_t(KV_CALL* call)(uint16_t, const char*, int16_t);
   int16_t length;
   int16_t expected;
 };
