@@ -15,6 +15,7 @@
 #include "kelvo32.h"
 #include "platform/platform.h"
 #include "programs/transfer_state.h"
+#include "programs/wait_bound.h"
 
 namespace kelvo::programs {
 namespace {
@@ -43,10 +44,11 @@ void close_transfer() {
   core::give_lock(core::download_channel);
 }
 
-// The CNC's index of the download ring, -1 when the ring is damaged.
-int32_t cnc_index() {
+// The CNC's index of the download ring, the mark of a wait's progress; all ones when the ring
+// is damaged.
+uint32_t cnc_index() {
   core::ring_position pos;
-  if (core::read_ring_position(ring_id::download, pos) != 0) return -1;
+  if (core::read_ring_position(ring_id::download, pos) != 0) return UINT32_MAX;
   return pos.cnc;
 }
 
@@ -56,28 +58,6 @@ bool ring_reset() {
   if (core::read_ring_position(ring_id::download, pos) != 0) return true;
   return core::read_window_word(pos.index_block + core::ring_index::reset) != 0;
 }
-
-// The bound of a wait on the CNC: it passes after the CNC time-out without progress, progress
-// being a move of the CNC's index of the download ring.
-class progress_bound {
- public:
-  progress_bound() : since_(platform::tick_ms()), seen_(cnc_index()) {}
-  // Sleeps one poll; false once the bound has passed.
-  bool pause() {
-    platform::sleep_ms(poll_ms);
-    const uint32_t now = platform::tick_ms();
-    if (const int32_t index = cnc_index(); index != seen_) {
-      seen_ = index;
-      since_ = now;
-      return true;
-    }
-    return now - since_ < core::engine_config().response_timeout_ms;
-  }
-
- private:
-  uint32_t since_;
-  int32_t seen_;
-};
 
 // A record of n bytes into a slot of the download ring, byte by byte.
 int16_t put_record(const uint8_t* bytes, uint32_t n) {
@@ -89,39 +69,14 @@ int16_t put_record(const uint8_t* bytes, uint32_t n) {
   });
 }
 
-// The CNC's final answer to the job: taken under the response lock when it is there. Answers of
-// another code met on the way are late answers of an exchange that gave up, and are dropped;
-// the bound runs from the start of the wait, so that no stream of them keeps it going.
-int16_t wait_final_answer(uint16_t code) {
-  const uint32_t since = platform::tick_ms();
-  for (;;) {
-    uint16_t echoed = 0;
-    int16_t status = 0;
-    bool seen_none = true;
-    {
-      core::channel_lock response(core::response_channel);
-      if (!response.held()) return -1;
-      const int16_t seen = core::peek_any_response(echoed, &status);
-      if (seen == -2) return -2;
-      if (seen == 0) {
-        seen_none = false;
-        const int16_t taken = core::take_response();
-        if (echoed == code) return mapped(taken);
-      }
-    }
-    if (seen_none) platform::sleep_ms(poll_ms);
-    if (platform::tick_ms() - since >= core::engine_config().response_timeout_ms) return 13;
-  }
-}
-
 // The data step of cnc_download and cnc_verify: tried again while the ring is full, within the
 // bound.
 int16_t put_waiting(uint16_t code, const char* data, int16_t length) {
   int16_t result = put_download_data(code, data, static_cast<uint16_t>(length));
   if (result != 10) return result;
-  progress_bound bound;
+  progress_bound bound(cnc_index());
   while (result == 10) {
-    if (!bound.pause()) return 13;
+    if (!bound.pause(cnc_index)) return 13;
     result = put_download_data(code, data, static_cast<uint16_t>(length));
   }
   return result;
@@ -264,28 +219,30 @@ int16_t end_download_transfer(uint16_t code, int end_type, const char* text) {
   }
 
   int16_t result = 0;
-  progress_bound room_bound;
+  progress_bound room_bound(cnc_index());
   // An end record longer than the ring's slots (a ring of tiny slots) is not put; the CNC that
   // never sees the end then makes the wait below give up.
   while (end_length <= room && !ring_reset()) {
     const int16_t put = put_record(end, end_length);
     if (put != 10) break;  // put, or the CNC reset the ring meanwhile
-    if (!room_bound.pause()) {
+    if (!room_bound.pause(cnc_index)) {
       result = 13;
       break;
     }
   }
   if (result == 0) {
-    progress_bound finish_bound;
+    progress_bound finish_bound(cnc_index());
     while (!ring_reset()) {
-      if (!finish_bound.pause()) {
+      if (!finish_bound.pause(cnc_index)) {
         result = 13;
         break;
       }
     }
   }
   core::reset_ring(ring_id::download);
-  if (result == 0) result = wait_final_answer(code);
+  // The final answer, taken under the response lock; answers to other codes met on the way
+  // are late ones of an exchange that gave up and are dropped.
+  if (result == 0) result = core::wait_response(code, false);
   close_transfer();
   return core::check_link_exit(result);
 }
