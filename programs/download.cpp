@@ -218,6 +218,10 @@ int16_t end_download_transfer(uint16_t code, int end_type, const char* text) {
     }
   }
 
+  // The request lock keeps the path's other exchanges off the response ring until the final
+  // answer is taken: an exchange drops answers to other codes as late ones. Taken after the
+  // download lock, in the start's order; a thread that holds it already keeps it so.
+  core::channel_lock requests(core::request_channel);
   int16_t result = 0;
   progress_bound room_bound(cnc_index());
   // An end record longer than the ring's slots (a ring of tiny slots) is not put; the CNC that
