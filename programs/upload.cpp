@@ -117,6 +117,8 @@ int16_t start_cnc_upload(int32_t n) {
   if (core::take_lock(core::request_channel) != 0) return -6;
   core::code_lock request(core::request_channel);
 
+  // Records a CNC left in the ring for a start that gave up are not this upload's text.
+  core::reset_ring(core::ring_id::upload);
   uint32_t slot = 0;
   if (core::current_request_slot(slot) != 0) return -2;
   if (core::o8_mode() != 0) {

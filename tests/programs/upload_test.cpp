@@ -606,11 +606,16 @@ TEST_F(CncSide, StartTheCncDoesNotAnswerTimesOut) {
   program(9001, short_text);
   protected_range(9000, 9099, 4711, true);
   open();
-  server->answer(sim::upload::request, sim::Answer::none());
+  server->script(sim::upload::request, {sim::Answer::none()});
   EXPECT_EQ(cnc_upstart(h, 9001), 13);
   EXPECT_EQ(held(h, core::upload_channel), 0);
   EXPECT_EQ(held(h, core::request_channel), 0);
   EXPECT_EQ(upload_flag(h), 0);
+  // The CNC fills the ring late for the start that gave up: the next start's text is its own.
+  upload_ring().put_record(0, {'S', 'T', 'A', 'L', 'E'});
+  upload_ring().set_cnc_index(1);
+  ASSERT_EQ(cnc_upstart(h, 9001), 0);
+  EXPECT_EQ(upload(256).text, ("%\n" + short_text).substr(0, 256));
 }
 
 }  // namespace
