@@ -23,7 +23,6 @@ namespace {
 using core::ring_id;
 
 constexpr int16_t busy_status = 25;  // the CNC's "busy", answered as -1
-constexpr uint32_t poll_ms = 1;
 constexpr uint8_t percent_end[] = {'%', '\n', '%'};
 constexpr uint8_t blank_end[] = {' ', '\n', '%', ' ', '\n', '%'};
 
