@@ -1147,11 +1147,18 @@ static int transfers_section(uint16_t h) {
   size_t n = 0;
   int failed = check("cnc_buff", cnc_buff(h, &slots));
   if (!failed) printf("  download ring: %d free slot(s)\n", slots.free_slots);
-  if (check("cnc_dwnstart", cnc_dwnstart(h))) return failed + 1;
-  failed +=
-      check("cnc_download", send_records(h, cnc_download, demo_program, strlen(demo_program)));
-  failed += check("cnc_dwnend", cnc_dwnend(h));
-  printf("  downloaded O%d (%u bytes)\n", DEMO_PROGRAM_NUMBER, (unsigned)strlen(demo_program));
+  /* A CNC refuses a program number it holds already: an earlier run against the same CNC left
+   * the program there, and it is verified and read back as it stands. */
+  if (cnc_upstart(h, DEMO_PROGRAM_NUMBER) == KV_OK) {
+    failed += check("cnc_upend", cnc_upend(h));
+    printf("  O%d is in the CNC already (an earlier run downloaded it)\n", DEMO_PROGRAM_NUMBER);
+  } else {
+    if (check("cnc_dwnstart", cnc_dwnstart(h))) return failed + 1;
+    failed +=
+        check("cnc_download", send_records(h, cnc_download, demo_program, strlen(demo_program)));
+    failed += check("cnc_dwnend", cnc_dwnend(h));
+    printf("  downloaded O%d (%u bytes)\n", DEMO_PROGRAM_NUMBER, (unsigned)strlen(demo_program));
+  }
   if (!check("cnc_vrfstart", cnc_vrfstart(h))) {
     failed += check("cnc_verify", send_records(h, cnc_verify, demo_program, strlen(demo_program)));
     failed += check("cnc_vrfend", cnc_vrfend(h));

@@ -529,7 +529,9 @@ TEST_F(ControlTest, RequestsComeLateFailOrWaitForTheirRelease) {
   const std::vector<RequestRow> rows = {
       {"requests delay 200 0", 0, 0, 200}, {"requests fail 3 0", 0, 3, 200},  // delayed and failed
       {"requests delay 0 0", 0, 3, 0},     {"requests release 0", 0, 0, 0},
-      {"requests hold 0", 300, 0, 300},    {"requests fail -1 0", 0, -1, 0},
+      // Held for the 300 ms this side waits before the release; the application's clock starts a
+      // little after this side's, so its time is bounded below with room for that.
+      {"requests hold 0", 300, 0, 250},    {"requests fail -1 0", 0, -1, 0},
       {"requests release 0", 0, 0, 0},
   };
   StartSignal step;
