@@ -1126,7 +1126,7 @@ static const char demo_program[] =
 #define DEMO_PROGRAM_NUMBER 7001
 
 /* Sends the text in records of at most 256 bytes through one of the data calls. */
-static int16_t send_records(uint16_t h, int16_t (*call)(uint16_t, const char*, int16_t),
+static int16_t send_records(uint16_t h, int16_t(KV_CALL* call)(uint16_t, const char*, int16_t),
                             const char* text, size_t n) {
   size_t at = 0;
   while (at < n) {
