@@ -124,6 +124,14 @@ void programs_round(uint16_t h) {
     KELVO_FUZZ_CALL(cb_upend, h);
     KELVO_FUZZ_CALL(cb_transinfo, h, info.get());
   }
+
+  // The program directory.
+
+  // Program delete, rename and selection.
+
+  // Program text lines, word search, condense and merge.
+
+  // Program lock, MDI program and program counts.
 }
 
 }  // namespace kelvo::fuzz

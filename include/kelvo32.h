@@ -2328,6 +2328,18 @@ KV_API int16_t KV_CALL cb_upload(uint16_t handle, int32_t* length, char* buffer)
 KV_API int16_t KV_CALL cb_upend(uint16_t handle);
 KV_API int16_t KV_CALL cb_transinfo(uint16_t handle, kv_transfer_info* info);
 
+/* ---- NC programs: the program store ----
+ * The CNC's programs: the directory, delete, rename and selection, text lines and word search,
+ * program locks, the MDI program and the program counts. */
+
+/* -- The program directory -- */
+
+/* -- Program delete, rename and selection -- */
+
+/* -- Program text lines, word search, condense and merge -- */
+
+/* -- Program lock, MDI program and program counts -- */
+
 #ifdef __cplusplus
 }
 #endif
