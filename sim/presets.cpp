@@ -9,6 +9,7 @@
 #include "sim/alarm_handlers.h"
 #include "sim/cutting_data.h"
 #include "sim/download_handlers.h"
+#include "sim/program_edit_handlers.h"
 #include "sim/dnc_data.h"
 #include "sim/dnc_handlers.h"
 #include "sim/dynamic_data.h"
@@ -413,6 +414,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_pm_handlers(server, mem);
   install_interference_handlers(server, mem);
   install_download_handlers(server, mem, machine);
+  install_program_edit_handlers(server, mem);
   install_upload_handlers(server, mem, {.programs = upload_programs(machine)});
   {
     std::vector<uint16_t> paths;
