@@ -14,10 +14,12 @@
 #include "core/ring_records.h"
 #include "kelvo32.h"
 #include "sim/cnc_image.h"
+#include "sim/cnc_layout.h"
 #include "sim/cnc_server.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
 #include "sim/program_edit_handlers.h"
+#include "sim/program_store.h"
 #include "tests/core/open_fixture.h"
 
 namespace kelvo::programs::test {
@@ -400,6 +402,85 @@ TEST_F(ProgramEditTest, BusyStatusAsEachEngineReportsIt) {
   EXPECT_EQ(cnc_deleteo8(h, 4), -1);
   EXPECT_EQ(cnc_rewind(h), -1);
   EXPECT_EQ(cnc_delrange(h, 1, 2), 25);
+}
+
+// Round trips through program memory as the CNC changes it and the library's program readers
+// see it afterwards.
+struct RoundTripCase {
+  const char* name;
+  bool eight_digit;
+  std::function<int16_t(uint16_t)> call;
+  int16_t result;
+  std::vector<uint32_t> left;  // the numbers the directory lists afterwards
+};
+
+class RoundTripTest : public ProgramEditTest,
+                      public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTripTest, ProgramMemoryAsTheLibraryReadsIt) {
+  const RoundTripCase& c = GetParam();
+  programs = {{1, "O1\nG00X1\n%"}, {7, "O7\nG01Y2\n%"}, {65537, "O65537\nM30\n%"}};
+  if (!c.eight_digit) programs.pop_back();
+  open(c.eight_digit, true, true);
+  EXPECT_EQ(c.call(h), c.result);
+  EXPECT_EQ(listed(), c.left);
+  for (const uint32_t n : c.left) {
+    EXPECT_NE(with_connection(h, [n] { return core::find_program_current(n); }), 0) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, RoundTripTest,
+    ::testing::Values(
+        RoundTripCase{"DeleteOne", false, [](uint16_t h) { return cnc_delete(h, 7); }, 0, {1}},
+        RoundTripCase{
+            "DeleteAbsent", false, [](uint16_t h) { return cnc_delete(h, 8); }, 5, {1, 7}},
+        // Cut to 16 bits, this would have deleted program 1.
+        RoundTripCase{"DeleteO8Beyond16Bits",
+                      false,
+                      [](uint16_t h) { return cnc_deleteo8(h, 65537); },
+                      5,
+                      {1, 7}},
+        RoundTripCase{
+            "DeleteO8Wide", true, [](uint16_t h) { return cnc_deleteo8(h, 65537); }, 0, {1, 7}},
+        RoundTripCase{"DeleteAll", false, [](uint16_t h) { return cnc_delall(h); }, 0, {}},
+        RoundTripCase{
+            "DeleteRange", true, [](uint16_t h) { return cnc_delrange(h, 2, 70000); }, 0, {1}},
+        RoundTripCase{
+            "DeleteEmptyRange", false, [](uint16_t h) { return cnc_delrange(h, 9, 2); }, 5, {1, 7}},
+        RoundTripCase{
+            "Rename", false, [](uint16_t h) { return cnc_renameprog(h, 7, 9); }, 0, {1, 9}},
+        RoundTripCase{"RenameOntoATakenNumber",
+                      false,
+                      [](uint16_t h) { return cnc_renameprog(h, 7, 1); },
+                      5,
+                      {1, 7}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramEditTest, RenamedProgramAnswersUnderItsNewNumber) {
+  programs = {{1, "O1\nG00X1\n%"}, {7, "O7\nG01Y2\n%"}};
+  open(false, true, true);
+  ASSERT_EQ(cnc_renameprog(h, 7, 9), 0);
+  EXPECT_EQ(cnc_search(h, 7), 5) << "nothing under the old number";
+  EXPECT_EQ(cnc_search(h, 9), 0);
+  kv_program_numbers_o8 numbers{};
+  ASSERT_EQ(cnc_rdprgnumo8(h, &numbers), 0);
+  EXPECT_EQ(numbers.main, 9);
+  EXPECT_EQ(store->selected(), 9u);
+  EXPECT_EQ(cnc_renameprog(h, 7, 10), 5);
+  EXPECT_EQ(detail_number(), sim::program_edit::no_such_program);
+  EXPECT_EQ(sim::ProgramStore(board_->node(0), 1).text(9), "O7\nG01Y2\n%");
+}
+
+TEST_F(ProgramEditTest, SelectionFallsBackToTheFormTheCncAccepts) {
+  programs = {{7, "O7\n%"}};
+  open(true, true, true);
+  store->set_options({.accepted_forms = {3}});
+  EXPECT_EQ(cnc_searcho8(h, 7), 0);
+  EXPECT_EQ(records(10).size(), 3u);
+  EXPECT_EQ(store->selected(), 7u);
+  store->set_options({.accepted_forms = {}});
+  EXPECT_EQ(cnc_searcho8(h, 7), 5);
 }
 
 }  // namespace
