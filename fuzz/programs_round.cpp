@@ -128,6 +128,21 @@ void programs_round(uint16_t h) {
   // The program directory.
 
   // Program delete, rename and selection.
+  {
+    KELVO_FUZZ_CALL(cnc_search, h, 1);
+    KELVO_FUZZ_CALL(cnc_search, h, -1);
+    KELVO_FUZZ_CALL(cnc_searcho8, h, 40000);
+    KELVO_FUZZ_CALL(cnc_searcho8, h, 1);
+    KELVO_FUZZ_CALL(cnc_rewind, h);
+    KELVO_FUZZ_CALL(cnc_renameprog, h, 1, 2);
+    KELVO_FUZZ_CALL(cnc_renameprog, h, 2, 1);
+    KELVO_FUZZ_CALL(cnc_delete, h, 65535);
+    KELVO_FUZZ_CALL(cnc_deleteo8, h, 65537);
+    KELVO_FUZZ_CALL(cnc_deleteo8, h, 9999);
+    KELVO_FUZZ_CALL(cnc_delrange, h, -1, 5);
+    KELVO_FUZZ_CALL(cnc_delrange, h, 9000, 9001);
+    KELVO_FUZZ_CALL(cnc_delall, h);
+  }
 
   // Program text lines, word search, condense and merge.
 

@@ -2335,6 +2335,14 @@ KV_API int16_t KV_CALL cb_transinfo(uint16_t handle, kv_transfer_info* info);
 /* -- The program directory -- */
 
 /* -- Program delete, rename and selection -- */
+KV_API int16_t KV_CALL cnc_delall(uint16_t handle);
+KV_API int16_t KV_CALL cnc_delete(uint16_t handle, uint16_t number);
+KV_API int16_t KV_CALL cnc_deleteo8(uint16_t handle, int32_t number);
+KV_API int16_t KV_CALL cnc_delrange(uint16_t handle, int32_t first, int32_t last);
+KV_API int16_t KV_CALL cnc_renameprog(uint16_t handle, int32_t old_number, int32_t new_number);
+KV_API int16_t KV_CALL cnc_search(uint16_t handle, int16_t number);
+KV_API int16_t KV_CALL cnc_searcho8(uint16_t handle, int32_t number);
+KV_API int16_t KV_CALL cnc_rewind(uint16_t handle);
 
 /* -- Program text lines, word search, condense and merge -- */
 

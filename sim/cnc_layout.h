@@ -449,4 +449,29 @@ constexpr uint16_t mode_idle = 0, mode_download = 16, mode_upload = 32;
 constexpr uint16_t download_start = 704, download_end = 705, upload_start = 706, upload_end = 707;
 }  // namespace transfer_ring
 
+// ----- Program delete, rename and selection: the requests and where their numbers lie in the
+// request record (offsets from the record's start), and the CNC's answers. -----
+namespace program_edit {
+constexpr uint16_t delete_all = 11;
+constexpr uint16_t delete_one = 12;  // u16 number at +10, or u32 with data length 4
+constexpr uint16_t delete_range = 347;
+constexpr uint16_t rename = 234;
+constexpr uint16_t select = 10;
+constexpr uint16_t rewind = 612;
+constexpr uint32_t data_length = 0x04;
+constexpr uint32_t short_number = 0x0a;  // requests 12 and 10 form 3
+constexpr uint32_t form_kind = 0x08;     // request 10 forms 1 (2) and 2 (1): a byte
+constexpr uint32_t form_number = 0x0a;   // u32
+constexpr uint32_t first_number = 0x0c;  // requests 347 and 234: i32 first (old) and last (new)
+constexpr uint32_t second_number = 0x10;
+constexpr uint16_t refused = 5;
+// The detail word of a refused rename.
+constexpr uint16_t no_such_program = 1;
+constexpr uint16_t number_taken = 2;
+// The main program number (u16, or u32 when the table holds 4 bytes): tables 13, and 12 (the
+// program the CNC would run).
+constexpr uint16_t main_table = 13;
+constexpr uint16_t running_table = 12;
+}  // namespace program_edit
+
 }  // namespace kelvo::sim

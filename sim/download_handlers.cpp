@@ -5,37 +5,12 @@
 
 #include "sim/cnc_layout.h"
 #include "sim/presets.h"
+#include "sim/program_store.h"
 
 namespace kelvo::sim {
 namespace {
 
 namespace dj = download_job;
-
-// Bytes of a table as its directory entry places them (an entry in the window space code names
-// an absolute window offset).
-struct TableAccess {
-  BusMemory& mem;
-  DirectoryEntry e;
-  uint8_t space() const {
-    return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
-  }
-  uint32_t at(uint32_t offset) const {
-    return (e.space == default_window_space_code ? window_base : 0u) + e.address + offset;
-  }
-  uint16_t word(uint32_t offset) const { return mem.peek16(space(), at(offset)); }
-  uint32_t slot(uint32_t offset, uint32_t width) const {
-    return width == 4 ? mem.peek32(space(), at(offset)) : mem.peek16(space(), at(offset));
-  }
-  void set_slot(uint32_t offset, uint32_t width, uint32_t v) {
-    if (width == 4)
-      mem.poke32(space(), at(offset), v);
-    else
-      mem.poke16(space(), at(offset), static_cast<uint16_t>(v));
-  }
-  void put(uint32_t offset, const std::vector<uint8_t>& bytes) {
-    mem.poke_bytes(space(), at(offset), bytes.data(), bytes.size());
-  }
-};
 
 bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
@@ -64,42 +39,6 @@ uint32_t number_of(const std::string& text) {
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && n <= 99999999; ++i)
     n = n * 10 + static_cast<uint64_t>(text[i] - '0');
   return i > 1 && n <= 99999999 ? static_cast<uint32_t>(n) : 0;
-}
-
-// How the path codes its programs: the system information record's coding field.
-bool byte_coded(BusMemory& mem, uint16_t path) {
-  const RingLayout info = ring_layout_in(mem, path, channel::info);
-  if (info.slots == 0) return false;
-  const std::vector<uint8_t> record = RingView(mem, info).record(0);
-  if (record.size() < system_info::program_coding + 4) return false;
-  if ((load16(record.data() + system_info::option_flags) & system_info::option_program_coding) == 0)
-    return false;
-  return load32(record.data() + system_info::program_coding) != 0;
-}
-
-// The codes of a text through the path's code table (table 54); false for a character that is
-// not in it.
-bool encode(BusMemory& mem, uint16_t path, bool bytes, const std::string& text,
-            std::vector<uint8_t>& codes) {
-  const DirectoryEntry e = table_entry_in(mem, path, 54);
-  if (!e.present() || e.size < 64) return false;
-  TableAccess table{mem, e};
-  std::array<char, 64> chars{};
-  for (uint32_t i = 0; i < 64; ++i)
-    chars[i] = static_cast<char>(mem.peek8(table.space(), table.at(i)));
-  CncImage scratch;
-  ProgramBuilder coder(scratch);
-  coder.code_table(chars).byte_coding(bytes);
-  try {
-    codes = coder.encode(text);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
-}
-
-uint32_t config_of(BusMemory& mem, uint16_t path) {
-  return path_window(path) + mem.window32(path_window(path) + window_header::config_block);
 }
 
 }  // namespace
@@ -285,67 +224,15 @@ void DownloadCnc::finish(uint16_t path, PathJob& p, std::vector<Posted>& out) {
 }
 
 uint16_t DownloadCnc::store_program(uint16_t path, uint32_t number, const std::string& text) {
-  const bool bytes = byte_coded(mem_, path);
-  std::vector<uint8_t> codes;
-  if (!encode(mem_, path, bytes, text, codes)) return dj::bad_character;
-  TableAccess numbers{mem_, table_entry_in(mem_, path, 51)};
-  TableAccess firsts{mem_, table_entry_in(mem_, path, 52)};
-  TableAccess area{mem_, table_entry_in(mem_, path, 53)};
-  if (!numbers.e.present() || !firsts.e.present() || !area.e.present()) return dj::memory_full;
-  const uint32_t config = config_of(mem_, path);
-  const uint32_t slots = mem_.window16(config + config::program_slots);
-  const uint32_t chunks = std::min<uint32_t>(mem_.window32(config + dj::program_chunks), 0xffef);
-  if (slots == 0) return dj::memory_full;
-  const uint32_t width = numbers.e.size / slots >= 4 ? 4 : 2;
-  if (uint64_t{slots} * width > numbers.e.size || uint64_t{slots} * width > firsts.e.size)
-    return dj::memory_full;
-  const uint32_t mask = width == 4 ? 0x7fffffffu : 0x7fffu;
-
-  // The chunks the registered programs use, and a free slot.
-  std::vector<bool> used(chunks + 1, false);
-  int free_slot = -1;
-  for (uint32_t s = 0; s < slots; ++s) {
-    const uint32_t n = numbers.slot(s * width, width) & mask;
-    if (n == 0) {
-      if (free_slot < 0) free_slot = static_cast<int>(s);
-      continue;
-    }
-    if (n == number) return dj::number_taken;
-    uint32_t c = firsts.slot(s * width, width);
-    for (uint32_t steps = 0; c >= 1 && c <= chunks && !used[c] && steps < chunks; ++steps) {
-      used[c] = true;
-      c = area.word((c - 1) * program_chunk::size + program_chunk::next);
-    }
-  }
-  if (free_slot < 0) return dj::memory_full;
-  const uint32_t per = bytes ? program_chunk::codes : program_chunk::six_bit_codes;
-  const size_t count = std::max<size_t>(1, (codes.size() + per - 1) / per);
-  std::vector<uint16_t> chain;
-  for (uint32_t c = 1; c <= chunks && chain.size() < count; ++c) {
-    if (!used[c]) chain.push_back(static_cast<uint16_t>(c));
-  }
-  if (chain.size() < count) return dj::memory_full;
-
-  for (size_t i = 0; i < count; ++i) {
-    const std::vector<uint8_t> piece(
-        codes.begin() + static_cast<std::ptrdiff_t>(std::min(codes.size(), i * per)),
-        codes.begin() + static_cast<std::ptrdiff_t>(std::min(codes.size(), (i + 1) * per)));
-    area.put((chain[i] - 1u) * program_chunk::size,
-             ProgramBuilder::chunk_bytes(piece, bytes, i + 1 < count ? chain[i + 1] : 0,
-                                         i > 0 ? chain[i - 1] : 0));
-  }
-  numbers.set_slot(static_cast<uint32_t>(free_slot) * width, width, number);
-  firsts.set_slot(static_cast<uint32_t>(free_slot) * width, width, chain.front());
-  TableAccess counter{mem_, table_entry_in(mem_, path, dj::edit_counter_table)};
-  if (counter.e.present() && counter.e.size >= 2)
-    counter.set_slot(0, 2, static_cast<uint16_t>(counter.word(0) + 1));
-  return 0;
+  ProgramStore store(mem_, path);
+  if (store.contains(number)) return dj::number_taken;
+  return store.store(number, text);
 }
 
 uint16_t DownloadCnc::store_mdi(uint16_t path, const std::string& text) {
-  const bool bytes = byte_coded(mem_, path);
+  const bool bytes = program_byte_coded(mem_, path);
   std::vector<uint8_t> codes;
-  if (!encode(mem_, path, bytes, text, codes)) return dj::bad_character;
+  if (!encode_program(mem_, path, bytes, text, codes)) return dj::bad_character;
   TableAccess area{mem_, table_entry_in(mem_, path, 164)};
   const uint32_t per = bytes ? program_chunk::codes : program_chunk::six_bit_codes;
   const size_t count = std::max<size_t>(1, (codes.size() + per - 1) / per);

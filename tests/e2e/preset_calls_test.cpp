@@ -1464,6 +1464,29 @@ std::vector<CallRow> rows() {
             const int16_t rc = cb_transinfo(h, &info);
             return rc == 0 && info.buffer_size == 0x4000 ? rc : int16_t{-101};
           }),
+      // ----- Program delete, rename and selection (the mill holds O1000) -----
+      ROW(mill, cnc_delall, { return cnc_delall(h); }),
+      ROW(mill, cnc_delete,
+          {
+            const int16_t rc = cnc_delete(h, 1000);
+            return rc == 0 && cnc_delete(h, 1000) == 5 ? rc : int16_t{-101};
+          }),
+      ROW(mill, cnc_deleteo8, { return cnc_deleteo8(h, 1000); }),
+      ROW(mill, cnc_delrange, { return cnc_delrange(h, 1, 9999); }),
+      ROW(mill, cnc_renameprog,
+          {
+            const int16_t rc = cnc_renameprog(h, 1000, 1001);
+            return rc == 0 && cnc_search(h, 1001) == 0 ? rc : int16_t{-101};
+          }),
+      ROW(mill, cnc_search,
+          {
+            const int16_t rc = cnc_search(h, 1000);
+            kv_program_numbers numbers{};
+            if (rc != 0 || cnc_rdprgnum(h, &numbers) != 0) return int16_t{-100};
+            return numbers.main == 1000 ? rc : int16_t{-101};
+          }),
+      ROW(mill, cnc_searcho8, { return cnc_searcho8(h, 1000); }),
+      ROW(mill, cnc_rewind, { return cnc_rewind(h); }),
   };
 }
 
