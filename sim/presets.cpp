@@ -8,9 +8,9 @@
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
 #include "sim/cutting_data.h"
-#include "sim/download_handlers.h"
 #include "sim/dnc_data.h"
 #include "sim/dnc_handlers.h"
+#include "sim/download_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/history_handlers.h"
@@ -26,14 +26,15 @@
 #include "sim/pm_data.h"
 #include "sim/pm_handlers.h"
 #include "sim/pmc_builder.h"
+#include "sim/program_lines_handlers.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
-#include "sim/upload_handlers.h"
 #include "sim/transfer_ring_handlers.h"
+#include "sim/upload_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -412,8 +413,9 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_pm_handlers(server, mem);
   install_interference_handlers(server, mem);
-  install_download_handlers(server, mem, machine);
-  install_upload_handlers(server, mem, {.programs = upload_programs(machine)});
+  auto programs = install_download_handlers(server, mem, machine);
+  auto upload = install_upload_handlers(server, mem, {.programs = upload_programs(machine)});
+  install_program_lines_handlers(server, mem, upload, programs);
   {
     std::vector<uint16_t> paths;
     for (const auto& [p, data] : machine.paths) paths.push_back(p);
