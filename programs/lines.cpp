@@ -393,8 +393,8 @@ int16_t search_word(uint16_t handle, bool second, int32_t number, int32_t line, 
 int16_t read_search_result(uint16_t handle, int32_t* line) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   core::table_directory_entry e{};
-  const int16_t present = core::check_table_entry(search_result_table, e);
-  if (present != 0) return core::check_link_after(-7);
+  if (core::get_table_entry(search_result_table, e) != 0 || e.address == 0)
+    return core::check_link_after(-7);
   if (e.size == 0) return core::check_link_after(1);
   int16_t rc = 0;
   if (core::read_window_raw_byte(e.address) != 0) {
