@@ -86,9 +86,9 @@ int16_t take_lines(uint16_t code, char* buffer, uint32_t room, uint32_t wanted, 
     const int16_t rc = core::get_ring_record(
         ring_id::upload,
         [&](uint32_t count, uint32_t slot) -> int16_t {
-          const uint32_t at = core::slot_buffer(slot);
-          for (uint32_t i = 0; i < count; ++i)
-            buffer[taken + i] = static_cast<char>(core::read_window_byte(at + i));
+          // The record in one block read, straight into the caller's buffer.
+          core::read_window_raw_block(core::current_path_offset() + core::slot_buffer(slot),
+                                      buffer + taken, count);
           return 0;
         },
         n);
