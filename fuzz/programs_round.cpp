@@ -145,6 +145,27 @@ void programs_round(uint16_t h) {
   }
 
   // Program text lines, word search, condense and merge.
+  {
+    Block<char> text(256);
+    uint32_t lines = 3;
+    uint32_t length = 256;
+    KELVO_FUZZ_CALL(cnc_rdprogline, h, 1, 0, text.get(), &lines, &length);
+    lines = 2;
+    length = 256;
+    KELVO_FUZZ_CALL(cnc_rdprogline2, h, 1, 1, text.get(), &lines, &length);
+    lines = 2;
+    length = 256;
+    KELVO_FUZZ_CALL(cnc_rdprogdata, h, -1, 0, text.get(), &lines, &length);
+    KELVO_FUZZ_CALL(cnc_wrprogline, h, 1, 1, "G04X1.", 6);
+    KELVO_FUZZ_CALL(cnc_delprogline, h, 1, 1, 1);
+    Block<int32_t> line(1);
+    KELVO_FUZZ_CALL(cnc_searchword, h, 1, 0, 0, 0, 0, "M30");
+    KELVO_FUZZ_CALL(cnc_searchresult, h, line.get());
+    KELVO_FUZZ_CALL(cnc_searchword2, h, 1, 0, 0, 0, 0, "X100.");
+    KELVO_FUZZ_CALL(cnc_searchresult2, h, line.get());
+    KELVO_FUZZ_CALL(cnc_condense, h, 0, 1);
+    KELVO_FUZZ_CALL(cnc_mergeprog, h, 0, 1, 1000, 1);
+  }
 
   // Program lock, MDI program and program counts.
 }

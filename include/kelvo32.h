@@ -2345,6 +2345,33 @@ KV_API int16_t KV_CALL cnc_searcho8(uint16_t handle, int32_t number);
 KV_API int16_t KV_CALL cnc_rewind(uint16_t handle);
 
 /* -- Program text lines, word search, condense and merge -- */
+/* Lines of a program's text: `lines` in: lines wanted, out: lines read ("%" counts as a line
+ * end); `length` in: the buffer's size, out: characters read (only these are valid).
+ * cnc_rdprogdata reads the MDI program for number -1. cnc_wrprogline writes 1 to 200
+ * characters as line `line`; cnc_searchword starts the CNC's search of a NUL-terminated word
+ * of 1 to 34 characters, whose result cnc_searchresult fetches once. */
+KV_API int16_t KV_CALL cnc_rdprogline(uint16_t handle, int32_t number, int32_t first,
+                                      char* buffer, uint32_t* lines, uint32_t* length);
+KV_API int16_t KV_CALL cnc_rdprogline2(uint16_t handle, int32_t number, int32_t first,
+                                       char* buffer, uint32_t* lines, uint32_t* length);
+KV_API int16_t KV_CALL cnc_rdprogdata(uint16_t handle, int32_t number, int32_t first,
+                                      char* buffer, uint32_t* lines, uint32_t* length);
+KV_API int16_t KV_CALL cnc_wrprogline(uint16_t handle, int32_t number, int32_t line,
+                                      const char* text, uint32_t length);
+KV_API int16_t KV_CALL cnc_delprogline(uint16_t handle, int32_t number, int32_t first,
+                                       int32_t count);
+KV_API int16_t KV_CALL cnc_searchword(uint16_t handle, int32_t number, int32_t line,
+                                      int16_t option1, int16_t option2, int32_t option3,
+                                      const char* word);
+KV_API int16_t KV_CALL cnc_searchword2(uint16_t handle, int32_t number, int32_t line,
+                                       int16_t option1, int16_t option2, int32_t option3,
+                                       const char* word);
+KV_API int16_t KV_CALL cnc_searchresult(uint16_t handle, int32_t* line);
+KV_API int16_t KV_CALL cnc_searchresult2(uint16_t handle, int32_t* line);
+KV_API int16_t KV_CALL cnc_condense(uint16_t handle, int16_t kind, int32_t number);
+KV_API int16_t KV_CALL cnc_mergeprog(uint16_t handle, int16_t mode, int32_t value1,
+                                     int32_t value2, int32_t value3);
+
 
 /* -- Program lock, MDI program and program counts -- */
 

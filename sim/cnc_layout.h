@@ -473,5 +473,22 @@ constexpr uint16_t number_taken = 2;
 constexpr uint16_t main_table = 13;
 constexpr uint16_t running_table = 12;
 }  // namespace program_edit
+// ----- Program text lines and the word search -----
+namespace program_lines {
+constexpr uint16_t read_lines = 674, read_lines2 = 708, write_line = 675, delete_lines = 676;
+constexpr uint16_t search = 699, search_short = 677, search2 = 709;
+constexpr uint16_t condense = 756, merge = 345;
+// Request data after the 12-byte header: i32 program, i32 line, then i32 count (the readers and
+// the delete) or i32 text length and the text (the write).
+constexpr uint32_t program = 0, line = 4, count = 8, text = 12;
+// The search: three i32 options, i32 word length and the word, from data offset 8.
+constexpr uint32_t word_length = 20, word = 24;
+constexpr uint16_t absent_status = 5;  // no such program or line
+constexpr uint16_t refused_status = 2;  // a word or text the CNC cannot take
+// Table 384, in the window: +0 busy, +1 ready, +2 u16 status, +4 i32 line of the hit.
+constexpr uint16_t result_table = 384;
+constexpr uint32_t busy = 0, ready = 1, status = 2, hit_line = 4, result_size = 8;
+constexpr uint16_t not_found = 1;  // the result status of a search without a hit
+}  // namespace program_lines
 
 }  // namespace kelvo::sim

@@ -229,6 +229,29 @@ uint16_t DownloadCnc::store_program(uint16_t path, uint32_t number, const std::s
   return store.store(number, text);
 }
 
+void DownloadCnc::forget_slot(uint16_t path, uint32_t number) {
+  TableAccess numbers{mem_, table_entry_in(mem_, path, 51)};
+  if (!numbers.e.present()) return;
+  const uint32_t slots = mem_.window16(config_of(mem_, path) + config::program_slots);
+  if (slots == 0) return;
+  const uint32_t width = numbers.e.size / slots >= 4 ? 4 : 2;
+  const uint32_t mask = width == 4 ? 0x7fffffffu : 0x7fffu;
+  for (uint32_t s = 0; s < slots && uint64_t{s + 1} * width <= numbers.e.size; ++s) {
+    if ((numbers.slot(s * width, width) & mask) == number) numbers.set_slot(s * width, width, 0);
+  }
+}
+
+uint16_t DownloadCnc::replace_program(uint32_t number, const std::string& text, uint16_t path) {
+  std::lock_guard lock(mutex_);
+  auto& held = programs_[path];
+  const auto old = held.find(number);
+  forget_slot(path, number);
+  uint16_t rc = store_program(path, number, text);
+  if (rc != 0 && old != held.end()) store_program(path, number, old->second);
+  if (rc == 0) held[number] = text;
+  return rc;
+}
+
 uint16_t DownloadCnc::store_mdi(uint16_t path, const std::string& text) {
   const bool bytes = program_byte_coded(mem_, path);
   std::vector<uint8_t> codes;

@@ -27,6 +27,7 @@
 #include "sim/pm_handlers.h"
 #include "sim/pmc_builder.h"
 #include "sim/program_edit_handlers.h"
+#include "sim/program_lines_handlers.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
 #include "sim/punch_data.h"
@@ -413,9 +414,10 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_pm_handlers(server, mem);
   install_interference_handlers(server, mem);
-  install_download_handlers(server, mem, machine);
+  auto programs = install_download_handlers(server, mem, machine);
   install_program_edit_handlers(server, mem);
-  install_upload_handlers(server, mem, {.programs = upload_programs(machine)});
+  auto upload = install_upload_handlers(server, mem, {.programs = upload_programs(machine)});
+  install_program_lines_handlers(server, mem, upload, programs);
   {
     std::vector<uint16_t> paths;
     for (const auto& [p, data] : machine.paths) paths.push_back(p);

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "sim/cnc_layout.h"
+
 namespace kelvo::sim {
 namespace {
 
@@ -298,6 +300,8 @@ ProgramBuilder& ProgramBuilder::build() {
     info.program_coding = 0;
   }
   p.table(54, std::vector<uint8_t>(code_table_.begin(), code_table_.end()));
+  // The word search's result block, in the window: busy, ready, status, line of the hit.
+  p.table_in_window(program_lines::result_table, std::vector<uint8_t>(program_lines::result_size));
   write_keywords();
   p.config_word(0x22, slots_).config_long(0x24, memory_chunks_);
 

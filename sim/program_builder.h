@@ -2,7 +2,8 @@
 // 64-byte chunks, with the program directory (tables 51 and 52), the code table (54), the keyword
 // table (55), the chunk areas (53, program 0 in 164, byte coding's range L to H through tables
 // 367, 368 and 402), the memory size and slot count in the configuration block, the edit counter
-// (table 440) and the path's protected program range (tables 251, 17 and 22).
+// (table 440), the path's protected program range (tables 251, 17 and 22) and the word search's
+// result block (table 384).
 //
 //   auto cnc = sim::CncImage::mill();
 //   sim::ProgramBuilder programs(cnc);

@@ -73,14 +73,20 @@ Answer UploadCnc::accept(const ReceivedRequest& r) {
 
   std::string text = "%\n" + program->second;
   if (text.back() != '%') text += '%';
+  if (!send_text(r.ring_path, upload::request, text)) return Answer::fail(upload::absent_status);
+  return Answer::ok();
+}
+
+bool UploadCnc::send_text(uint16_t path, uint16_t code, const std::string& text) {
   std::lock_guard lock(mutex_);
-  PathRing* p = ring_of(r.ring_path);
-  if (p == nullptr) return Answer::fail(upload::absent_status);
+  PathRing* p = ring_of(path);
+  if (p == nullptr) return false;
   const size_t size = options_.record_size == 0 || options_.record_size > p->ring.buffer_size
                           ? p->ring.buffer_size
                           : options_.record_size;
   Session s;
   s.active = true;
+  s.code = code;
   for (size_t at = 0; at < text.size() && size != 0; at += size) {
     const size_t n = std::min(size, text.size() - at);
     s.records.emplace_back(text.begin() + static_cast<std::ptrdiff_t>(at),
@@ -88,7 +94,7 @@ Answer UploadCnc::accept(const ReceivedRequest& r) {
   }
   p->session = std::move(s);
   fill(*p);
-  return Answer::ok();
+  return true;
 }
 
 // Puts the next records while the ring has room; the PC's index is checked against the ring.
@@ -113,6 +119,7 @@ void UploadCnc::fill(PathRing& p) {
 
 void UploadCnc::doorbell(uint16_t path) {
   bool finished = false;
+  uint16_t code = 0;
   {
     std::lock_guard lock(mutex_);
     PathRing* p = ring_of(path);
@@ -127,13 +134,14 @@ void UploadCnc::doorbell(uint16_t path) {
       view.set_pc_index(0);
       view.set_reset_flag(0);
       finished = p->session.active;
+      code = p->session.code;
       p->session = {};
     } else {
       fill(*p);
     }
   }
   // Outside the service's lock: the server takes its own.
-  if (finished && !options_.silent_end) server_.post(path, upload::request, Answer::ok());
+  if (finished && !options_.silent_end) server_.post(path, code, Answer::ok());
 }
 
 std::shared_ptr<UploadCnc> install_upload_handlers(CncServer& server, BusMemory& mem,

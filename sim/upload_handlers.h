@@ -49,10 +49,14 @@ class UploadCnc {
   size_t records_left(uint16_t path) const;
   // Request 640: accepts it and starts filling the path's ring, or refuses it.
   Answer accept(const ReceivedRequest& r);
+  // Sends `text` through the path's ring in records as for request 640; once the PC has reset
+  // the ring the CNC answers `code` (status 0). False when the path has no upload ring.
+  bool send_text(uint16_t path, uint16_t code, const std::string& text);
 
  private:
   struct Session {
     bool active = false;
+    uint16_t code = 0;  // the request the CNC answers at the end
     std::vector<std::vector<uint8_t>> records;
     size_t next = 0;
   };

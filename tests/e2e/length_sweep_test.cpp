@@ -973,6 +973,24 @@ std::vector<Row> rows() {
   add(in_bytes("cnc_cdnc", 0, 256, 1, [](uint16_t h, int32_t n, uint8_t* b) {
         return cnc_cdnc(h, as<const char>(b), i16(n));
       }).after(dnc_open));
+  // ---- NC programs: text lines (the buffer's size; the mill's program 1 has 13 lines) ----
+  const auto read_lines = [](auto call, int32_t number) {
+    return [call, number](uint16_t h, int32_t n, uint8_t* b) {
+      uint32_t lines = 20;
+      auto length = static_cast<uint32_t>(n);
+      return call(h, number, 0, reinterpret_cast<char*>(b), &lines, &length);
+    };
+  };
+  add(in_bytes("cnc_rdprogline", 0, 64, 0, read_lines(cnc_rdprogline, 1)).down_to(0));
+  add(in_bytes("cnc_rdprogline2", 0, 64, 0, read_lines(cnc_rdprogline2, 1)).down_to(0));
+  add(in_bytes("cnc_rdprogdata", 0, 64, 0, read_lines(cnc_rdprogdata, 1)).down_to(0));
+  add(in_bytes("cnc_wrprogline", 0, 40, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 return cnc_wrprogline(h, 1000, 1, as<const char>(b), static_cast<uint32_t>(n));
+               })
+          .down_to(0)
+          .short_answers(5)
+          .from(std::vector<uint8_t>(40, 'X')));
   add(in_bytes("cnc_dnc2", 0, 256, 1,
                [](uint16_t h, int32_t n, uint8_t* b) {
                  int32_t length = n;

@@ -1487,6 +1487,90 @@ std::vector<CallRow> rows() {
           }),
       ROW(mill, cnc_searcho8, { return cnc_searcho8(h, 1000); }),
       ROW(mill, cnc_rewind, { return cnc_rewind(h); }),
+      // ----- program text lines (the mill holds programs 1 and 1000) -----
+      ROW(mill, cnc_rdprogline,
+          {
+            char b[64] = {};
+            uint32_t lines = 2, length = sizeof b;
+            const int16_t r = cnc_rdprogline(h, 1, 1, b, &lines, &length);
+            EXPECT_EQ(std::string(b, length), "G90G54G00X0Y0\nS1200M03\n");
+            EXPECT_EQ(lines, 2u);
+            return r;
+          }),
+      ROW(mill, cnc_rdprogline2,
+          {
+            char b[64] = {};
+            uint32_t lines = 1, length = sizeof b;
+            const int16_t r = cnc_rdprogline2(h, 1000, 0, b, &lines, &length);
+            EXPECT_EQ(std::string(b, length), "O1000\n");
+            return r;
+          }),
+      ROW(mill, cnc_rdprogdata,
+          {
+            char b[64] = {};
+            uint32_t lines = 1, length = sizeof b;
+            const int16_t r = cnc_rdprogdata(h, 1, 11, b, &lines, &length);
+            EXPECT_EQ(std::string(b, length), "M30\n");
+            return r;
+          }),
+      ROW(mill, cnc_wrprogline,
+          {
+            const int16_t r = cnc_wrprogline(h, 1000, 1, "G04X1.", 6);
+            char b[64] = {};
+            uint32_t lines = 1, length = sizeof b;
+            EXPECT_EQ(cnc_rdprogline(h, 1000, 1, b, &lines, &length), 0);
+            EXPECT_EQ(std::string(b, length), "G04X1.\n");
+            return r;
+          }),
+      ROW(mill, cnc_delprogline,
+          {
+            const int16_t r = cnc_delprogline(h, 1000, 1, 2);
+            char b[64] = {};
+            uint32_t lines = 1, length = sizeof b;
+            EXPECT_EQ(cnc_rdprogline(h, 1000, 1, b, &lines, &length), 0);
+            EXPECT_EQ(std::string(b, length), "X60.\n");
+            return r;
+          }),
+      ROW(mill, cnc_searchword,
+          {
+            const int16_t r = cnc_searchword(h, 1, 0, 0, 0, 0, "S1200");
+            int32_t line = -1;
+            EXPECT_EQ(cnc_searchresult(h, &line), 0);
+            EXPECT_EQ(line, 2);
+            return r;
+          }),
+      ROW(mill, cnc_searchword2,
+          {
+            const int16_t r = cnc_searchword2(h, 1, 0, 0, 0, 0, "M30");
+            int32_t line = -1;
+            EXPECT_EQ(cnc_searchresult2(h, &line), 0);
+            EXPECT_EQ(line, 11);
+            return r;
+          }),
+      ROW(mill, cnc_searchresult,
+          {
+            EXPECT_EQ(cnc_searchword(h, 1000, 0, 0, 0, 0, "G80"), 0);
+            int32_t line = -1;
+            const int16_t r = cnc_searchresult(h, &line);
+            return r == 0 && line == 4 ? r : int16_t{-101};
+          }),
+      ROW(mill, cnc_searchresult2,
+          {
+            EXPECT_EQ(cnc_searchword2(h, 1000, 0, 0, 0, 0, "X40."), 0);
+            int32_t line = -1;
+            const int16_t r = cnc_searchresult2(h, &line);
+            return r == 0 && line == 2 ? r : int16_t{-101};
+          }),
+      ROW(mill, cnc_condense, { return cnc_condense(h, 0, 1); }),
+      ROW(mill, cnc_mergeprog,
+          {
+            const int16_t r = cnc_mergeprog(h, 0, 1000, 1, 5);
+            char b[64] = {};
+            uint32_t lines = 1, length = sizeof b;
+            EXPECT_EQ(cnc_rdprogline(h, 1000, 6, b, &lines, &length), 0);
+            EXPECT_EQ(std::string(b, length), "G90G54G00X0Y0\n");
+            return r;
+          }),
   };
 }
 
