@@ -449,4 +449,14 @@ constexpr uint16_t mode_idle = 0, mode_download = 16, mode_upload = 32;
 constexpr uint16_t download_start = 704, download_end = 705, upload_start = 706, upload_end = 707;
 }  // namespace transfer_ring
 
+// ----- The program lock: table 297, the lock places -----
+namespace program_lock {
+constexpr uint16_t table = 297;
+constexpr uint32_t count = 5540;   // u8: the number of lock places
+constexpr uint32_t places = 5544;  // u32 per place: the program locked there, 0 for a free place
+constexpr uint16_t set_request = 695;
+constexpr uint16_t reset_request = 696;
+constexpr uint16_t refused = 5;  // lock with no free place, unlock of a program not locked
+}  // namespace program_lock
+
 }  // namespace kelvo::sim

@@ -8,9 +8,9 @@
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
 #include "sim/cutting_data.h"
-#include "sim/download_handlers.h"
 #include "sim/dnc_data.h"
 #include "sim/dnc_handlers.h"
+#include "sim/download_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/history_handlers.h"
@@ -26,14 +26,15 @@
 #include "sim/pm_data.h"
 #include "sim/pm_handlers.h"
 #include "sim/pmc_builder.h"
+#include "sim/program_lock_handlers.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
-#include "sim/upload_handlers.h"
 #include "sim/transfer_ring_handlers.h"
+#include "sim/upload_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -379,6 +380,7 @@ Machine make_machine(Preset kind) {
   add_upload_data(m);
   add_dnc_data(m);
   add_transfer_ring_data(m);
+  add_program_lock_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -420,6 +422,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
     install_dnc_handlers(server, mem, paths);
   }
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
+  install_program_lock_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 
