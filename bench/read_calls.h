@@ -299,6 +299,10 @@ inline const std::vector<read_call>& rows() {
       {"cnc_upload 32 bytes of program 1", [](uint16_t h, scratch& s) { uint16_t n = 32; return cnc_upload(h, s.as<kv_upload>(), &n); }, 46, 0, [](uint16_t h, scratch&) { return cnc_upstart(h, 1); }},
       {"cnc_cupload a record of program 9001", [](uint16_t h, scratch& s) { uint16_t n = KV_UPLOAD_TEXT; return cnc_cupload(h, s.as<kv_upload>(), &n); }, 289, 0, [](uint16_t h, scratch&) { return cnc_upstart(h, 9001); }, sim::Preset::loader},
       {"cb_transinfo", [](uint16_t h, scratch& s) { return cb_transinfo(h, s.as<kv_transfer_info>()); }, 28},
+      {"cnc_rdpglockstat 4", [](uint16_t h, scratch& s) { s.i32[0] = 4; return cnc_rdpglockstat(h, &s.i32[0], s.as<int32_t>()); }, 36},
+      {"cnc_rdmdiprgstat", [](uint16_t h, scratch& s) { return cnc_rdmdiprgstat(h, &s.i16[0]); }, 32, 12},
+      {"cnc_getregprgnum", [](uint16_t h, scratch& s) { return cnc_getregprgnum(h, &s.i16[0], &s.i16[1], &s.i16[2]); }, 42},
+      {"cnc_getsysfolder_num", [](uint16_t h, scratch& s) { return cnc_getsysfolder_num(h, &s.i16[0]); }, 27},
   };
   return table;
 }

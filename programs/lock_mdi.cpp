@@ -75,12 +75,11 @@ int16_t read_lock_state(uint16_t handle, int32_t* count, int32_t* numbers) {
   const uint32_t places = lock_places(e);
   if (places == 0) return core::check_link_after(1);
   if (*count < 0 || static_cast<uint32_t>(*count) < places) return core::check_link_after(2);
+  int32_t held[255];  // the count is a byte
+  core::read_space_block(e.space, e.address + lock_places_offset, held, places * 4);
   int32_t n = 0;
-  for (uint32_t i = 0; i < places; ++i) {
-    const int32_t number = static_cast<int32_t>(
-        core::read_space_long(e.space, e.address + lock_places_offset + 4 * i));
-    if (number != 0) numbers[n++] = number;
-  }
+  for (uint32_t i = 0; i < places; ++i)
+    if (held[i] != 0) numbers[n++] = held[i];
   *count = n;
   return core::check_link_after(0);
 }

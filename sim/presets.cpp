@@ -8,9 +8,9 @@
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
 #include "sim/cutting_data.h"
+#include "sim/download_handlers.h"
 #include "sim/dnc_data.h"
 #include "sim/dnc_handlers.h"
-#include "sim/download_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/history_handlers.h"
@@ -33,8 +33,8 @@
 #include "sim/punch_handlers.h"
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
-#include "sim/transfer_ring_handlers.h"
 #include "sim/upload_handlers.h"
+#include "sim/transfer_ring_handlers.h"
 
 namespace kelvo::sim {
 namespace {
