@@ -247,6 +247,42 @@ INSTANTIATE_TEST_SUITE_P(
                       StateCase{"holding_a_program_bit_2", 0, 0x0c, "N1G00\n%", 0, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct SettleCase {
+  const char* name;
+  uint16_t table;               // 28 (the busy byte) or 153 (the MDI bits)
+  std::vector<uint32_t> reads;  // what the reads of the table's first byte see, in turn
+  int16_t expected;
+  int16_t status;
+};
+
+class MdiStateSettles : public LockMdiTest, public ::testing::WithParamInterface<SettleCase> {};
+
+std::vector<uint32_t> flapping(size_t n) {
+  std::vector<uint32_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = i % 2 == 0 ? 0x08 : 0x0c;
+  return v;
+}
+
+TEST_P(MdiStateSettles, ReadsUntilTwoReadsAgree) {
+  const SettleCase& k = GetParam();
+  programs.push_back({.number = 0, .text = "O0000%"});
+  open_cnc();
+  board_->script_reads(0, sim::CncImage::table_space, image.path(1).table_address(k.table), 1,
+                       k.reads);
+  int16_t status = -1;
+  EXPECT_EQ(cnc_rdmdiprgstat(h, &status), k.expected);
+  EXPECT_EQ(status, k.status);
+  board_->clear_faults();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, MdiStateSettles,
+    ::testing::Values(SettleCase{"changed_once", 153, {0x0c, 0x08, 0x08}, 0, 1},
+                      SettleCase{"never_settles", 153, flapping(200), 13, -1},
+                      // A failed read ends the call, even when the next reads would agree.
+                      SettleCase{"busy_once", 28, {1, 0, 0}, 12, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LockMdiTest, MdiStateTableAbsentAnswersMinusSix) {
   open_cnc();
   image.path(1).absent(153);
