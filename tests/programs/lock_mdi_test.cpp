@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "kelvo32.h"
+#include "platform/platform.h"
 #include "programs/download.h"
 #include "sim/cnc_layout.h"
 #include "sim/param_builder.h"
@@ -190,6 +192,38 @@ TEST_F(LockMdiTest, MdiLengthOutsideTheRangeStartsNoTransfer) {
   for (int16_t length : {int16_t{0}, int16_t{501}, int16_t{-1}})
     EXPECT_EQ(cnc_wrmdiprog(h, length, text.data()), 2) << length;
   EXPECT_TRUE(server->log_of(mdi_program_request).empty());
+}
+
+// The fake clock, running `at_sleep` on the library's thread at its n-th sleep: a CNC that goes
+// on taking records while the library waits for room.
+class HookedClock : public platform::FakeClock {
+ public:
+  void sleep_ms(uint32_t ms) override {
+    FakeClock::sleep_ms(ms);
+    if (++sleeps == at && at_sleep) at_sleep();
+  }
+  std::function<void()> at_sleep;
+  int at = 0;
+  int sleeps = 0;
+};
+
+TEST_F(LockMdiTest, FullRingIsWaitedOnUntilTheCncTakesRecords) {
+  image.path(1).ring(sim::channel::download, 2, 256);
+  open_cnc();
+  hold();
+  HookedClock clock;
+  clock.at = 50;
+  clock.at_sleep = [this] { cnc->set_options({}); };
+  platform::set_clock(&clock);
+  const std::string text = blocks(500);
+  const int16_t rc = cnc_wrmdiprog(h, 500, text.data());
+  platform::set_clock(&clock_);
+  EXPECT_EQ(rc, 0);
+  EXPECT_GE(clock.sleeps, 50);
+  EXPECT_EQ(records(),
+            (std::vector<std::string>{"\nO0", text.substr(0, 256), text.substr(256), "%\n%"}));
+  EXPECT_EQ(cnc->mdi_program(), "O0" + text + "\n%");
+  EXPECT_FALSE(transfer_open());
 }
 
 TEST_F(LockMdiTest, FullRingGivesUpAndClosesTheTransfer) {
