@@ -304,6 +304,10 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdprogdata 3 lines of program 1", [](uint16_t h, scratch& s) { s.u32[0] = 3; s.u32[1] = 256; return cnc_rdprogdata(h, 1, 0, reinterpret_cast<char*>(s.bytes), &s.u32[0], &s.u32[1]); }, 102},
       {"cnc_searchresult", [](uint16_t h, scratch& s) { return cnc_searchresult(h, &s.i32[0]); }, 33, 1, [](uint16_t h, scratch&) { return cnc_searchword(h, 1, 0, 0, 0, 0, "M30"); }},
       {"cnc_searchresult2", [](uint16_t h, scratch& s) { return cnc_searchresult2(h, &s.i32[0]); }, 33, 1, [](uint16_t h, scratch&) { return cnc_searchword2(h, 1, 0, 0, 0, 0, "M30"); }},
+      {"cnc_rdpglockstat 4", [](uint16_t h, scratch& s) { s.i32[0] = 4; return cnc_rdpglockstat(h, &s.i32[0], s.as<int32_t>()); }, 36},
+      {"cnc_rdmdiprgstat", [](uint16_t h, scratch& s) { return cnc_rdmdiprgstat(h, &s.i16[0]); }, 32, 12},
+      {"cnc_getregprgnum", [](uint16_t h, scratch& s) { return cnc_getregprgnum(h, &s.i16[0], &s.i16[1], &s.i16[2]); }, 42},
+      {"cnc_getsysfolder_num", [](uint16_t h, scratch& s) { return cnc_getsysfolder_num(h, &s.i16[0]); }, 27},
   };
   return table;
 }

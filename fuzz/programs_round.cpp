@@ -168,6 +168,25 @@ void programs_round(uint16_t h) {
   }
 
   // Program lock, MDI program and program counts.
+  // Lock places counted at the edges of the array the library fills (the CNC's count byte
+  // goes up to 255); MDI texts at the edges of their length.
+  {
+    KELVO_FUZZ_CALL(cnc_setpglock, h, 1);
+    KELVO_FUZZ_CALL(cnc_resetpglock, h, 1);
+    std::vector<int32_t> numbers(255);
+    for (int32_t ask : {0, 1, 4, 255}) {
+      int32_t count = ask;
+      KELVO_FUZZ_CALL(cnc_rdpglockstat, h, &count, numbers.data());
+    }
+    std::vector<char> text(501, 'G');
+    text[0] = 'N';
+    for (int16_t length : {int16_t{1}, int16_t{256}, int16_t{500}, int16_t{501}, int16_t{0}})
+      KELVO_FUZZ_CALL(cnc_wrmdiprog, h, length, text.data());
+    int16_t status = 0, a = 0, b = 0, c = 0;
+    KELVO_FUZZ_CALL(cnc_rdmdiprgstat, h, &status);
+    KELVO_FUZZ_CALL(cnc_getregprgnum, h, &a, &b, &c);
+    KELVO_FUZZ_CALL(cnc_getsysfolder_num, h, &status);
+  }
 }
 
 }  // namespace kelvo::fuzz

@@ -2375,6 +2375,21 @@ KV_API int16_t KV_CALL cnc_mergeprog(uint16_t handle, int16_t mode, int32_t valu
 
 /* -- Program lock, MDI program and program counts -- */
 
+/* Lock and unlock a program against editing on the CNC; the locked programs (in: places in the
+ * array, at least the CNC's lock places; out: the numbers returned). */
+KV_API int16_t KV_CALL cnc_setpglock(uint16_t handle, int32_t number);
+KV_API int16_t KV_CALL cnc_resetpglock(uint16_t handle, int32_t number);
+KV_API int16_t KV_CALL cnc_rdpglockstat(uint16_t handle, int32_t* count, int32_t* numbers);
+/* The MDI program: written from 1 to 500 characters of text; its state word (4 not readable,
+ * 1 or 5 empty, 2 or 6 holding a program). */
+KV_API int16_t KV_CALL cnc_wrmdiprog(uint16_t handle, int16_t length, const char* text);
+KV_API int16_t KV_CALL cnc_rdmdiprgstat(uint16_t handle, int16_t* status);
+/* The registered programs by protection: never protected, protected unless the CNC lifts the
+ * protection, always protected; the number of system folders. */
+KV_API int16_t KV_CALL cnc_getregprgnum(uint16_t handle, int16_t* unprotected, int16_t* lifted,
+                                        int16_t* locked);
+KV_API int16_t KV_CALL cnc_getsysfolder_num(uint16_t handle, int16_t* folders);
+
 #ifdef __cplusplus
 }
 #endif

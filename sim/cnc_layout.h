@@ -490,5 +490,14 @@ constexpr uint16_t result_table = 384;
 constexpr uint32_t busy = 0, ready = 1, status = 2, hit_line = 4, result_size = 8;
 constexpr uint16_t not_found = 1;  // the result status of a search without a hit
 }  // namespace program_lines
+// ----- The program lock: table 297, the lock places -----
+namespace program_lock {
+constexpr uint16_t table = 297;
+constexpr uint32_t count = 5540;   // u8: the number of lock places
+constexpr uint32_t places = 5544;  // u32 per place: the program locked there, 0 for a free place
+constexpr uint16_t set_request = 695;
+constexpr uint16_t reset_request = 696;
+constexpr uint16_t refused = 5;  // lock with no free place, unlock of a program not locked
+}  // namespace program_lock
 
 }  // namespace kelvo::sim

@@ -28,6 +28,7 @@
 #include "sim/pmc_builder.h"
 #include "sim/program_edit_handlers.h"
 #include "sim/program_lines_handlers.h"
+#include "sim/program_lock_handlers.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
 #include "sim/punch_data.h"
@@ -381,6 +382,7 @@ Machine make_machine(Preset kind) {
   add_upload_data(m);
   add_dnc_data(m);
   add_transfer_ring_data(m);
+  add_program_lock_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -424,6 +426,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
     install_dnc_handlers(server, mem, paths);
   }
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
+  install_program_lock_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -1001,6 +1001,14 @@ std::vector<Row> rows() {
             char name[KV_DNC2_NAME];
             ASSERT_EQ(cnc_dncstart2(h, name), 0);
           }));
+  // ---- NC programs: the lock places (the presets keep 4) and the MDI program (1 to 500) ----
+  add(in_records("cnc_rdpglockstat", 4, [](uint16_t h, int32_t n, uint8_t* b) {
+        int32_t count = n;
+        return cnc_rdpglockstat(h, &count, as<int32_t>(b));
+      }).needs(4));
+  add(in_bytes("cnc_wrmdiprog", 0, 500, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+        return cnc_wrmdiprog(h, i16(n), as<const char>(b));
+      }).from(std::vector<uint8_t>(500, 'G')));
   // ---- NC programs: the program transfer ring (a byte count each step) ----
   add(in_bytes("cb_download", 0, 64, 1,
                [](uint16_t h, int32_t n, uint8_t* b) {

@@ -1571,6 +1571,39 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(std::string(b, length), "G90G54G00X0Y0\n");
             return r;
           }),
+      ROW(mill, cnc_setpglock, { return cnc_setpglock(h, 1); }),
+      ROW(mill, cnc_resetpglock, { return cnc_resetpglock(h, 1000); }),
+      ROW(mill, cnc_rdpglockstat,
+          {
+            int32_t count = 4;
+            int32_t numbers[4] = {};
+            const int16_t rc = cnc_rdpglockstat(h, &count, numbers);
+            return rc == 0 && count == 2 && numbers[0] == 1000 && numbers[1] == 9001
+                       ? rc
+                       : int16_t{-101};
+          }),
+      ROW(mill, cnc_wrmdiprog, { return cnc_wrmdiprog(h, 9, "N1G00X1.\n"); }),
+      // The presets run in memory operation, where the CNC gives no MDI state: 12, the word
+      // left as it was.
+      ROW(mill, cnc_rdmdiprgstat,
+          {
+            int16_t status = -1;
+            const int16_t rc = cnc_rdmdiprgstat(h, &status);
+            return rc == 12 && status == -1 ? int16_t{0} : int16_t{-101};
+          }),
+      ROW(mill, cnc_getregprgnum,
+          {
+            int16_t counts[3] = {-1, -1, -1};
+            const int16_t rc = cnc_getregprgnum(h, &counts[0], &counts[1], &counts[2]);
+            return rc == 0 && counts[0] >= 2 && counts[1] >= 0 && counts[2] >= 0 ? rc
+                                                                                 : int16_t{-101};
+          }),
+      ROW(mill, cnc_getsysfolder_num,
+          {
+            int16_t folders = -1;
+            const int16_t rc = cnc_getsysfolder_num(h, &folders);
+            return rc == 0 && folders == 0 ? rc : int16_t{-101};
+          }),
   };
 }
 

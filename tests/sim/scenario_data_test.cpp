@@ -73,6 +73,20 @@ const ScenarioCase scenario_cases[] = {
        EXPECT_EQ(r.values[3], -15000);
        EXPECT_EQ(r.values[7], 2500);
      }},
+    {"ProgramLockPlacesReplaceThePresets", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.program_locks]]\nplaces = 3\nlocked = [0, 77]\n",
+     [](uint16_t h) {
+       int32_t count = 3;
+       int32_t numbers[3] = {};
+       ASSERT_EQ(cnc_rdpglockstat(h, &count, numbers), 0);
+       ASSERT_EQ(count, 1);
+       EXPECT_EQ(numbers[0], 77);
+       EXPECT_EQ(cnc_setpglock(h, 78), 0);
+       count = 3;
+       ASSERT_EQ(cnc_rdpglockstat(h, &count, numbers), 0);
+       EXPECT_EQ(count, 2);
+       EXPECT_EQ(numbers[0], 78);  // the first free place
+     }},
     {"UploadRangeTheCncSends", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[[node.upload_range]]\nlow = 500\nhigh = 599\nvalue = 77\n"
      "[[node.program]]\nnumber = 550\ntext = \"O0550\\nM99\\n%\"\n"
