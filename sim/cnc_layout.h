@@ -490,6 +490,7 @@ constexpr uint16_t result_table = 384;
 constexpr uint32_t busy = 0, ready = 1, status = 2, hit_line = 4, result_size = 8;
 constexpr uint16_t not_found = 1;  // the result status of a search without a hit
 }  // namespace program_lines
+
 // ----- The program lock: table 297, the lock places -----
 namespace program_lock {
 constexpr uint16_t table = 297;

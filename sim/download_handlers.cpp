@@ -46,10 +46,8 @@ uint32_t number_of(const std::string& text) {
 DownloadCnc::DownloadCnc(CncServer& server, BusMemory& mem,
                          const std::map<uint16_t, std::vector<ProgramSpec>>& programs)
     : server_(server), mem_(mem) {
+  // The programs themselves are in program memory, where the CNC's requests read and change them.
   for (const auto& [path, specs] : programs) {
-    for (const ProgramSpec& spec : specs) {
-      if (spec.number != 0 && spec.codes.empty()) programs_[path][spec.number] = spec.text;
-    }
     const RingLayout ring = ring_layout_in(mem, path, channel::download);
     if (ring.slots == 0) continue;
     paths_[path].ring = ring;
@@ -91,10 +89,7 @@ std::optional<DownloadJob> DownloadCnc::last_job(uint16_t path) const {
 
 std::string DownloadCnc::program(uint32_t number, uint16_t path) const {
   std::lock_guard lock(mutex_);
-  auto it = programs_.find(path);
-  if (it == programs_.end()) return {};
-  auto found = it->second.find(number);
-  return found == it->second.end() ? std::string() : found->second;
+  return ProgramStore(mem_, path).text(number).value_or(std::string());
 }
 
 std::string DownloadCnc::mdi_program(uint16_t path) const {
@@ -185,19 +180,16 @@ void DownloadCnc::finish(uint16_t path, PathJob& p, std::vector<Posted>& out) {
   uint16_t block = 0;
   const uint32_t number = number_of(job.text);
   if (job.code == dj::download) {
-    if (number == 0)
-      detail = dj::no_number;
-    else if (programs_[path].count(number) != 0)
-      detail = dj::number_taken;
-    else
-      detail = store_program(path, number, stored_text(job.text));
-    if (detail == 0) programs_[path][number] = stored_text(job.text);
+    detail = number == 0 ? dj::no_number : store_program(path, number, stored_text(job.text));
   } else if (job.code == dj::verify) {
-    auto it = programs_[path].find(number);
-    if (number == 0 || it == programs_[path].end()) {
+    // Program memory is the truth: the programs the CNC's other requests deleted, renamed or
+    // edited are verified as they stand now.
+    const std::optional<std::string> held =
+        number == 0 ? std::nullopt : ProgramStore(mem_, path).text(number);
+    if (!held) {
       detail = dj::not_registered;
     } else {
-      const std::string stored = trimmed(body_of(it->second));
+      const std::string stored = trimmed(body_of(*held));
       const std::string text = trimmed(job.text);
       if (stored != text) {
         detail = dj::mismatch;
@@ -229,27 +221,9 @@ uint16_t DownloadCnc::store_program(uint16_t path, uint32_t number, const std::s
   return store.store(number, text);
 }
 
-void DownloadCnc::forget_slot(uint16_t path, uint32_t number) {
-  TableAccess numbers{mem_, table_entry_in(mem_, path, 51)};
-  if (!numbers.e.present()) return;
-  const uint32_t slots = mem_.window16(config_of(mem_, path) + config::program_slots);
-  if (slots == 0) return;
-  const uint32_t width = numbers.e.size / slots >= 4 ? 4 : 2;
-  const uint32_t mask = width == 4 ? 0x7fffffffu : 0x7fffu;
-  for (uint32_t s = 0; s < slots && uint64_t{s + 1} * width <= numbers.e.size; ++s) {
-    if ((numbers.slot(s * width, width) & mask) == number) numbers.set_slot(s * width, width, 0);
-  }
-}
-
 uint16_t DownloadCnc::replace_program(uint32_t number, const std::string& text, uint16_t path) {
   std::lock_guard lock(mutex_);
-  auto& held = programs_[path];
-  const auto old = held.find(number);
-  forget_slot(path, number);
-  uint16_t rc = store_program(path, number, text);
-  if (rc != 0 && old != held.end()) store_program(path, number, old->second);
-  if (rc == 0) held[number] = text;
-  return rc;
+  return ProgramStore(mem_, path).store(number, text);  // the old text stays on a refusal
 }
 
 uint16_t DownloadCnc::store_mdi(uint16_t path, const std::string& text) {

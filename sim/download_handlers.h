@@ -99,8 +99,6 @@ class DownloadCnc {
   bool feed(PathJob& p, const std::vector<uint8_t>& record);  // true at the closing "%"
   void finish(uint16_t path, PathJob& p, std::vector<Posted>& out);
   uint16_t store_program(uint16_t path, uint32_t number, const std::string& text);
-  // Clears the directory slot of program `number`: its chunks are free from then on.
-  void forget_slot(uint16_t path, uint32_t number);
   uint16_t store_mdi(uint16_t path, const std::string& text);
   void take_records(uint16_t path, PathJob& p, std::vector<Posted>& out);
   void send(std::vector<Posted>& out);
@@ -110,7 +108,6 @@ class DownloadCnc {
   mutable std::mutex mutex_;
   DownloadOptions options_;
   std::map<uint16_t, PathJob> paths_;
-  std::map<uint16_t, std::map<uint32_t, std::string>> programs_;
   std::map<uint16_t, std::string> mdi_;
   std::vector<int> hooks_;
 };
