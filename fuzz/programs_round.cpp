@@ -158,7 +158,7 @@ void programs_round(uint16_t h) {
     KELVO_FUZZ_CALL(cnc_rdprogdata, h, -1, 0, text.get(), &lines, &length);
     KELVO_FUZZ_CALL(cnc_wrprogline, h, 1, 1, "G04X1.", 6);
     KELVO_FUZZ_CALL(cnc_delprogline, h, 1, 1, 1);
-    Block<int32_t> line(1);
+    Block<int32_t> line(sizeof(int32_t));
     KELVO_FUZZ_CALL(cnc_searchword, h, 1, 0, 0, 0, 0, "M30");
     KELVO_FUZZ_CALL(cnc_searchresult, h, line.get());
     KELVO_FUZZ_CALL(cnc_searchword2, h, 1, 0, 0, 0, 0, "X100.");

@@ -133,5 +133,6 @@ std::span<const Kind> upload_kinds();
 std::span<const Kind> dnc_kinds();
 std::span<const Kind> transfer_ring_kinds();
 std::span<const Kind> program_lock_kinds();
+std::span<const Kind> program_lines_kinds();
 
 }  // namespace kelvo::sim::scenario

@@ -101,6 +101,20 @@ const ScenarioCase scenario_cases[] = {
        ASSERT_EQ(cnc_upstart(h, 600), 0);
        EXPECT_EQ(cnc_upend(h), 0);
      }},
+    {"SearchResultDeliveredOnce", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.search_result]]\nstatus = 0\nline = 12\n",
+     [](uint16_t h) {
+       int32_t line = -1;
+       EXPECT_EQ(cnc_searchresult(h, &line), 0);
+       EXPECT_EQ(line, 12);
+       EXPECT_EQ(cnc_searchresult(h, &line), 1);
+     }},
+    {"SearchResultStillSearching", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.search_result]]\nbusy = true\n",
+     [](uint16_t h) {
+       int32_t line = -1;
+       EXPECT_EQ(cnc_searchresult(h, &line), -1);
+     }},
     {"UploadRangeLocked", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[[node.upload_range]]\nlow = 500\nhigh = 599\nvalue = 77\n"
      "unlocked = false\n[[node.program]]\nnumber = 550\ntext = \"O0550\\nM99\\n%\"\n",
