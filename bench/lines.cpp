@@ -49,10 +49,8 @@ void BM_ReadLines(benchmark::State& state) {
     bench::AttachedLibrary library(cnc);
     sim::CncServer server(library.sim(), cnc);
     sim::BusMemory& mem = library.sim().node(0);
-    auto store =
-        sim::install_download_handlers(server, mem, {{1, {{.number = program, .text = text}}}});
     auto upload = sim::install_upload_handlers(server, mem, {});
-    sim::install_program_lines_handlers(server, mem, upload, store);
+    sim::install_program_lines_handlers(server, mem, upload);
     if (!library.opened()) {
       state.SkipWithError("the library did not open the machine");
     } else {

@@ -41,7 +41,6 @@ using bench::prefix;
 using bench::SimulatorProgram;
 
 constexpr uint16_t echo_code = 1999;
-constexpr uint32_t module_handle = bench::application_module_handle;
 
 sim::Answer echo(const sim::ReceivedRequest& r) { return sim::Answer::ok(r.data); }
 

@@ -221,11 +221,6 @@ uint16_t DownloadCnc::store_program(uint16_t path, uint32_t number, const std::s
   return store.store(number, text);
 }
 
-uint16_t DownloadCnc::replace_program(uint32_t number, const std::string& text, uint16_t path) {
-  std::lock_guard lock(mutex_);
-  return ProgramStore(mem_, path).store(number, text);  // the old text stays on a refusal
-}
-
 uint16_t DownloadCnc::store_mdi(uint16_t path, const std::string& text) {
   const bool bytes = program_byte_coded(mem_, path);
   std::vector<uint8_t> codes;

@@ -71,9 +71,6 @@ class DownloadCnc {
   // The program text the CNC holds under `number` ("" when none); the MDI program.
   std::string program(uint32_t number, uint16_t path = 1) const;
   std::string mdi_program(uint16_t path = 1) const;
-  // Stores `text` as program `number` in program memory in place of the one held there (the
-  // CNC's edits of a program): 0, or the detail of a refused store (the old text then stays).
-  uint16_t replace_program(uint32_t number, const std::string& text, uint16_t path = 1);
 
   // What the ring's doorbell does: takes the records the options allow.
   void consume(uint16_t path);

@@ -416,10 +416,10 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_pm_handlers(server, mem);
   install_interference_handlers(server, mem);
-  auto programs = install_download_handlers(server, mem, machine);
+  install_download_handlers(server, mem, machine);
   install_program_edit_handlers(server, mem);
   auto upload = install_upload_handlers(server, mem, {.programs = upload_programs(machine)});
-  install_program_lines_handlers(server, mem, upload, programs);
+  install_program_lines_handlers(server, mem, upload);
   {
     std::vector<uint16_t> paths;
     for (const auto& [p, data] : machine.paths) paths.push_back(p);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/cnc_layout.h"
+#include "sim/program_store.h"
 
 namespace kelvo::sim {
 namespace {
@@ -44,13 +45,20 @@ int32_t as_int(uint32_t v) { return static_cast<int32_t>(v); }
 
 }  // namespace
 
-LinesCnc::LinesCnc(BusMemory& mem, std::shared_ptr<UploadCnc> upload,
-                   std::shared_ptr<DownloadCnc> programs, LinesOptions options)
-    : mem_(mem), upload_(std::move(upload)), programs_(std::move(programs)), options_(options) {}
+LinesCnc::LinesCnc(BusMemory& mem, std::shared_ptr<UploadCnc> upload, LinesOptions options)
+    : mem_(mem), upload_(std::move(upload)), options_(options) {}
+
+std::string LinesCnc::program(uint32_t number, uint16_t path) const {
+  return ProgramStore(mem_, path).text(number).value_or(std::string());
+}
+
+uint16_t LinesCnc::store(uint32_t number, const std::string& text, uint16_t path) {
+  return ProgramStore(mem_, path).store(number, text);  // the old text stays on a refusal
+}
 
 Answer LinesCnc::read_lines(const ReceivedRequest& r) {
   if (r.data.size() < pl::count + 4) return Answer::fail(pl::absent_status);
-  const std::string text = programs_->program(r.data_long(pl::program), r.ring_path);
+  const std::string text = program(r.data_long(pl::program), r.ring_path);
   if (text.empty()) return Answer::fail(pl::absent_status);
   const std::vector<std::string> lines = lines_of(text);
   const int32_t first = as_int(r.data_long(pl::line));
@@ -70,7 +78,7 @@ Answer LinesCnc::write_line(const ReceivedRequest& r) {
   const uint32_t number = r.data_long(pl::program);
   const uint32_t n = r.data_long(pl::count);
   if (n == 0 || n > r.data.size() - pl::text) return Answer::fail(pl::refused_status);
-  const std::string text = programs_->program(number, r.ring_path);
+  const std::string text = program(number, r.ring_path);
   if (text.empty()) return Answer::fail(pl::absent_status);
   std::vector<std::string> lines = lines_of(text);
   const int32_t at = as_int(r.data_long(pl::line));
@@ -78,14 +86,13 @@ Answer LinesCnc::write_line(const ReceivedRequest& r) {
   std::string line(r.data.begin() + pl::text, r.data.begin() + pl::text + n);
   if (line.back() != '\n') line += '\n';
   lines.insert(lines.begin() + at, line);
-  if (programs_->replace_program(number, joined(lines), r.ring_path) != 0)
-    return Answer::fail(pl::refused_status);
+  if (store(number, joined(lines), r.ring_path) != 0) return Answer::fail(pl::refused_status);
   return Answer::ok();
 }
 
 Answer LinesCnc::delete_lines(const ReceivedRequest& r) {
   const uint32_t number = r.data_long(pl::program);
-  const std::string text = programs_->program(number, r.ring_path);
+  const std::string text = program(number, r.ring_path);
   if (text.empty() || r.data.size() < pl::count + 4) return Answer::fail(pl::absent_status);
   std::vector<std::string> lines = lines_of(text);
   const int32_t first = as_int(r.data_long(pl::line));
@@ -95,8 +102,7 @@ Answer LinesCnc::delete_lines(const ReceivedRequest& r) {
     return Answer::fail(pl::absent_status);
   const size_t last = std::min(lines.size() - 1, static_cast<size_t>(first) + count);
   lines.erase(lines.begin() + first, lines.begin() + static_cast<std::ptrdiff_t>(last));
-  if (programs_->replace_program(number, joined(lines), r.ring_path) != 0)
-    return Answer::fail(pl::refused_status);
+  if (store(number, joined(lines), r.ring_path) != 0) return Answer::fail(pl::refused_status);
   return Answer::ok();
 }
 
@@ -105,8 +111,8 @@ Answer LinesCnc::delete_lines(const ReceivedRequest& r) {
 Answer LinesCnc::merge(const ReceivedRequest& r) {
   if (r.arguments[1] > 1 || r.data.size() < pl::count + 4) return Answer::fail(pl::refused_status);
   const uint32_t target = r.data_long(pl::program);
-  const std::string into = programs_->program(target, r.ring_path);
-  const std::string from = programs_->program(r.data_long(pl::line), r.ring_path);
+  const std::string into = program(target, r.ring_path);
+  const std::string from = program(r.data_long(pl::line), r.ring_path);
   if (into.empty() || from.empty()) return Answer::fail(pl::absent_status);
   std::vector<std::string> lines = lines_of(into);
   std::vector<std::string> added = lines_of(from);
@@ -116,8 +122,7 @@ Answer LinesCnc::merge(const ReceivedRequest& r) {
   if (after < 0 || static_cast<size_t>(after) + 1 >= lines.size())
     return Answer::fail(pl::absent_status);
   lines.insert(lines.begin() + after + 1, added.begin(), added.end());
-  if (programs_->replace_program(target, joined(lines), r.ring_path) != 0)
-    return Answer::fail(pl::refused_status);
+  if (store(target, joined(lines), r.ring_path) != 0) return Answer::fail(pl::refused_status);
   return Answer::ok();
 }
 
@@ -126,7 +131,7 @@ Answer LinesCnc::search(const ReceivedRequest& r) {
   const uint32_t n = r.data_long(pl::word_length);
   if (n == 0 || n > r.data.size() - pl::word) return Answer::fail(pl::refused_status);
   const std::string word(r.data.begin() + pl::word, r.data.begin() + pl::word + n);
-  const std::string text = programs_->program(r.data_long(pl::program), r.ring_path);
+  const std::string text = program(r.data_long(pl::program), r.ring_path);
   if (text.empty()) return Answer::fail(pl::absent_status);
   const std::vector<std::string> lines = lines_of(text);
   const int32_t from = as_int(r.data_long(pl::line));
@@ -153,9 +158,8 @@ Answer LinesCnc::search(const ReceivedRequest& r) {
 }
 
 std::shared_ptr<LinesCnc> install_program_lines_handlers(CncServer& server, BusMemory& mem,
-                                                         std::shared_ptr<UploadCnc> upload,
-                                                         std::shared_ptr<DownloadCnc> programs) {
-  auto cnc = std::make_shared<LinesCnc>(mem, std::move(upload), std::move(programs));
+                                                         std::shared_ptr<UploadCnc> upload) {
+  auto cnc = std::make_shared<LinesCnc>(mem, std::move(upload));
   for (const uint16_t code : {pl::read_lines, pl::read_lines2})
     server.on(code, [cnc](const ReceivedRequest& r) { return cnc->read_lines(r); });
   server.on(pl::write_line, [cnc](const ReceivedRequest& r) { return cnc->write_line(r); });

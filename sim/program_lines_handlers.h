@@ -28,8 +28,7 @@ struct LinesOptions {
 
 class LinesCnc {
  public:
-  LinesCnc(BusMemory& mem, std::shared_ptr<UploadCnc> upload, std::shared_ptr<DownloadCnc> programs,
-           LinesOptions options = {});
+  LinesCnc(BusMemory& mem, std::shared_ptr<UploadCnc> upload, LinesOptions options = {});
   void set_options(const LinesOptions& options) { options_ = options; }
 
   Answer read_lines(const ReceivedRequest& r);
@@ -39,14 +38,17 @@ class LinesCnc {
   Answer search(const ReceivedRequest& r);
 
  private:
+  // The text of a program in program memory ("" when none), and a text stored there in its
+  // place (0, or the detail of a refused store).
+  std::string program(uint32_t number, uint16_t path) const;
+  uint16_t store(uint32_t number, const std::string& text, uint16_t path);
+
   BusMemory& mem_;
   std::shared_ptr<UploadCnc> upload_;
-  std::shared_ptr<DownloadCnc> programs_;
   LinesOptions options_;
 };
 
 std::shared_ptr<LinesCnc> install_program_lines_handlers(CncServer& server, BusMemory& mem,
-                                                         std::shared_ptr<UploadCnc> upload,
-                                                         std::shared_ptr<DownloadCnc> programs);
+                                                         std::shared_ptr<UploadCnc> upload);
 
 }  // namespace kelvo::sim
