@@ -3,6 +3,7 @@
 // (cnc_getregprgnum, cnc_getsysfolder_num).
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "core/connection.h"
 #include "core/current.h"
