@@ -3,6 +3,7 @@
 // (cnc_getregprgnum, cnc_getsysfolder_num).
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "core/connection.h"
 #include "core/current.h"
@@ -70,8 +71,9 @@ int16_t read_lock_state(uint16_t handle, int32_t* count, int32_t* numbers) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   table_directory_entry e{};
   const int16_t found = core::check_table_entry(lock_table, e);
-  if (found == -7) return core::check_link_after(-7);
-  if (found != 0 || !present(e)) return core::check_link_after(1);
+  // An absent table (no address) is -7 as one beyond the directory; an empty one has no places.
+  if (found == -7 || e.address == 0) return core::check_link_after(-7);
+  if (e.size == 0) return core::check_link_after(1);
   const uint32_t places = lock_places(e);
   if (places == 0) return core::check_link_after(1);
   if (*count < 0 || static_cast<uint32_t>(*count) < places) return core::check_link_after(2);

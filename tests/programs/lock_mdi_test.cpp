@@ -79,18 +79,46 @@ INSTANTIATE_TEST_SUITE_P(
         LockCase{"negative_count", {1, {7}}, -1, 2, -1, {-1, -1, -1, -1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LockMdiTest, LockTableBeyondTheDirectoryAnswersMinusSeven) {
+struct LockTableCase {
+  const char* name;
+  std::function<void(sim::PathRef)> change;
+  int16_t expected;
+  int32_t count_after = 4;  // the caller's count, left on a failure
+};
+
+class LockTable : public LockMdiTest, public ::testing::WithParamInterface<LockTableCase> {};
+
+TEST_P(LockTable, WithoutTheTableAnswersItsCode) {
   open_cnc();
-  cnc_freelibhndl(h);
-  image.path(1).directory_count(200);
+  GetParam().change(image.path(1));
   install(image);
   core::test::forget_node_caches();
-  h = open_handle();
-  ASSERT_NE(h, 0);
   int32_t count = 4;
-  int32_t numbers[4] = {};
-  EXPECT_EQ(cnc_rdpglockstat(h, &count, numbers), -7);
+  int32_t numbers[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(cnc_rdpglockstat(h, &count, numbers), GetParam().expected);
+  EXPECT_EQ(count, GetParam().count_after);
+  EXPECT_EQ(numbers[0], -1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, LockTable,
+    ::testing::Values(
+        LockTableCase{"beyond_the_directory", [](sim::PathRef p) { p.directory_count(200); }, -7},
+        LockTableCase{"absent", [](sim::PathRef p) { p.absent(297); }, -7},
+        LockTableCase{"of_size_0",
+                      [](sim::PathRef p) {
+                        const sim::DirectoryEntry e = p.entry_of(297);
+                        p.entry(297, 0, e.space, e.address);
+                      },
+                      1},
+        // A count byte that names more places than the table holds: only those it holds.
+        LockTableCase{"count_beyond_the_table",
+                      [](sim::PathRef p) {
+                        const sim::DirectoryEntry e = p.entry_of(297);
+                        p.entry(297, 5544 + 4, e.space, e.address);
+                      },
+                      0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LockMdiTest, LockListUnlockRoundTrip) {
   locks = {.places = 3, .locked = {}};
