@@ -299,6 +299,14 @@ inline const std::vector<read_call>& rows() {
       {"cnc_upload 32 bytes of program 1", [](uint16_t h, scratch& s) { uint16_t n = 32; return cnc_upload(h, s.as<kv_upload>(), &n); }, 46, 0, [](uint16_t h, scratch&) { return cnc_upstart(h, 1); }},
       {"cnc_cupload a record of program 9001", [](uint16_t h, scratch& s) { uint16_t n = KV_UPLOAD_TEXT; return cnc_cupload(h, s.as<kv_upload>(), &n); }, 289, 0, [](uint16_t h, scratch&) { return cnc_upstart(h, 9001); }, sim::Preset::loader},
       {"cb_transinfo", [](uint16_t h, scratch& s) { return cb_transinfo(h, s.as<kv_transfer_info>()); }, 28},
+      {"cnc_rdprogdir type 2", [](uint16_t h, scratch& s) { return cnc_rdprogdir(h, 2, 0, 9999, 256, reinterpret_cast<char*>(s.bytes)); }, 121},
+      {"cnc_rdprogdiro8 type 1", [](uint16_t h, scratch& s) { return cnc_rdprogdiro8(h, 1, 0, 9999, 256, reinterpret_cast<char*>(s.bytes)); }, 108},
+      {"cnc_rdproginfo type 0", [](uint16_t h, scratch& s) { return cnc_rdproginfo(h, 0, 12, s.bytes); }, 39},
+      {"cnc_rdprogdir2 type 2, 2", [](uint16_t h, scratch& s) { s.i16[0] = 0; s.i16[1] = 2; return cnc_rdprogdir2(h, 2, &s.i16[0], &s.i16[1], s.as<kv_prog_dir2>()); }, 105},
+      {"cnc_rdprogdir2o8 type 2, 2", [](uint16_t h, scratch& s) { s.i32[0] = 0; s.i16[1] = 2; return cnc_rdprogdir2o8(h, 2, &s.i32[0], &s.i16[1], s.as<kv_prog_dir2o8>()); }, 105},
+      {"cnc_rdprogdir3 type 2, 2", [](uint16_t h, scratch& s) { s.i32[0] = 0; s.i16[1] = 2; return cnc_rdprogdir3(h, 2, &s.i32[0], &s.i16[1], s.as<kv_prog_dir3>()); }, 107},
+      {"cnc_rdprogdir4 type 2, 1, 2", [](uint16_t h, scratch& s) { s.i16[1] = 2; return cnc_rdprogdir4(h, 2, 1, &s.i16[1], s.as<kv_prog_dir3>()); }, 107},
+      {"cnc_rdprgdirtime 2", [](uint16_t h, scratch& s) { s.i32[0] = 0; s.i16[1] = 2; return cnc_rdprgdirtime(h, &s.i32[0], &s.i16[1], s.as<kv_prog_dir_time>()); }, 87},
   };
   return table;
 }
