@@ -132,5 +132,6 @@ std::span<const Kind> download_kinds();
 std::span<const Kind> upload_kinds();
 std::span<const Kind> dnc_kinds();
 std::span<const Kind> transfer_ring_kinds();
+std::span<const Kind> directory_kinds();
 
 }  // namespace kelvo::sim::scenario
