@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/locks.h"
 #include "kelvo32.h"
 #include "sim/cnc_image.h"
 #include "sim/param_builder.h"
@@ -100,6 +104,7 @@ TEST_F(DirectoryTest, TextDirectoryByTypeRangeAndRoom) {
       {"room for the closing percent only", 0, 0, 9999, 1, 2, "%"},
       {"first entry fits with its percent", 2, 0, 9999, 11, 2, "O1(ABC)160%"},
       {"first entry one short", 2, 0, 9999, 10, 2, "%"},
+      {"second entry does not fit", 0, 0, 9999, 5, 2, "O1%"},
       {"range", 0, 2, 20, 100, 0, "O20%"},
       {"empty range", 0, 2, 19, 100, 0, "%"},
       {"empty range, type 1", 1, 2, 19, 100, 0, "%\n%"},
@@ -305,6 +310,49 @@ TEST_F(DirectoryTest, LoopedChainAnswers5) {
   count = 2;
   EXPECT_EQ(cnc_rdprogdir3(h, 2, &(first = 20), &count, r), 0);
   EXPECT_EQ(r[0].length, 80);
+}
+
+// The text directory walks under the path's program-directory lock; the record readers take none.
+TEST_F(DirectoryTest, TheTextDirectoryWaitsForTheDirectoryLock) {
+  two_programs();
+  open();
+  ASSERT_EQ(
+      with_connection(h, [] { return core::take_current_path_lock(core::program_directory_lock); }),
+      1);
+  std::atomic<int16_t> text_rc{99}, records_rc{99};
+  std::atomic<bool> records_done{false};
+  char text[32] = {};
+  std::thread other([&] {
+    uint16_t h2 = 0;
+    if (cnc_allclibhndl2(0, &h2) != 0) return;
+    kv_prog_dir3 r[2]{};
+    int32_t first = 0;
+    int16_t count = 2;
+    records_rc = cnc_rdprogdir3(h2, 0, &first, &count, r);
+    records_done = true;
+    text_rc = cnc_rdprogdir(h2, 0, 0, 9999, sizeof text, text);
+    cnc_freelibhndl(h2);
+  });
+  while (!records_done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(records_rc.load(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(text_rc.load(), 99) << "the text directory waits for the lock";
+  with_connection(h, [] { core::give_current_path_lock(core::program_directory_lock); });
+  other.join();
+  EXPECT_EQ(text_rc.load(), 0);
+  EXPECT_STREQ(text, "O1O20%");
+}
+
+// The record readers take a program's size from table 329 when it holds one, and follow the
+// chain only without it; the text directory always follows the chain.
+TEST_F(DirectoryTest, LoopedChainBehindASizeTable) {
+  two_programs();
+  open([](sim::ProgramBuilder& b) { b.set_next(b.chunks_of(1).back(), b.first_chunk(1)); });
+  kv_prog_dir2 r[2]{};
+  int16_t first = 0, count = 2;
+  ASSERT_EQ(cnc_rdprogdir2(h, 2, &first, &count, r), 0);
+  EXPECT_EQ(r[0].length, 160);
+  EXPECT_EQ(text_dir(2, 0, 9999, 100).result, 5);
 }
 
 TEST_F(DirectoryTest, TimeDirectory) {
