@@ -2346,17 +2346,17 @@ KV_API int16_t KV_CALL cb_transinfo(uint16_t handle, kv_transfer_info* info);
 #define KV_PROG_TIME_TEXT 13    /* time text bytes of kv_prog_dir_time */
 
 typedef struct kv_prog_dir2 {
-  int16_t number;                   /* +0 */
-  uint16_t unused;                  /* +2 not written */
-  int32_t length;                   /* +4 characters (type 2), else 0 */
-  char comment[KV_PROG_COMMENT];    /* +8 "(...)", NUL-terminated; empty for type 0 */
-} kv_prog_dir2;                     /* 60 bytes */
+  int16_t number;                /* +0 */
+  uint16_t unused;               /* +2 not written */
+  int32_t length;                /* +4 characters (type 2), else 0 */
+  char comment[KV_PROG_COMMENT]; /* +8 "(...)", NUL-terminated; empty for type 0 */
+} kv_prog_dir2;                  /* 60 bytes */
 
 typedef struct kv_prog_dir2o8 {
-  int32_t number;                   /* +0 */
-  int32_t length;                   /* +4 */
-  char comment[KV_PROG_COMMENT];    /* +8 */
-} kv_prog_dir2o8;                   /* 60 bytes */
+  int32_t number;                /* +0 */
+  int32_t length;                /* +4 */
+  char comment[KV_PROG_COMMENT]; /* +8 */
+} kv_prog_dir2o8;                /* 60 bytes */
 
 /* A time; a time not known reads year 0, month 1, day 1, 00:00:00. */
 typedef struct kv_prog_date_time {
@@ -2379,10 +2379,10 @@ typedef struct kv_prog_dir3 {
 
 /* The comment and the time stamp "(hhhHmmMssS)" of a program's first line (cnc_rdprgdirtime). */
 typedef struct kv_prog_dir_time {
-  int32_t number;                      /* +0 */
-  char comment[KV_PROG_TIME_COMMENT];  /* +4 NUL-terminated */
-  char time[KV_PROG_TIME_TEXT];        /* +55 NUL-terminated; "()" without a time stamp */
-} kv_prog_dir_time;                    /* 68 bytes */
+  int32_t number;                     /* +0 */
+  char comment[KV_PROG_TIME_COMMENT]; /* +4 NUL-terminated */
+  char time[KV_PROG_TIME_TEXT];       /* +55 NUL-terminated; "()" without a time stamp */
+} kv_prog_dir_time;                   /* 68 bytes */
 
 typedef struct kv_prog_info {
   uint16_t registered;  /* +0 programs */
@@ -2396,12 +2396,12 @@ KV_API int16_t KV_CALL cnc_rdprogdir(uint16_t handle, int16_t type, uint16_t fir
 KV_API int16_t KV_CALL cnc_rdprogdiro8(uint16_t handle, int16_t type, int32_t first, int32_t last,
                                        uint16_t length, char* text);
 KV_API int16_t KV_CALL cnc_rdproginfo(uint16_t handle, int16_t type, int16_t length, void* buffer);
-KV_API int16_t KV_CALL cnc_rdprogdir2(uint16_t handle, int16_t type, int16_t* first,
-                                      int16_t* count, kv_prog_dir2* records);
+KV_API int16_t KV_CALL cnc_rdprogdir2(uint16_t handle, int16_t type, int16_t* first, int16_t* count,
+                                      kv_prog_dir2* records);
 KV_API int16_t KV_CALL cnc_rdprogdir2o8(uint16_t handle, int16_t type, int32_t* first,
                                         int16_t* count, kv_prog_dir2o8* records);
-KV_API int16_t KV_CALL cnc_rdprogdir3(uint16_t handle, int16_t type, int32_t* first,
-                                      int16_t* count, kv_prog_dir3* records);
+KV_API int16_t KV_CALL cnc_rdprogdir3(uint16_t handle, int16_t type, int32_t* first, int16_t* count,
+                                      kv_prog_dir3* records);
 KV_API int16_t KV_CALL cnc_rdprogdir4(uint16_t handle, int16_t type, int32_t position,
                                       int16_t* count, kv_prog_dir3* records);
 KV_API int16_t KV_CALL cnc_rdprgdirtime(uint16_t handle, int32_t* first, int16_t* count,
