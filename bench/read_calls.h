@@ -308,6 +308,14 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdmdiprgstat", [](uint16_t h, scratch& s) { return cnc_rdmdiprgstat(h, &s.i16[0]); }, 32, 12},
       {"cnc_getregprgnum", [](uint16_t h, scratch& s) { return cnc_getregprgnum(h, &s.i16[0], &s.i16[1], &s.i16[2]); }, 42},
       {"cnc_getsysfolder_num", [](uint16_t h, scratch& s) { return cnc_getsysfolder_num(h, &s.i16[0]); }, 27},
+      {"cnc_rdprogdir type 2", [](uint16_t h, scratch& s) { return cnc_rdprogdir(h, 2, 0, 9999, 256, reinterpret_cast<char*>(s.bytes)); }, 121},
+      {"cnc_rdprogdiro8 type 1", [](uint16_t h, scratch& s) { return cnc_rdprogdiro8(h, 1, 0, 9999, 256, reinterpret_cast<char*>(s.bytes)); }, 108},
+      {"cnc_rdproginfo type 0", [](uint16_t h, scratch& s) { return cnc_rdproginfo(h, 0, 12, s.bytes); }, 39},
+      {"cnc_rdprogdir2 type 2, 2", [](uint16_t h, scratch& s) { s.i16[0] = 0; s.i16[1] = 2; return cnc_rdprogdir2(h, 2, &s.i16[0], &s.i16[1], s.as<kv_prog_dir2>()); }, 105},
+      {"cnc_rdprogdir2o8 type 2, 2", [](uint16_t h, scratch& s) { s.i32[0] = 0; s.i16[1] = 2; return cnc_rdprogdir2o8(h, 2, &s.i32[0], &s.i16[1], s.as<kv_prog_dir2o8>()); }, 105},
+      {"cnc_rdprogdir3 type 2, 2", [](uint16_t h, scratch& s) { s.i32[0] = 0; s.i16[1] = 2; return cnc_rdprogdir3(h, 2, &s.i32[0], &s.i16[1], s.as<kv_prog_dir3>()); }, 107},
+      {"cnc_rdprogdir4 type 2, 1, 2", [](uint16_t h, scratch& s) { s.i16[1] = 2; return cnc_rdprogdir4(h, 2, 1, &s.i16[1], s.as<kv_prog_dir3>()); }, 107},
+      {"cnc_rdprgdirtime 2", [](uint16_t h, scratch& s) { s.i32[0] = 0; s.i16[1] = 2; return cnc_rdprgdirtime(h, &s.i32[0], &s.i16[1], s.as<kv_prog_dir_time>()); }, 87},
   };
   return table;
 }

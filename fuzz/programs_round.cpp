@@ -126,6 +126,41 @@ void programs_round(uint16_t h) {
   }
 
   // The program directory.
+  {
+    std::vector<char> text(512);
+    const auto room = static_cast<uint16_t>(text.size());
+    for (int16_t type : {0, 1, 2, 3}) {
+      KELVO_FUZZ_CALL(cnc_rdprogdir, h, type, 0, 9999, room, text.data());
+      KELVO_FUZZ_CALL(cnc_rdprogdiro8, h, type, 0, 99999999, room, text.data());
+    }
+    KELVO_FUZZ_CALL(cnc_rdprogdir, h, 2, 0, 9999, 1, text.data());
+    KELVO_FUZZ_CALL(cnc_rdprogdiro8, h, 1, 5, 4, 3, text.data());
+    KELVO_FUZZ_CALL(cnc_rdproginfo, h, 0, 12, text.data());
+    KELVO_FUZZ_CALL(cnc_rdproginfo, h, 1, static_cast<int16_t>(room), text.data());
+    KELVO_FUZZ_CALL(cnc_rdproginfo, h, 1, 3, text.data());
+    constexpr int16_t wanted = 8;
+    std::vector<kv_prog_dir2> dir2(wanted);
+    std::vector<kv_prog_dir2o8> dir2o8(wanted);
+    std::vector<kv_prog_dir3> dir3(wanted);
+    std::vector<kv_prog_dir_time> times(wanted);
+    for (int16_t type : {0, 1, 2}) {
+      int16_t first16 = 0, count = wanted;
+      KELVO_FUZZ_CALL(cnc_rdprogdir2, h, type, &first16, &count, dir2.data());
+      int32_t first = 0;
+      count = wanted;
+      KELVO_FUZZ_CALL(cnc_rdprogdir2o8, h, type, &first, &count, dir2o8.data());
+      first = 0;
+      count = wanted;
+      KELVO_FUZZ_CALL(cnc_rdprogdir3, h, type, &first, &count, dir3.data());
+      count = wanted;
+      KELVO_FUZZ_CALL(cnc_rdprogdir4, h, type, 1, &count, dir3.data());
+    }
+    int32_t first = 0;
+    int16_t count = wanted;
+    KELVO_FUZZ_CALL(cnc_rdprgdirtime, h, &first, &count, times.data());
+    count = 0;
+    KELVO_FUZZ_CALL(cnc_rdprgdirtime, h, &first, &count, times.data());
+  }
 
   // Program delete, rename and selection.
   {

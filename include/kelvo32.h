@@ -2332,7 +2332,80 @@ KV_API int16_t KV_CALL cb_transinfo(uint16_t handle, kv_transfer_info* info);
  * The CNC's programs: the directory, delete, rename and selection, text lines and word search,
  * program locks, the MDI program and the program counts. */
 
-/* -- The program directory -- */
+/* -- The program directory --
+ * The programs the CNC holds and the program memory left. cnc_rdprogdir (4-digit numbers) and
+ * cnc_rdprogdiro8 write the directory as NC text closed by "%" (not NUL-terminated): type 0
+ * "O<number>" per program, type 1 "%", LF, then "O<number><comment>" and LF per program, type 2
+ * "O<number><comment><size in characters>". cnc_rdproginfo type 0 fills a kv_prog_info, type 1
+ * writes the same four values as text. The record readers fill one record per program from the
+ * lowest number not below *first (cnc_rdprogdir4: from the position-th program, 1 the lowest);
+ * *count gives the records wanted and becomes the records written, *first the number of the
+ * first one. Type 0 gives numbers only, type 1 adds the comment, type 2 the length and time. */
+#define KV_PROG_COMMENT 52      /* comment bytes of the directory records */
+#define KV_PROG_TIME_COMMENT 51 /* comment bytes of kv_prog_dir_time */
+#define KV_PROG_TIME_TEXT 13    /* time text bytes of kv_prog_dir_time */
+
+typedef struct kv_prog_dir2 {
+  int16_t number;                /* +0 */
+  uint16_t unused;               /* +2 not written */
+  int32_t length;                /* +4 characters (type 2), else 0 */
+  char comment[KV_PROG_COMMENT]; /* +8 "(...)", NUL-terminated; empty for type 0 */
+} kv_prog_dir2;                  /* 60 bytes */
+
+typedef struct kv_prog_dir2o8 {
+  int32_t number;                /* +0 */
+  int32_t length;                /* +4 */
+  char comment[KV_PROG_COMMENT]; /* +8 */
+} kv_prog_dir2o8;                /* 60 bytes */
+
+/* A time; a time not known reads year 0, month 1, day 1, 00:00:00. */
+typedef struct kv_prog_date_time {
+  int16_t year;
+  int16_t month;
+  int16_t day;
+  int16_t hour;
+  int16_t minute;
+  int16_t second;
+} kv_prog_date_time; /* 12 bytes */
+
+typedef struct kv_prog_dir3 {
+  int32_t number;                 /* +0 */
+  int32_t length;                 /* +4 characters (type 2), else 0 */
+  int32_t reserved;               /* +8 always 0 */
+  char comment[KV_PROG_COMMENT];  /* +12 */
+  kv_prog_date_time modified;     /* +64 the last change (type 2, when the CNC keeps it) */
+  kv_prog_date_time unknown_time; /* +76 always the default */
+} kv_prog_dir3;                   /* 88 bytes */
+
+/* The comment and the time stamp "(hhhHmmMssS)" of a program's first line (cnc_rdprgdirtime). */
+typedef struct kv_prog_dir_time {
+  int32_t number;                     /* +0 */
+  char comment[KV_PROG_TIME_COMMENT]; /* +4 NUL-terminated */
+  char time[KV_PROG_TIME_TEXT];       /* +55 NUL-terminated; "()" without a time stamp */
+} kv_prog_dir_time;                   /* 68 bytes */
+
+typedef struct kv_prog_info {
+  uint16_t registered;  /* +0 programs */
+  uint16_t free_slots;  /* +2 programs that can still be registered */
+  uint32_t used;        /* +4 characters of program memory in use */
+  uint32_t free_memory; /* +8 characters free */
+} kv_prog_info;         /* 12 bytes */
+
+KV_API int16_t KV_CALL cnc_rdprogdir(uint16_t handle, int16_t type, uint16_t first, uint16_t last,
+                                     uint16_t length, char* text);
+KV_API int16_t KV_CALL cnc_rdprogdiro8(uint16_t handle, int16_t type, int32_t first, int32_t last,
+                                       uint16_t length, char* text);
+KV_API int16_t KV_CALL cnc_rdproginfo(uint16_t handle, int16_t type, int16_t length, void* buffer);
+KV_API int16_t KV_CALL cnc_rdprogdir2(uint16_t handle, int16_t type, int16_t* first, int16_t* count,
+                                      kv_prog_dir2* records);
+KV_API int16_t KV_CALL cnc_rdprogdir2o8(uint16_t handle, int16_t type, int32_t* first,
+                                        int16_t* count, kv_prog_dir2o8* records);
+KV_API int16_t KV_CALL cnc_rdprogdir3(uint16_t handle, int16_t type, int32_t* first, int16_t* count,
+                                      kv_prog_dir3* records);
+KV_API int16_t KV_CALL cnc_rdprogdir4(uint16_t handle, int16_t type, int32_t position,
+                                      int16_t* count, kv_prog_dir3* records);
+KV_API int16_t KV_CALL cnc_rdprgdirtime(uint16_t handle, int32_t* first, int16_t* count,
+                                        kv_prog_dir_time* records);
 
 /* -- Program delete, rename and selection -- */
 KV_API int16_t KV_CALL cnc_delall(uint16_t handle);

@@ -448,6 +448,14 @@ constexpr uint32_t header_bytes = 38;
 constexpr uint16_t mode_idle = 0, mode_download = 16, mode_upload = 32;
 constexpr uint16_t download_start = 704, download_end = 705, upload_start = 706, upload_end = 707;
 }  // namespace transfer_ring
+// ----- The program directory's tables (laid out by the program builder) -----
+namespace program_directory {
+constexpr uint16_t count_table = 49;  // u16: programs x slot width (2, or 4 with u32 slots)
+constexpr uint16_t used_table = 50;   // u32: characters of program memory in use
+constexpr uint16_t time_table = 328;  // u32 per slot: year 31-20, month 19-16, day 15-11,
+                                      // hour 10-6, minute 5-0
+constexpr uint16_t size_table = 329;  // u16 per slot: the program's chunks
+}  // namespace program_directory
 
 // ----- Program delete, rename and selection: the requests and where their numbers lie in the
 // request record (offsets from the record's start), and the CNC's answers. -----

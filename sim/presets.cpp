@@ -332,21 +332,25 @@ Machine make_machine(Preset kind) {
     case Preset::mill:
       m.image = CncImage::mill();
       fill_path(m, 1, mill_shape, true);
-      m.path(1).programs = {{.number = 1, .text = mill_program},
-                            {.number = 1000, .text = drill_program}};
+      m.path(1).programs = {
+          {.number = 1, .text = mill_program, .modified = ProgramTime{2026, 3, 14, 9, 26}},
+          {.number = 1000, .text = drill_program, .modified = ProgramTime{2025, 11, 2, 16, 5}}};
       break;
     case Preset::lathe:
       m.image = CncImage::lathe();
       fill_path(m, 1, lathe_shape, true);
-      m.path(1).programs = {{.number = 2, .text = lathe_program}};
+      m.path(1).programs = {
+          {.number = 2, .text = lathe_program, .modified = ProgramTime{2026, 1, 20, 7, 45}}};
       break;
     case Preset::two_path:
       m.image = CncImage::two_path();
       fill_path(m, 1, lathe_shape, true);
       fill_path(m, 2, sub_lathe_shape, false);  // path 2 uses path 1's PMC
       for (uint16_t p = 1; p <= 2; ++p) m.image.path(p).info().machine_type = two_chars("TT");
-      m.path(1).programs = {{.number = 2, .text = lathe_program}};
-      m.path(2).programs = {{.number = 3, .text = sub_program}};
+      m.path(1).programs = {
+          {.number = 2, .text = lathe_program, .modified = ProgramTime{2026, 1, 20, 7, 45}}};
+      m.path(2).programs = {
+          {.number = 3, .text = sub_program, .modified = ProgramTime{2026, 1, 21, 13, 0}}};
       break;
     case Preset::loader:
       m.image = CncImage::with_loader(2);
@@ -355,13 +359,15 @@ Machine make_machine(Preset kind) {
       fill_path(m, 6, loader_shape, true);
       // 8-digit tool numbers in tool life management, with its extended group values.
       m.path(1).set_param({.number = 9985, .type = type_byte, .values = {0x20}});
-      m.path(1).programs = {{.number = 1, .text = mill_program}};
+      m.path(1).programs = {
+          {.number = 1, .text = mill_program, .modified = ProgramTime{2026, 3, 14, 9, 26}}};
       break;
     case Preset::punch:
       m.image = CncImage::mill();
       m.image.path(1).info().machine_type = two_chars(" P");
       fill_path(m, 1, mill_shape, true);
-      m.path(1).programs = {{.number = 1000, .text = drill_program}};
+      m.path(1).programs = {
+          {.number = 1000, .text = drill_program, .modified = ProgramTime{2025, 11, 2, 16, 5}}};
       break;
   }
   // Each family adds the data its calls read here, one call each.

@@ -263,6 +263,33 @@ void ProgramBuilder::write_directory() {
     }
   }
   image_->path(path_).table(51, numbers).table(52, chunks);
+
+  // The directory's count, memory in use, times and sizes, slot by slot.
+  std::vector<uint8_t> count(2), used(4), times(std::max<size_t>(4, slots_ * 4u)),
+      sizes(std::max<size_t>(2, slots_ * 2u));
+  uint32_t registered = 0, used_chunks = 0;
+  for (const auto& [number, chain] : chains_) {
+    if (number != 0) used_chunks += static_cast<uint32_t>(chain.size());
+  }
+  for (uint32_t s = 0; s < slots_; ++s) {
+    if (owner[s] < 0) continue;
+    const ProgramSpec& def = defs_[owner[s]];
+    ++registered;
+    put32(times, s * 4, def.modified ? def.modified->packed() : 0);
+    put16(sizes, s * 2, static_cast<uint16_t>(chains_.at(def.number).size()));
+  }
+  put16(count, 0, static_cast<uint16_t>(registered * width));
+  put32(used, 0, used_chunks * codes_per_chunk());
+  PathRef p = image_->path(path_);
+  p.table(program_directory::count_table, count)
+      .table(program_directory::used_table, used)
+      .table(program_directory::time_table, times);
+  if (size_table_) p.table(program_directory::size_table, sizes);
+}
+
+ProgramBuilder& ProgramBuilder::size_table(bool on) {
+  size_table_ = on;
+  return *this;
 }
 
 void ProgramBuilder::write_keywords() {

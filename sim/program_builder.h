@@ -2,8 +2,9 @@
 // 64-byte chunks, with the program directory (tables 51 and 52), the code table (54), the keyword
 // table (55), the chunk areas (53, program 0 in 164, byte coding's range L to H through tables
 // 367, 368 and 402), the memory size and slot count in the configuration block, the edit counter
-// (table 440), the path's protected program range (tables 251, 17 and 22) and the word search's
-// result block (table 384).
+// (table 440), the path's protected program range (tables 251, 17 and 22), the word search's
+// result block (table 384), and the directory's program count (49), memory in use (50),
+// modification times (328) and sizes in chunks (329).
 //
 //   auto cnc = sim::CncImage::mill();
 //   sim::ProgramBuilder programs(cnc);
@@ -18,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,14 +37,25 @@ enum class ProgramArea : uint8_t {
   high,  // byte coding: the chunks L to H
 };
 
+// A program's modification time as the CNC keeps it (no seconds).
+struct ProgramTime {
+  uint16_t year = 0;
+  uint8_t month = 1, day = 1, hour = 0, minute = 0;
+  uint32_t packed() const {
+    return (uint32_t{year} & 0xfff) << 20 | (uint32_t{month} & 0xf) << 16 |
+           (uint32_t{day} & 0x1f) << 11 | (uint32_t{hour} & 0x1f) << 6 | (minute & 0x3fu);
+  }
+};
+
 struct ProgramSpec {
   uint32_t number = 0;  // 0: program 0 (table 164, not in the directory)
   std::string text{};
   std::vector<uint8_t> codes{};  // raw codes instead of the text, when not empty
   ProgramArea area = ProgramArea::main;
-  bool flagged = false;  // the top bit of the directory number
-  int slot = -1;         // directory slot; -1: the next free one
-  uint32_t fill = 0;     // codes per chunk before an end marker; 0: full chunks
+  bool flagged = false;                   // the top bit of the directory number
+  int slot = -1;                          // directory slot; -1: the next free one
+  uint32_t fill = 0;                      // codes per chunk before an end marker; 0: full chunks
+  std::optional<ProgramTime> modified{};  // table 328's entry; none: 0
 };
 
 class ProgramBuilder {
@@ -61,6 +74,7 @@ class ProgramBuilder {
   ProgramBuilder& descending(bool on = true);    // chunks taken from the top of each area down
   ProgramBuilder& edit_counter(uint16_t value);  // table 440
   ProgramBuilder& protected_range(uint32_t low, uint32_t high, bool on = true);
+  ProgramBuilder& size_table(bool on = true);  // table 329 (default on)
   ProgramBuilder& add(ProgramSpec def);
   ProgramBuilder& add(uint32_t number, std::string text);
   // Writes everything into the image (once).
@@ -98,6 +112,7 @@ class ProgramBuilder {
   bool byte_coding_ = false;
   bool eight_digit_ = false;
   bool descending_ = false;
+  bool size_table_ = true;
   std::array<char, 64> code_table_ = default_code_table;
   std::vector<std::string> keywords_;
   uint16_t slots_ = 16;

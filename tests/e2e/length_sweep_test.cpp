@@ -1009,6 +1009,44 @@ std::vector<Row> rows() {
   add(in_bytes("cnc_wrmdiprog", 0, 500, 1, [](uint16_t h, int32_t n, uint8_t* b) {
         return cnc_wrmdiprog(h, i16(n), as<const char>(b));
       }).from(std::vector<uint8_t>(500, 'G')));
+  // ---- NC programs: the program directory (texts in bytes, records by count) ----
+  add(in_bytes("cnc_rdprogdir", 0, 32, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+        return cnc_rdprogdir(h, 2, 0, 9999, u16(n), as<char>(b));
+      }).down_to(0));
+  add(in_bytes("cnc_rdprogdir_type1", 0, 32, 3, [](uint16_t h, int32_t n, uint8_t* b) {
+        return cnc_rdprogdir(h, 1, 0, 9999, u16(n), as<char>(b));
+      }).down_to(0));
+  add(in_bytes("cnc_rdprogdiro8", 0, 32, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+        return cnc_rdprogdiro8(h, 2, 0, 9999, u16(n), as<char>(b));
+      }).down_to(0));
+  add(in_bytes("cnc_rdproginfo", 0, sizeof(kv_prog_info), sizeof(kv_prog_info),
+               [](uint16_t h, int32_t n, uint8_t* b) { return cnc_rdproginfo(h, 0, i16(n), b); }));
+  add(in_bytes("cnc_rdproginfo_text", 0, 32, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) { return cnc_rdproginfo(h, 1, i16(n), b); }));
+  add(in_records("cnc_rdprogdir2", sizeof(kv_prog_dir2), [](uint16_t h, int32_t n, uint8_t* b) {
+    int16_t first = 0, count = i16(n);
+    return cnc_rdprogdir2(h, 2, &first, &count, as<kv_prog_dir2>(b));
+  }));
+  add(in_records("cnc_rdprogdir2o8", sizeof(kv_prog_dir2o8), [](uint16_t h, int32_t n, uint8_t* b) {
+    int32_t first = 0;
+    int16_t count = i16(n);
+    return cnc_rdprogdir2o8(h, 2, &first, &count, as<kv_prog_dir2o8>(b));
+  }));
+  add(in_records("cnc_rdprogdir3", sizeof(kv_prog_dir3), [](uint16_t h, int32_t n, uint8_t* b) {
+    int32_t first = 0;
+    int16_t count = i16(n);
+    return cnc_rdprogdir3(h, 2, &first, &count, as<kv_prog_dir3>(b));
+  }));
+  add(in_records("cnc_rdprogdir4", sizeof(kv_prog_dir3), [](uint16_t h, int32_t n, uint8_t* b) {
+    int16_t count = i16(n);
+    return cnc_rdprogdir4(h, 2, 1, &count, as<kv_prog_dir3>(b));
+  }));
+  add(in_records("cnc_rdprgdirtime", sizeof(kv_prog_dir_time),
+                 [](uint16_t h, int32_t n, uint8_t* b) {
+                   int32_t first = 0;
+                   int16_t count = i16(n);
+                   return cnc_rdprgdirtime(h, &first, &count, as<kv_prog_dir_time>(b));
+                 }));
   // ---- NC programs: the program transfer ring (a byte count each step) ----
   add(in_bytes("cb_download", 0, 64, 1,
                [](uint16_t h, int32_t n, uint8_t* b) {

@@ -1604,6 +1604,81 @@ std::vector<CallRow> rows() {
             const int16_t rc = cnc_getsysfolder_num(h, &folders);
             return rc == 0 && folders == 0 ? rc : int16_t{-101};
           }),
+      // ---- NC programs: the program directory (the mill holds O1, 2 chunks, O1000 and O1234) ----
+      ROW(mill, cnc_rdprogdir,
+          {
+            char text[64] = {};
+            const int16_t rc = cnc_rdprogdir(h, 2, 0, 9999, sizeof text, text);
+            EXPECT_STREQ(text, "O1()160O1000()80O1234()80%");
+            return rc;
+          }),
+      ROW(mill, cnc_rdprogdiro8,
+          {
+            char text[64] = {};
+            const int16_t rc = cnc_rdprogdiro8(h, 0, 2, 99999999, sizeof text, text);
+            EXPECT_STREQ(text, "O1000O1234%");
+            return rc;
+          }),
+      ROW(mill, cnc_rdproginfo,
+          {
+            kv_prog_info info{};
+            const int16_t rc = cnc_rdproginfo(h, 0, sizeof info, &info);
+            EXPECT_EQ(info.registered, 3);
+            EXPECT_EQ(info.used, 320u);
+            return rc;
+          }),
+      ROW(mill, cnc_rdprogdir2,
+          {
+            kv_prog_dir2 r[3] = {};
+            int16_t first = 0, count = 3;
+            const int16_t rc = cnc_rdprogdir2(h, 2, &first, &count, r);
+            EXPECT_EQ(count, 3);
+            EXPECT_EQ(r[1].number, 1000);
+            EXPECT_EQ(r[1].length, 80);
+            return rc;
+          }),
+      ROW(mill, cnc_rdprogdir2o8,
+          {
+            kv_prog_dir2o8 r[3] = {};
+            int32_t first = 2;
+            int16_t count = 3;
+            const int16_t rc = cnc_rdprogdir2o8(h, 1, &first, &count, r);
+            EXPECT_EQ(count, 2);
+            EXPECT_EQ(first, 1000);
+            EXPECT_STREQ(r[0].comment, "()");
+            return rc;
+          }),
+      ROW(mill, cnc_rdprogdir3,
+          {
+            kv_prog_dir3 r[2] = {};
+            int32_t first = 0;
+            int16_t count = 2;
+            const int16_t rc = cnc_rdprogdir3(h, 2, &first, &count, r);
+            EXPECT_EQ(r[0].length, 160);
+            EXPECT_EQ(r[0].modified.year, 2026);
+            EXPECT_EQ(r[0].modified.minute, 26);
+            return rc;
+          }),
+      ROW(mill, cnc_rdprogdir4,
+          {
+            kv_prog_dir3 r[2] = {};
+            int16_t count = 2;
+            const int16_t rc = cnc_rdprogdir4(h, 2, 2, &count, r);
+            EXPECT_EQ(count, 2);
+            EXPECT_EQ(r[0].number, 1000);
+            EXPECT_EQ(r[0].modified.month, 11);
+            return rc;
+          }),
+      ROW(mill, cnc_rdprgdirtime,
+          {
+            kv_prog_dir_time r[2] = {};
+            int32_t first = 0;
+            int16_t count = 2;
+            const int16_t rc = cnc_rdprgdirtime(h, &first, &count, r);
+            EXPECT_EQ(count, 2);
+            EXPECT_STREQ(r[0].time, "()");
+            return rc;
+          }),
   };
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace kelvo::sim {
@@ -76,6 +77,35 @@ TEST(ProgramBuilder, WritesTheDirectoryWithFlagsAndEightDigitSlots) {
   EXPECT_EQ(cnc.peek32(CncImage::table_space, numbers + 8), 12345678u);
   EXPECT_EQ(cnc.peek32(CncImage::table_space, chunks), programs.first_chunk(7));
   EXPECT_EQ(cnc.peek32(CncImage::table_space, chunks + 8), programs.first_chunk(12345678));
+}
+
+// Count, memory in use, times and sizes follow the slots the programs took.
+TEST(ProgramBuilder, WritesTheDirectoryCountUseTimesAndSizes) {
+  CncImage cnc = CncImage::mill();
+  ProgramBuilder programs(cnc);
+  programs.eight_digit().slots(3);
+  programs.add({.number = 5,
+                .text = std::string(100, 'A') + "%",
+                .slot = 2,
+                .modified = ProgramTime{2026, 12, 31, 23, 59}});
+  programs.add({.number = 7, .text = "%"});
+  programs.build();
+  PathRef p = cnc.path(1);
+  const auto at = [&](uint16_t table, uint32_t offset) { return p.table_address(table) + offset; };
+  EXPECT_EQ(cnc.peek16(CncImage::table_space, at(49, 0)), 2 * 4);
+  EXPECT_EQ(cnc.peek32(CncImage::table_space, at(50, 0)), 3u * 80);
+  EXPECT_EQ(cnc.peek32(CncImage::table_space, at(328, 8)),
+            (2026u << 20) | (12u << 16) | (31u << 11) | (23u << 6) | 59u);
+  EXPECT_EQ(cnc.peek32(CncImage::table_space, at(328, 0)), 0u);  // program 7: no time
+  // Sizes are 2 bytes a slot in either mode.
+  EXPECT_EQ(cnc.peek16(CncImage::table_space, at(329, 0)), 1);
+  EXPECT_EQ(cnc.peek16(CncImage::table_space, at(329, 2)), 0);
+  EXPECT_EQ(cnc.peek16(CncImage::table_space, at(329, 4)), 2);
+
+  CncImage without = CncImage::mill();
+  ProgramBuilder other(without);
+  other.size_table(false).add(1, "%").build();
+  EXPECT_EQ(without.path(1).entry_of(329).size, 0);
 }
 
 TEST(ProgramBuilder, KeywordTextsShareTheTablesSixtyFourKilobytes) {

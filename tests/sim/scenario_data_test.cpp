@@ -115,6 +115,21 @@ const ScenarioCase scenario_cases[] = {
        int32_t line = -1;
        EXPECT_EQ(cnc_searchresult(h, &line), -1);
      }},
+    {"ProgramTime", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.program]]\nnumber = 77\ntext = \"O0077(P)\\nM99\\n%\"\n"
+     "[[node.program_time]]\nnumber = 77\nyear = 2027\nmonth = 2\nday = 28\nhour = 23\n"
+     "minute = 59\n",
+     [](uint16_t h) {
+       kv_prog_dir3 r{};
+       int32_t first = 77;
+       int16_t count = 1;
+       ASSERT_EQ(cnc_rdprogdir3(h, 2, &first, &count, &r), 0);
+       ASSERT_EQ(count, 1);
+       EXPECT_EQ(r.number, 77);
+       EXPECT_STREQ(r.comment, "(P)");
+       const kv_prog_date_time expected{2027, 2, 28, 23, 59, 0};
+       EXPECT_EQ(std::memcmp(&r.modified, &expected, sizeof expected), 0);
+     }},
     {"UploadRangeLocked", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[[node.upload_range]]\nlow = 500\nhigh = 599\nvalue = 77\n"
      "unlocked = false\n[[node.program]]\nnumber = 550\ntext = \"O0550\\nM99\\n%\"\n",

@@ -432,6 +432,12 @@ const BadCase bad_cases[] = {
      "this CNC keeps no interference data"},
     {"[[node]]\nnumber = 0\n[[node.upload_range]]\nlow = 500\nhigh = 499\nvalue = 1\n", 5,
      "high 499 outside 500 to 99999999"},
+    {"[[node]]\nnumber = 0\n[[node.program_time]]\nnumber = 4321\nyear = 2026\nmonth = 1\n"
+     "day = 1\n",
+     3, "no program 4321 on path 1"},
+    {"[[node]]\nnumber = 0\n[[node.program_time]]\nnumber = 1\nyear = 2026\nmonth = 13\n"
+     "day = 1\n",
+     6, "month 13 outside 1 to 12"},
     {"[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.interference]]\nset = 1\n"
      "values = [1, 2, 3, 4, 5, 6, 7, 8, 9]\n",
      6, "give 1 to 8 values"},
