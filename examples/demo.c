@@ -1273,6 +1273,71 @@ static int transfer_ring_section(uint16_t h) {
   return failed;
 }
 
+static int program_store_section(uint16_t h) {
+  /* The programs the CNC holds, with comment, size and last change; program memory in use; the
+   * programs locked against editing; the first lines of program 1 and a word searched in it. */
+  kv_prog_info info;
+  kv_prog_dir3 records[8];
+  int32_t first = 0, locked[16], count32 = 16, line = -1, shown = 0, i;
+  int16_t rc;
+  int16_t count = 8, unprotected = 0, lifted = 0, always = 0;
+  char lines[256];
+  uint32_t wanted = 3, length = (uint32_t)sizeof lines - 1;
+  int failed = check("cnc_rdproginfo", cnc_rdproginfo(h, 0, (int16_t)sizeof info, &info));
+  if (!failed)
+    printf("  %u program(s), %u more possible; %lu characters in use, %lu free\n", info.registered,
+           info.free_slots, (unsigned long)info.used, (unsigned long)info.free_memory);
+  if (!check("cnc_rdprogdir3", cnc_rdprogdir3(h, 2, &first, &count, records))) {
+    for (i = 0; i < count; ++i) {
+      const kv_prog_date_time* t = &records[i].modified;
+      printf("  O%-8ld %-20s %6ld characters", (long)records[i].number, records[i].comment,
+             (long)records[i].length);
+      if (t->year != 0)
+        printf(", changed %04d-%02d-%02d %02d:%02d", t->year, t->month, t->day, t->hour, t->minute);
+      printf("\n");
+    }
+  } else {
+    ++failed;
+  }
+  if (!check("cnc_getregprgnum", cnc_getregprgnum(h, &unprotected, &lifted, &always)))
+    printf("  by protection: %d open, %d protected unless lifted, %d always protected\n",
+           unprotected, lifted, always);
+  else
+    ++failed;
+  if (!check("cnc_rdpglockstat", cnc_rdpglockstat(h, &count32, locked))) {
+    printf("  locked against editing:");
+    for (i = 0; i < count32; ++i)
+      if (locked[i] != 0) printf(" O%ld", (long)locked[i]);
+    printf("\n");
+  } else {
+    ++failed;
+  }
+  if (count < 1) return failed;
+  shown = records[0].number;
+  if (!check("cnc_rdprogline", cnc_rdprogline(h, shown, 1, lines, &wanted, &length))) {
+    char* at = lines;
+    lines[length] = '\0';
+    printf("  O%ld, %u line(s) from line 1:\n", (long)shown, (unsigned)wanted);
+    while (at != NULL && *at != '\0') {
+      char* end = strchr(at, '\n');
+      if (end != NULL) *end = '\0';
+      printf("    %s\n", at);
+      at = end != NULL ? end + 1 : NULL;
+    }
+  } else {
+    ++failed;
+  }
+  if (check("cnc_searchword", cnc_searchword(h, shown, 0, 0, 0, 0, "M30"))) return failed + 1;
+  rc = cnc_searchresult(h, &line);
+  if (rc == KV_OK)
+    printf("  \"M30\" found in O%ld at line %ld\n", (long)shown, (long)line);
+  else if (rc == KV_NOT_NOW)
+    printf("  \"M30\" not found in O%ld\n", (long)shown);
+  else
+    failed += check("cnc_searchresult", rc);
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1318,6 +1383,9 @@ static const struct {
      dnc_section},
     {"Program transfer ring (cb_transinfo, cb_dwnstart, cb_download, cb_upstart, cb_upload, ...)",
      transfer_ring_section},
+    {"Program store (cnc_rdproginfo, cnc_rdprogdir3, cnc_getregprgnum, cnc_rdpglockstat, "
+     "cnc_rdprogline, cnc_searchword, ...)",
+     program_store_section},
 };
 
 int main(int argc, char** argv) {

@@ -178,10 +178,34 @@ std::optional<std::string> ProgramStore::text(uint32_t number) const {
   return out;
 }
 
-void ProgramStore::count_edit() {
+void ProgramStore::after_change(std::optional<uint32_t> cleared_slot) {
+  namespace pd = program_directory;
   TableAccess counter{mem_, table_entry_in(mem_, path_, dj::edit_counter_table)};
   if (counter.e.present() && counter.e.size >= 2)
     counter.set_slot(0, 2, static_cast<uint16_t>(counter.word(0) + 1));
+  const auto d = directory();
+  if (!d) return;
+  TableAccess sizes{mem_, table_entry_in(mem_, path_, pd::size_table)};
+  TableAccess times{mem_, table_entry_in(mem_, path_, pd::time_table)};
+  uint32_t registered = 0, chunks = 0;
+  for (uint32_t s = 0; s < d->slots; ++s) {
+    uint32_t length = 0;
+    if (d->number(s) != 0) {
+      ++registered;
+      length = static_cast<uint32_t>(d->chain(d->first(s)).size());
+      chunks += length;
+    }
+    if (sizes.e.present() && uint64_t{s + 1} * 2 <= sizes.e.size) sizes.set_slot(s * 2, 2, length);
+  }
+  if (cleared_slot && times.e.present() && uint64_t{*cleared_slot + 1} * 4 <= times.e.size)
+    times.set_slot(*cleared_slot * 4, 4, 0);
+  const uint32_t per =
+      program_byte_coded(mem_, path_) ? program_chunk::codes : program_chunk::six_bit_codes;
+  TableAccess count{mem_, table_entry_in(mem_, path_, pd::count_table)};
+  if (count.e.present() && count.e.size >= 2)
+    count.set_slot(0, 2, static_cast<uint16_t>(registered * d->width));
+  TableAccess used{mem_, table_entry_in(mem_, path_, pd::used_table)};
+  if (used.e.present() && used.e.size >= 4) used.set_slot(0, 4, chunks * per);
 }
 
 bool ProgramStore::erase(uint32_t number) {
@@ -191,7 +215,7 @@ bool ProgramStore::erase(uint32_t number) {
   if (!s) return false;
   d->numbers.set_slot(*s * d->width, d->width, 0);
   d->firsts.set_slot(*s * d->width, d->width, 0);
-  count_edit();
+  after_change(*s);
   return true;
 }
 
@@ -202,7 +226,7 @@ bool ProgramStore::rename(uint32_t from, uint32_t to) {
   if (!s || (from != to && d->slot_of(to))) return false;
   const uint32_t flags = d->numbers.slot(*s * d->width, d->width) & ~d->mask;
   d->numbers.set_slot(*s * d->width, d->width, flags | to);
-  count_edit();
+  after_change();
   return true;
 }
 
@@ -245,7 +269,7 @@ uint16_t ProgramStore::store(uint32_t number, const std::string& text) {
   }
   d->numbers.set_slot(*free_slot * d->width, d->width, number);
   d->firsts.set_slot(*free_slot * d->width, d->width, chain.front());
-  count_edit();
+  after_change();
   return 0;
 }
 

@@ -62,7 +62,9 @@ class ProgramStore {
  private:
   struct Directory;
   std::optional<Directory> directory() const;
-  void count_edit();
+  // After a change: the edit counter (table 440), and the directory's count (49), memory in use
+  // (50) and sizes (329) as the directory now stands; a cleared slot's time (328) goes too.
+  void after_change(std::optional<uint32_t> cleared_slot = std::nullopt);
 
   BusMemory& mem_;
   uint16_t path_;
