@@ -54,11 +54,13 @@ inline std::string prefix(const char* what) {
 // defines.
 class SimulatorProgram {
  public:
-  explicit SimulatorProgram(const std::string& object_prefix, const char* preset = "mill") {
+  explicit SimulatorProgram(const std::string& object_prefix, const char* preset = "mill",
+                            const std::vector<std::string>& extra = {}) {
     ready_file_ = std::filesystem::temp_directory_path() / (object_prefix + "ready");
     const std::string env = "KELVO_OBJECT_PREFIX=" + object_prefix;
     std::vector<std::string> args = {KELVO_SIM_BINARY, "--preset", preset, "--ready-file",
                                      ready_file_.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -1,5 +1,6 @@
-// The scenario kind of a program's modification time, which the directory reads from the
-// program time table.
+// The scenario kinds of the program directory: a program's modification time, which the
+// directory reads from the program time table, and the size of program memory (its directory
+// slots and chunks).
 #include "sim/scenario_kinds.h"
 
 namespace kelvo::sim::scenario {
@@ -24,11 +25,22 @@ void read_program_time(const Checker& check, Machine& m, const toml::table& t) {
   check.fail(t, "no program " + std::to_string(number) + " on path " + std::to_string(path));
 }
 
+// Program memory of a path: directory slots (programs it can hold) and 64-byte chunks.
+void read_program_memory(const Checker& check, Machine& m, const toml::table& t) {
+  check.only(t, {"path", "slots", "chunks"});
+  PathData& d = m.path(check.path_of(m, t));
+  if (auto slots = check.optional_integer(t, "slots", 1, 1000))
+    d.program_slots = static_cast<uint16_t>(*slots);
+  if (auto chunks = check.optional_integer(t, "chunks", 1, 16000))
+    d.program_chunks = static_cast<uint32_t>(*chunks);
+}
+
 }  // namespace
 
 std::span<const Kind> directory_kinds() {
   static constexpr Kind kinds[] = {
       {"program_time", read_program_time},
+      {"program_memory", read_program_memory},
   };
   return kinds;
 }

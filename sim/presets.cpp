@@ -298,6 +298,8 @@ CncImage Machine::build() const {
     }
     if (!d.programs.empty()) {
       ProgramBuilder programs(cnc, p);
+      if (d.program_slots) programs.slots(*d.program_slots);
+      if (d.program_chunks) programs.memory_chunks(*d.program_chunks);
       for (const ProgramSpec& s : d.programs) programs.add(s);
       programs.build();
       for (const auto& f : d.with_programs) f(cnc, programs);

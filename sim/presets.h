@@ -86,6 +86,9 @@ struct PathData {
   std::vector<ParamSpec> params;
   std::vector<DiagSpec> diagnosis;
   std::vector<ProgramSpec> programs;
+  // Program memory's directory slots and chunks, when they differ from the program builder's.
+  std::optional<uint16_t> program_slots;
+  std::optional<uint32_t> program_chunks;
   std::vector<PmcArea> pmc_areas;  // empty: no PMC of its own (paths 2 to 4 use path 1's)
   std::vector<PmcBytes> pmc_bytes;
   std::vector<TableBytes> tables;

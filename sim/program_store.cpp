@@ -87,12 +87,19 @@ struct ProgramStore::Directory {
   uint32_t mask;
 
   uint32_t number(uint32_t s) const { return numbers.slot(s * width, width) & mask; }
+  // Whether chunk c lies in the chunk area. A directory entry's size holds 16 bits, so an area
+  // of more than 0xffff bytes shows 0xffff there: its chunk count bounds it then.
+  bool in_area(uint32_t c) const {
+    const uint64_t end = uint64_t{c} * program_chunk::size;
+    return area.e.size == 0xffff ? end <= uint64_t{chunks} * program_chunk::size
+                                 : end <= area.e.size;
+  }
   uint32_t first(uint32_t s) const { return firsts.slot(s * width, width); }
   // The chain from a first chunk, each chunk at most once and only chunks of the area.
   std::vector<uint16_t> chain(uint32_t c) const {
     std::vector<uint16_t> out;
     std::vector<bool> seen(chunks + 1, false);
-    while (c >= 1 && c <= chunks && !seen[c] && uint64_t{c} * program_chunk::size <= area.e.size) {
+    while (c >= 1 && c <= chunks && !seen[c] && in_area(c)) {
       seen[c] = true;
       out.push_back(static_cast<uint16_t>(c));
       c = area.word((c - 1) * program_chunk::size + program_chunk::next);
@@ -254,8 +261,7 @@ uint16_t ProgramStore::store(uint32_t number, const std::string& text) {
   const size_t count = std::max<size_t>(1, (codes.size() + per - 1) / per);
   std::vector<uint16_t> chain;
   for (uint32_t c = 1; c <= d->chunks && chain.size() < count; ++c) {
-    if (!used[c] && uint64_t{c} * program_chunk::size <= d->area.e.size)
-      chain.push_back(static_cast<uint16_t>(c));
+    if (!used[c] && d->in_area(c)) chain.push_back(static_cast<uint16_t>(c));
   }
   if (chain.size() < count) return dj::memory_full;
 

@@ -50,6 +50,15 @@ TEST(ProgramStore, ErasedChunksAreFreeAgain) {
   EXPECT_EQ(store.text(2), "O2\n%");
 }
 
+TEST(ProgramStore, AnAreaAbove64KbIsBoundedByItsChunkCount) {
+  // 2000 chunks are 128000 bytes; the directory entry's 16-bit size shows 0xffff.
+  Memory m(2000);
+  ProgramStore store(m.mem, 1);
+  ASSERT_EQ(store.store(3, long_text(3, 1500)), 0);
+  EXPECT_EQ(store.text(3), long_text(3, 1500));
+  EXPECT_EQ(store.store(4, long_text(4, 600)), dj::memory_full) << "past the chunk count";
+}
+
 TEST(ProgramStore, StoringUnderATakenNumberReplacesIt) {
   Memory m(5);
   ProgramStore store(m.mem, 1);

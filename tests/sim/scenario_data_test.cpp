@@ -115,6 +115,14 @@ const ScenarioCase scenario_cases[] = {
        int32_t line = -1;
        EXPECT_EQ(cnc_searchresult(h, &line), -1);
      }},
+    {"ProgramMemory", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.program_memory]]\nslots = 40\nchunks = 1000\n",
+     [](uint16_t h) {
+       kv_prog_info info{};
+       ASSERT_EQ(cnc_rdproginfo(h, 0, sizeof info, &info), 0);
+       EXPECT_EQ(info.registered + info.free_slots, 40);
+       EXPECT_EQ(info.used + info.free_memory, 1000u * 80u);
+     }},
     {"ProgramTime", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[[node.program]]\nnumber = 77\ntext = \"O0077(P)\\nM99\\n%\"\n"
      "[[node.program_time]]\nnumber = 77\nyear = 2027\nmonth = 2\nday = 28\nhour = 23\n"
