@@ -22,6 +22,7 @@
 #include "core/rings.h"
 #include "kelvo32.h"
 #include "platform/platform.h"
+#include "programs/upload.h"
 #include "programs/wait_bound.h"
 #include "state/program_state.h"
 
@@ -112,28 +113,6 @@ int16_t take_lines(uint16_t code, char* buffer, uint32_t room, uint32_t wanted, 
   return 0;
 }
 
-// Waits until the CNC has cleared the upload ring's reset flag: 0, or 13.
-int16_t wait_reset_cleared() {
-  const uint32_t index_block = core::descriptor(ring_id::upload).index_block;
-  progress_bound bound;
-  while (core::read_window_word(index_block + core::ring_index::reset) != 0) {
-    if (!bound.pause([] { return 0u; }, poll_ms)) return 13;
-  }
-  return 0;
-}
-
-// Waits until the CNC's second answer has arrived and takes it with its detail: its status, or
-// 13.
-int16_t wait_final_answer(uint16_t code) {
-  progress_bound bound;
-  while (core::peek_response(code) != 0) {
-    if (!bound.pause([] { return 0u; }, poll_ms)) return 13;
-  }
-  core::channel_lock response(core::response_channel);
-  if (!response.held()) return -1;
-  return core::take_response_detail();
-}
-
 // The readers' two locks, upload ring first (as the upload takes them), given back in reverse.
 class reader_locks {
  public:
@@ -180,8 +159,9 @@ int16_t read_lines_locked(uint16_t code, int32_t number, int32_t first, char* bu
   *lines = read;
   *length = taken;
   core::set_ring_reset_flag(ring_id::upload, 1);
-  if (rc == 0) rc = wait_reset_cleared();
-  if (rc == 0) rc = wait_final_answer(code);
+  if (rc == 0) rc = wait_upload_ring_closed();
+  // The second answer, with its detail words.
+  if (rc == 0) rc = core::wait_response(code, true);
   // A CNC that did not finish may still hold records in the ring.
   if (rc == 13 || rc == -2) core::reset_ring(ring_id::upload);
   return rc;

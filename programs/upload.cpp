@@ -188,17 +188,6 @@ int16_t read_decoded_text(char* text, uint16_t room, uint16_t& delivered) {
   return 0;
 }
 
-// Waits until the CNC has cleared the upload ring's reset flag: 0, or 13 when it has not within
-// the CNC time-out.
-int16_t wait_ring_closed() {
-  const uint32_t index_block = core::descriptor(core::ring_id::upload).index_block;
-  progress_bound bound;
-  while (core::read_window_word(index_block + core::ring_index::reset) != 0) {
-    if (!bound.pause()) return 13;
-  }
-  return 0;
-}
-
 int16_t finish_cnc_upload() {
   if (core::held_count(upload_channel) == 0) return 1;
   upload_lock_guard upload;
@@ -207,7 +196,7 @@ int16_t finish_cnc_upload() {
   // upload lock, in the order of the start; when this thread holds it already it stays so.
   core::channel_lock requests(core::request_channel);
   core::set_ring_reset_flag(core::ring_id::upload, 1);
-  int16_t rc = wait_ring_closed();
+  int16_t rc = wait_upload_ring_closed();
   if (rc == 0) rc = core::wait_response(upload_request, false);
   // A CNC that did not finish may still hold records in the ring; they must not feed the next
   // upload.
@@ -238,6 +227,17 @@ int16_t read_upload(kv_upload* buffer, uint16_t* length) {
 }
 
 }  // namespace
+
+// Waits until the CNC has cleared the upload ring's reset flag: 0, or 13 when it has not within
+// the CNC time-out.
+int16_t wait_upload_ring_closed() {
+  const uint32_t index_block = core::descriptor(core::ring_id::upload).index_block;
+  progress_bound bound;
+  while (core::read_window_word(index_block + core::ring_index::reset) != 0) {
+    if (!bound.pause()) return 13;
+  }
+  return 0;
+}
 
 int16_t start_upload(int32_t number) {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;

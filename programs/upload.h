@@ -31,4 +31,8 @@ int16_t read_upload_data(char* text, uint16_t& length);
 // finish in time. The upload is closed whatever the result but 1 for no upload.
 int16_t finish_upload();
 
+// After the PC has set the upload ring's reset flag: waits until the CNC has cleared it, 0, or
+// 13 when it has not within the CNC time-out.
+int16_t wait_upload_ring_closed();
+
 }  // namespace kelvo::programs
