@@ -47,13 +47,27 @@ void use_settings_folder(const std::string& folder) {
         "KELVO_OS_MAJOR", "KELVO_OS_MINOR", "KELVO_OS_PLATFORM"})
     ::unsetenv(variable);
 }
+
+// The shared objects under this process's object prefix: those of an earlier test process that
+// had the same process id, or those this one leaves.
+void remove_shared_objects(const std::string& prefix) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    if (entry.path().filename().string().starts_with(prefix))
+      std::filesystem::remove(entry.path(), error);
+  }
+}
 #endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int self = process_id();
-  kelvo::platform::set_object_prefix("kelvo-test-" + std::to_string(self) + "-");
+  const std::string prefix = "kelvo-test-" + std::to_string(self) + "-";
+  kelvo::platform::set_object_prefix(prefix);
+#if !defined(_WIN32)
+  remove_shared_objects(prefix);
+#endif
   const std::string folder = kelvo::test::make_temp_directory("kelvo-test");
   if (folder.empty()) {
     std::perror("kelvo tests: cannot make a temporary folder");
@@ -65,6 +79,9 @@ int main(int argc, char** argv) {
   if (process_id() == self) {  // not in a child that a test forked
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+#if !defined(_WIN32)
+    remove_shared_objects(prefix);
+#endif
   }
   return rc;
 }
