@@ -343,45 +343,40 @@ int16_t check_range(int16_t type, int64_t first, int16_t count) {
   return 0;
 }
 
-int16_t read_dir2(uint16_t handle, int16_t type, int16_t* first, int16_t* count,
-                  kv_prog_dir2* records) {
+// The records of cnc_rdprogdir2 (16-bit numbers, refused in the 8-digit mode) and of
+// cnc_rdprogdir2o8, which differ in their number's width alone.
+template <class Record, class Number>
+int16_t read_dir2_records(uint16_t handle, int16_t type, Number* first, int16_t* count,
+                          Record* records) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
-  if (core::o8_mode() != 0) return 1;
+  if constexpr (sizeof(Number) == 2) {
+    if (core::o8_mode() != 0) return 1;
+  }
   if (const int16_t rc = check_range(type, *first, *count); rc != 0) return rc;
   int16_t written = 0;
   uint32_t first_written = 0;
   const int16_t rc = read_records(type, start_by::number, *first, *count, false, written,
                                   first_written, [&](int16_t i, const entry& e) {
-                                    kv_prog_dir2& r = records[i];
-                                    r.number = static_cast<int16_t>(e.number);
+                                    Record& r = records[i];
+                                    r.number = static_cast<Number>(e.number);
                                     r.length = static_cast<int32_t>(e.length);
                                     copy_comment(r.comment, sizeof r.comment, e.comment);
                                   });
   if (rc == 0) {
     *count = written;
-    if (written > 0) *first = static_cast<int16_t>(first_written);
+    if (written > 0) *first = static_cast<Number>(first_written);
   }
   return core::check_link_after(rc);
 }
 
+int16_t read_dir2(uint16_t handle, int16_t type, int16_t* first, int16_t* count,
+                  kv_prog_dir2* records) {
+  return read_dir2_records(handle, type, first, count, records);
+}
+
 int16_t read_dir2o8(uint16_t handle, int16_t type, int32_t* first, int16_t* count,
                     kv_prog_dir2o8* records) {
-  if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
-  if (const int16_t rc = check_range(type, *first, *count); rc != 0) return rc;
-  int16_t written = 0;
-  uint32_t first_written = 0;
-  const int16_t rc = read_records(type, start_by::number, *first, *count, false, written,
-                                  first_written, [&](int16_t i, const entry& e) {
-                                    kv_prog_dir2o8& r = records[i];
-                                    r.number = static_cast<int32_t>(e.number);
-                                    r.length = static_cast<int32_t>(e.length);
-                                    copy_comment(r.comment, sizeof r.comment, e.comment);
-                                  });
-  if (rc == 0) {
-    *count = written;
-    if (written > 0) *first = static_cast<int32_t>(first_written);
-  }
-  return core::check_link_after(rc);
+  return read_dir2_records(handle, type, first, count, records);
 }
 
 void fill_dir3(kv_prog_dir3& r, const entry& e) {

@@ -18,7 +18,7 @@
 #include "kelvo32.h"
 #include "sim/cnc_server.h"
 #include "sim/presets.h"
-#include "tests/core/open_fixture.h"
+#include "tests/core/preset_fixture.h"
 
 namespace kelvo::e2e {
 namespace {
@@ -1687,22 +1687,7 @@ std::vector<CallRow> rows() {
 #undef GROUP_ROW
 #undef RANGE_ROW
 
-class PresetCalls : public core::test::OpenTest, public ::testing::WithParamInterface<CallRow> {
- protected:
-  void TearDown() override {
-    server_.reset();
-    OpenTest::TearDown();
-  }
-  uint16_t open_preset(Preset preset) {
-    const sim::Machine machine = sim::make_machine(preset);
-    const sim::CncImage cnc = machine.build();
-    install(cnc);
-    server_ = std::make_unique<sim::CncServer>(*board_, cnc);
-    sim::install_handlers(machine, *server_, board_->node(0));
-    return open_handle();
-  }
-  std::unique_ptr<sim::CncServer> server_;
-};
+class PresetCalls : public core::test::PresetTest, public ::testing::WithParamInterface<CallRow> {};
 
 TEST_P(PresetCalls, AnswersWithData) {
   const CallRow& row = GetParam();

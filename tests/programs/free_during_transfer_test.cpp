@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "kelvo32.h"
 #include "sim/cnc_server.h"
 #include "sim/presets.h"
-#include "tests/core/open_fixture.h"
+#include "tests/core/preset_fixture.h"
 
 namespace kelvo::programs::test {
 namespace {
@@ -22,27 +21,12 @@ struct OpenTransfer {
   int16_t free_while_open;
 };
 
-class FreeDuringTransfer : public core::test::OpenTest,
-                           public ::testing::WithParamInterface<OpenTransfer> {
- protected:
-  void TearDown() override {
-    server_.reset();
-    OpenTest::TearDown();
-  }
-  uint16_t open_mill() {
-    const sim::Machine machine = sim::make_machine(sim::Preset::mill);
-    const sim::CncImage cnc = machine.build();
-    install(cnc);
-    server_ = std::make_unique<sim::CncServer>(*board_, cnc);
-    sim::install_handlers(machine, *server_, board_->node(0));
-    return open_handle();
-  }
-  std::unique_ptr<sim::CncServer> server_;
-};
+class FreeDuringTransfer : public core::test::PresetTest,
+                           public ::testing::WithParamInterface<OpenTransfer> {};
 
 TEST_P(FreeDuringTransfer, KeepsTheHandleUntilTheEnd) {
   const OpenTransfer& t = GetParam();
-  const uint16_t h = open_mill();
+  const uint16_t h = open_preset(sim::Preset::mill);
   ASSERT_NE(h, 0);
   ASSERT_EQ(t.start(h), 0);
   EXPECT_EQ(cnc_freelibhndl(h), t.free_while_open);
