@@ -83,6 +83,7 @@ struct connection {
   uint8_t download_active;
   uint8_t upload_active;
   family_storage<8, 2> transfers;  // programs::transfer_state: paths and routes of the transfers
+  family_storage<16, 4> typed;     // programs::typed_transfer_state: typed download, data upload
   uint32_t* shared_slot;           // this node's two u32 flags in the shared block
   uint8_t node;                    // node number given to the open
 

@@ -118,6 +118,7 @@ void drop_link() {
   c->upload_active = 0;
   c->download_active = 0;
   c->dnc_active = 0;
+  c->typed = {};  // the typed download and data upload held locks 0x107 and 7
   c->reserved_channel = 0;
   // The node's history-stop owner flag, the first of its two shared words, seen by every process.
   if (c->shared_slot != nullptr) std::atomic_ref<uint32_t>(c->shared_slot[0]).exchange(0);

@@ -222,6 +222,16 @@ void programs_round(uint16_t h) {
     KELVO_FUZZ_CALL(cnc_getregprgnum, h, &a, &b, &c);
     KELVO_FUZZ_CALL(cnc_getsysfolder_num, h, &status);
   }
+
+  // Typed download and the offset text.
+
+  // Upload of CNC data as NC text.
+
+  // Sequence-number search in program text.
+
+  // Program copy.
+
+  // Program folder calls.
 }
 
 }  // namespace kelvo::fuzz

@@ -2328,6 +2328,10 @@ KV_API int16_t KV_CALL cb_upload(uint16_t handle, int32_t* length, char* buffer)
 KV_API int16_t KV_CALL cb_upend(uint16_t handle);
 KV_API int16_t KV_CALL cb_transinfo(uint16_t handle, kv_transfer_info* info);
 
+/* -- Typed download and the offset text -- */
+
+/* -- Upload of CNC data as NC text -- */
+
 /* ---- NC programs: the program store ----
  * The CNC's programs: the directory, delete, rename and selection, text lines and word search,
  * program locks, the MDI program and the program counts. */
@@ -2462,6 +2466,12 @@ KV_API int16_t KV_CALL cnc_rdmdiprgstat(uint16_t handle, int16_t* status);
 KV_API int16_t KV_CALL cnc_getregprgnum(uint16_t handle, int16_t* unprotected, int16_t* lifted,
                                         int16_t* locked);
 KV_API int16_t KV_CALL cnc_getsysfolder_num(uint16_t handle, int16_t* folders);
+
+/* -- Sequence-number search in program text -- */
+
+/* -- Program copy -- */
+
+/* -- Program folder calls -- */
 
 #ifdef __cplusplus
 }

@@ -1,11 +1,16 @@
 // The transfers the handle's free asks about beside the transfer flags.
 #include "core/connection.h"
 #include "core/handles.h"
+#include "programs/typed_state.h"
 
 namespace kelvo::core {
 
-// The download, upload and DNC transfers are told by the transfer flags alone; the typed
-// transfers and the backups add their states here as they keep them.
-bool transfer_open(const connection&) { return false; }
+// The download, upload and DNC transfers are told by the transfer flags; the typed download
+// and the data upload by their own states, which set no flag (the program route of the data
+// upload sets the upload flag as well).
+bool transfer_open(const connection& c) {
+  const programs::typed_transfer_state& t = programs::typed_of(c);
+  return t.typed != programs::typed_idle || t.data_upload != programs::data_upload_idle;
+}
 
 }  // namespace kelvo::core

@@ -36,6 +36,7 @@
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
 #include "sim/transfer_ring_handlers.h"
+#include "sim/typed_texts.h"
 #include "sim/upload_handlers.h"
 
 namespace kelvo::sim {
@@ -424,6 +425,8 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_pm_handlers(server, mem);
   install_interference_handlers(server, mem);
+  // The texts of CNC data by type, shared by the typed download and the data upload.
+  const auto typed = std::make_shared<TypedTexts>(machine);
   install_download_handlers(server, mem, machine);
   install_program_edit_handlers(server, mem);
   auto upload = install_upload_handlers(server, mem, {.programs = upload_programs(machine)});

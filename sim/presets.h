@@ -109,6 +109,9 @@ struct PathData {
   ToolMgmtData tool_mgmt;
   // The interference check sets of a two-path machine (tables 257 and 258).
   InterferenceData interference;
+  // NC texts of CNC data by data type (not 0, programs, nor 18, fixture offsets), which a data
+  // upload gives and a typed download replaces (sim/typed_texts.h).
+  std::map<int16_t, std::string> typed_texts;
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);
