@@ -370,6 +370,15 @@ TEST_F(OffsetTextTest, TheTextReadBackSetsTheSameOffsets) {
   EXPECT_EQ(offset(2, 3), -1500);
 }
 
+// A CNC that reports more controlled axes than its 8 axis slots: the text covers the slots,
+// whose unnamed axes (names '4' to '8') have no words.
+TEST_F(OffsetTextTest, AxisCountsBeyondTheSlotsAreBounded) {
+  open(sim::Preset::loader, [](sim::Machine& m) { m.image.path(1).info().controlled_axes = 200; });
+  EXPECT_EQ(build_all(1024), mill_text);
+  EXPECT_EQ(parse("%\nG10 L21 P5 Z-1.\n"), 0);
+  EXPECT_EQ(offset(5, 3), -1000);
+}
+
 // The loader machine reads and writes its fixture offsets through macro variables (requests 21
 // and 22): a CNC that refuses them.
 TEST_F(OffsetTextTest, OffsetsTheCncCannotReadOrWrite) {
