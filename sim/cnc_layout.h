@@ -509,4 +509,11 @@ constexpr uint16_t reset_request = 696;
 constexpr uint16_t refused = 5;  // lock with no free place, unlock of a program not locked
 }  // namespace program_lock
 
+// ----- Fixture offsets as NC text -----
+namespace offset_text {
+// Parameter 100 (bit type): bit 3 set, the CNC's text lines end with LF alone, else LF CR CR.
+constexpr uint16_t line_end_param = 100;
+constexpr uint8_t lf_line_ends = 0x08;
+}  // namespace offset_text
+
 }  // namespace kelvo::sim

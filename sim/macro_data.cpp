@@ -457,21 +457,31 @@ void add_macro_data(Machine& machine) {
   for (const auto& [p, data] : machine.paths)
     if (loader_path(p)) executing |= 1u << p;
   add_macro_data(machine.image, pcode, executing);
-  // The mill keeps its fixture offsets in tables 480 and 479 as well (the active offset's
-  // values there at twice their resolution).
+  // The mill keeps its fixture offsets in tables 480 and 479 as well, taken from the variables
+  // when the image is built (so a scenario's variables show there too), in the axes' 3 input
+  // decimals; the active offset's values lie in table 479 at twice their resolution.
   if (machine.kind == Preset::mill)
     machine.path(1).builders.push_back([](CncImage& cnc, uint16_t path, const PathData&) {
-      auto row = [](std::vector<int32_t> v) {
-        v.resize(8, 0);
-        std::vector<uint8_t> b(32);
-        std::memcpy(b.data(), v.data(), 32);
-        return b;
+      auto variable = [&](int32_t n) {
+        const uint32_t at = system_store_address(path, n);
+        int64_t v = static_cast<int32_t>(cnc.peek32(system_store_space, at));
+        const auto places = static_cast<int16_t>(cnc.peek16(system_store_space, at + 4));
+        if (places < 0) return int64_t{0};  // vacant
+        for (int16_t p = places; p > 3; --p) v /= 10;
+        for (int16_t p = places; p < 3; ++p) v *= 10;
+        return v;
       };
-      std::vector<uint8_t> t480 = row({12500, -3000, 0});
-      const std::vector<uint8_t> second = row({212500, 48000, -1500});
-      t480.insert(t480.end(), second.begin(), second.end());
-      t480.resize(8 * 32, 0);
-      cnc.path(path).table(480, t480).table(479, row({25000, -6000, 0}));
+      auto put = [](std::vector<uint8_t>& t, uint32_t at, int64_t v) {
+        const auto word = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        std::memcpy(&t[at], &word, 4);
+      };
+      std::vector<uint8_t> t480(8 * 32, 0), t479(32, 0);
+      for (int32_t a = 1; a <= 8; ++a) {
+        for (int32_t n = 1; n <= 8; ++n)
+          put(t480, (n - 1) * 32u + (a - 1) * 4u, variable(5500 + 20 * n + a));
+        put(t479, (a - 1) * 4u, 2 * variable(5500 + a));
+      }
+      cnc.path(path).table(480, t480).table(479, t479);
     });
   for (auto& [p, data] : machine.paths) {
     // The fixture offset option (parameter 9989 bit 4).

@@ -21,6 +21,7 @@
 #include "sim/macro_handlers.h"
 #include "sim/offset_data.h"
 #include "sim/offset_handlers.h"
+#include "sim/offset_text_data.h"
 #include "sim/param_diag_data.h"
 #include "sim/param_write_handlers.h"
 #include "sim/pm_data.h"
@@ -392,6 +393,7 @@ Machine make_machine(Preset kind) {
   add_dnc_data(m);
   add_transfer_ring_data(m);
   add_program_lock_data(m);
+  add_offset_text_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;

@@ -510,6 +510,20 @@ const ScenarioCase scenario_cases[] = {
        EXPECT_EQ(program.number, 777);
        EXPECT_STREQ(program.name, "P777");
      }},
+    {"FixtureOffsetVariablesOfTheMillReachItsTables", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.macro]]\nnumber = 5541\nvalue = -20.5\n"
+     "[[node.macro]]\nnumber = 5583\nvalue = 7.25\ndecimals = 4\n"
+     "[[node.parameter]]\nnumber = 100\ntype = \"bit\"\nbit = 3\nvalue = 1\n",
+     [](uint16_t h) {
+       kv_fixofs r{};
+       ASSERT_EQ(cnc_rdfixofs(h, 2, -1, 4, 8 + 3 * 8 * 4, &r), 0);
+       EXPECT_EQ(r.data[0], -20500);        // offset 2, X
+       EXPECT_EQ(r.data[1], 48000);         // the preset's Y
+       EXPECT_EQ(r.data[2 * 8 + 2], 7250);  // offset 4, Z, brought to 3 decimals
+       kv_param p{};
+       ASSERT_EQ(cnc_rdparam(h, 100, 0, 5, &p), 0);
+       EXPECT_EQ(p.data.bytes[0] & 0x08, 0x08);
+     }},
     {"DncOnAByteRing", sim::Preset::lathe,
      "[[node]]\nnumber = 0\n[[node.dnc]]\ndnc2 = false\nbyte_ring = 4096\n",
      [](uint16_t h) {
