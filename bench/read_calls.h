@@ -316,6 +316,9 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdprogdir3 type 2, 2", [](uint16_t h, scratch& s) { s.i32[0] = 0; s.i16[1] = 2; return cnc_rdprogdir3(h, 2, &s.i32[0], &s.i16[1], s.as<kv_prog_dir3>()); }, 107},
       {"cnc_rdprogdir4 type 2, 1, 2", [](uint16_t h, scratch& s) { s.i16[1] = 2; return cnc_rdprogdir4(h, 2, 1, &s.i16[1], s.as<kv_prog_dir3>()); }, 107},
       {"cnc_rdprgdirtime 2", [](uint16_t h, scratch& s) { s.i32[0] = 0; s.i16[1] = 2; return cnc_rdprgdirtime(h, &s.i32[0], &s.i16[1], s.as<kv_prog_dir_time>()); }, 87},
+      {"cnc_rdpdf_line 3 lines of O1", [](uint16_t h, scratch& s) { s.u32[0] = 3; s.u32[1] = 256; return cnc_rdpdf_line(h, "O1", 0, reinterpret_cast<char*>(s.bytes), &s.u32[0], &s.u32[1]); }, 102},
+      {"cnc_rdpdf_alldir 0, 3 with texts", [](uint16_t h, scratch& s) { static const kv_folder_request request = [] { kv_folder_request r{}; r.detail = 1; return r; }(); s.i16[0] = 3; return cnc_rdpdf_alldir(h, &s.i16[0], &request, s.as<kv_folder_entry>()); }, 212},
+      {"cnc_rdpdf_alldir 2, 1", [](uint16_t h, scratch& s) { static const kv_folder_request request = [] { kv_folder_request r{}; r.first = 2; return r; }(); s.i16[0] = 1; return cnc_rdpdf_alldir(h, &s.i16[0], &request, s.as<kv_folder_entry>()); }, 108},
   };
   return table;
 }

@@ -232,6 +232,44 @@ void programs_round(uint16_t h) {
   // Program copy.
 
   // Program folder calls.
+  // Names of every kind: an O number, "MDI", a folder path, one without digits; the listing
+  // from the first program and beyond the last, with and without the texts.
+  {
+    for (const char* name : {"O1", "MDI", "//CNC_MEM/O1", "O", "O99999999"}) {
+      KELVO_FUZZ_CALL(cnc_pdf_slctmain, h, name);
+      KELVO_FUZZ_CALL(cnc_pdf_cond, h, name);
+      Block<char> text(256);
+      uint32_t lines = 3;
+      uint32_t length = 256;
+      KELVO_FUZZ_CALL(cnc_rdpdf_line, h, name, 0, text.get(), &lines, &length);
+      KELVO_FUZZ_CALL(cnc_wrpdf_line, h, name, 1, "G04X1.", 6);
+      KELVO_FUZZ_CALL(cnc_pdf_delline, h, name, 1, 1);
+      KELVO_FUZZ_CALL(cnc_pdf_searchword, h, name, 0, 0, 0, 0, "M30");
+      Block<int32_t> position(sizeof(int32_t));
+      KELVO_FUZZ_CALL(cnc_pdf_wractpt, h, name, 1, position.get());
+    }
+    Block<int32_t> line(sizeof(int32_t));
+    KELVO_FUZZ_CALL(cnc_pdf_searchresult, h, line.get());
+    Block<char> name(KV_PDF_NAME);
+    Block<int32_t> position(sizeof(int32_t));
+    KELVO_FUZZ_CALL(cnc_pdf_rdactpt, h, name.get(), position.get());
+    KELVO_FUZZ_CALL(cnc_pdf_rename, h, "O1", "O2");
+    KELVO_FUZZ_CALL(cnc_pdf_rename, h, "O2", "PROG");
+    KELVO_FUZZ_CALL(cnc_pdf_del, h, "O2");
+    KELVO_FUZZ_CALL(cnc_pdf_del, h, "//CNC_MEM/O2");
+    constexpr int16_t wanted = 12;
+    Block<kv_folder_entry> list(wanted * sizeof(kv_folder_entry));
+    for (const int16_t first : {int16_t{0}, int16_t{2}, int16_t{1000}}) {
+      for (const int16_t detail : {int16_t{0}, int16_t{1}}) {
+        kv_folder_request request{};
+        request.first = first;
+        request.detail = detail;
+        int16_t entries = wanted;
+        KELVO_FUZZ_CALL(cnc_rdpdf_alldir, h, &entries, &request, list.get());
+      }
+    }
+    KELVO_FUZZ_CALL(cnc_wrpdf_attr, h, nullptr, nullptr);
+  }
 }
 
 }  // namespace kelvo::fuzz

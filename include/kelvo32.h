@@ -2472,6 +2472,63 @@ KV_API int16_t KV_CALL cnc_getsysfolder_num(uint16_t handle, int16_t* folders);
 /* -- Program copy -- */
 
 /* -- Program folder calls -- */
+/* Programs named by text instead of by number: "MDI" (the MDI program) or the letter O and the
+ * number in decimal ("O12"). The CNC keeps one flat program store, so any other name, a folder
+ * path among them, names no program: cnc_pdf_del and cnc_pdf_rename refuse it with 5 and send
+ * nothing; the other calls pass it on as program number 0. cnc_pdf_rdactpt writes the running
+ * program's name into a buffer of at least KV_PDF_NAME bytes. cnc_wrpdf_attr is refused (1). */
+#define KV_PDF_NAME 12         /* room of the name buffer of cnc_pdf_rdactpt */
+#define KV_FOLDER_PATH 212     /* room for a folder path in kv_folder_request (not read) */
+#define KV_FOLDER_NAME 36      /* name bytes of kv_folder_entry */
+#define KV_FOLDER_TIME_TEXT 12 /* time text bytes of kv_folder_entry (no terminator) */
+
+/* What cnc_rdpdf_alldir lists: from the first-th program (0 the lowest number), with the
+ * detail kind 1 also the length, comment and time text. */
+typedef struct kv_folder_request {
+  char path[KV_FOLDER_PATH]; /* +0 not read */
+  int16_t first;             /* +0xd4 index of the first entry wanted */
+  int16_t reserved1;         /* +0xd6 not read */
+  int16_t detail;            /* +0xd8 1: with length, comment and time text */
+  int16_t reserved2;         /* +0xda not read */
+} kv_folder_request;         /* 220 bytes */
+
+/* One program of a folder listing, zeroed before it is filled. */
+typedef struct kv_folder_entry {
+  uint16_t kind;                  /* +0 always 0 */
+  int16_t year;                   /* +2 the last change (year 0, month 1, day 1, 0:00 unknown) */
+  int16_t month;                  /* +4 */
+  int16_t day;                    /* +6 */
+  int16_t hour;                   /* +8 */
+  int16_t minute;                 /* +10 */
+  uint8_t reserved1[8];           /* +12 0 */
+  int32_t length;                 /* +20 characters (detail 1) */
+  uint8_t reserved2[4];           /* +24 0 */
+  char name[KV_FOLDER_NAME];      /* +28 "O" and the number, NUL-terminated */
+  char comment[KV_PROG_COMMENT];  /* +64 the directory comment (detail 1) */
+  char time[KV_FOLDER_TIME_TEXT]; /* +116 "(hhhHmmMssS)" of the first line, no NUL (detail 1) */
+} kv_folder_entry;                /* 128 bytes */
+
+KV_API int16_t KV_CALL cnc_pdf_slctmain(uint16_t handle, const char* name);
+KV_API int16_t KV_CALL cnc_pdf_del(uint16_t handle, const char* name);
+KV_API int16_t KV_CALL cnc_pdf_rename(uint16_t handle, const char* old_name, const char* new_name);
+KV_API int16_t KV_CALL cnc_rdpdf_line(uint16_t handle, const char* name, int32_t first,
+                                      char* buffer, uint32_t* lines, uint32_t* length);
+KV_API int16_t KV_CALL cnc_wrpdf_line(uint16_t handle, const char* name, int32_t line,
+                                      const char* text, uint32_t length);
+KV_API int16_t KV_CALL cnc_pdf_delline(uint16_t handle, const char* name, int32_t first,
+                                       int32_t count);
+KV_API int16_t KV_CALL cnc_pdf_searchword(uint16_t handle, const char* name, int32_t line,
+                                          int32_t option1, int32_t option2, int32_t option3,
+                                          const char* word);
+KV_API int16_t KV_CALL cnc_pdf_searchresult(uint16_t handle, int32_t* line);
+KV_API int16_t KV_CALL cnc_pdf_cond(uint16_t handle, const char* name);
+KV_API int16_t KV_CALL cnc_pdf_rdactpt(uint16_t handle, char* name, int32_t* position);
+KV_API int16_t KV_CALL cnc_pdf_wractpt(uint16_t handle, const char* name, int16_t value,
+                                       int32_t* position);
+/* `entries` in: entries wanted (the room of the array), out: entries written. */
+KV_API int16_t KV_CALL cnc_rdpdf_alldir(uint16_t handle, int16_t* entries,
+                                        const kv_folder_request* request, kv_folder_entry* list);
+KV_API int16_t KV_CALL cnc_wrpdf_attr(uint16_t handle, const char* name, const void* attributes);
 
 #ifdef __cplusplus
 }

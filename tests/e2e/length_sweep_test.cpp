@@ -1047,6 +1047,31 @@ std::vector<Row> rows() {
                    int16_t count = i16(n);
                    return cnc_rdprgdirtime(h, &first, &count, as<kv_prog_dir_time>(b));
                  }));
+  // ---- NC programs: the folder calls (the line calls as their number forms; the listing by
+  // entries wanted, where none wanted lists none) ----
+  add(in_bytes("cnc_rdpdf_line", 0, 64, 0, [](uint16_t h, int32_t n, uint8_t* b) {
+        uint32_t lines = 20;
+        auto length = static_cast<uint32_t>(n);
+        return cnc_rdpdf_line(h, "O1", 0, reinterpret_cast<char*>(b), &lines, &length);
+      }).down_to(0));
+  add(in_bytes("cnc_wrpdf_line", 0, 40, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 return cnc_wrpdf_line(h, "O1000", 1, as<const char>(b), static_cast<uint32_t>(n));
+               })
+          .down_to(0)
+          .short_answers(5)
+          .from(std::vector<uint8_t>(40, 'X')));
+  {
+    Row listing = in_records(
+        "cnc_rdpdf_alldir", sizeof(kv_folder_entry), [](uint16_t h, int32_t n, uint8_t* b) {
+          int16_t entries = i16(n);
+          kv_folder_request request{};
+          request.detail = 1;
+          return cnc_rdpdf_alldir(h, &entries, &request, as<kv_folder_entry>(b));
+        });
+    listing.shortest = 0;
+    add(std::move(listing));
+  }
   // ---- NC programs: the program transfer ring (a byte count each step) ----
   add(in_bytes("cb_download", 0, 64, 1,
                [](uint16_t h, int32_t n, uint8_t* b) {

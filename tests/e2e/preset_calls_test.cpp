@@ -1679,6 +1679,95 @@ std::vector<CallRow> rows() {
             EXPECT_STREQ(r[0].time, "()");
             return rc;
           }),
+      // ---- NC programs: the folder calls (the mill holds O1, O1000 and O1234, which runs) ----
+      ROW(mill, cnc_pdf_slctmain,
+          {
+            const int16_t rc = cnc_pdf_slctmain(h, "O1000");
+            kv_program_numbers numbers{};
+            if (rc != 0 || cnc_rdprgnum(h, &numbers) != 0) return int16_t{-100};
+            return numbers.main == 1000 ? rc : int16_t{-101};
+          }),
+      ROW(mill, cnc_pdf_del,
+          {
+            const int16_t rc = cnc_pdf_del(h, "O1000");
+            return rc == 0 && cnc_pdf_del(h, "O1000") == 5 ? rc : int16_t{-101};
+          }),
+      ROW(mill, cnc_pdf_rename,
+          {
+            const int16_t rc = cnc_pdf_rename(h, "O1000", "O1001");
+            return rc == 0 && cnc_pdf_slctmain(h, "O1001") == 0 ? rc : int16_t{-101};
+          }),
+      ROW(mill, cnc_rdpdf_line,
+          {
+            char b[64] = {};
+            uint32_t lines = 2, length = sizeof b;
+            const int16_t r = cnc_rdpdf_line(h, "O1", 1, b, &lines, &length);
+            EXPECT_EQ(std::string(b, length), "G90G54G00X0Y0\nS1200M03\n");
+            return r;
+          }),
+      ROW(mill, cnc_wrpdf_line,
+          {
+            const int16_t r = cnc_wrpdf_line(h, "O1000", 1, "G04X1.", 6);
+            char b[64] = {};
+            uint32_t lines = 1, length = sizeof b;
+            EXPECT_EQ(cnc_rdpdf_line(h, "O1000", 1, b, &lines, &length), 0);
+            EXPECT_EQ(std::string(b, length), "G04X1.\n");
+            return r;
+          }),
+      ROW(mill, cnc_pdf_delline,
+          {
+            const int16_t r = cnc_pdf_delline(h, "O1000", 1, 2);
+            char b[64] = {};
+            uint32_t lines = 1, length = sizeof b;
+            EXPECT_EQ(cnc_rdpdf_line(h, "O1000", 1, b, &lines, &length), 0);
+            EXPECT_EQ(std::string(b, length), "X60.\n");
+            return r;
+          }),
+      ROW(mill, cnc_pdf_searchword,
+          {
+            const int16_t r = cnc_pdf_searchword(h, "O1", 0, 0, 0, 0, "S1200");
+            int32_t line = -1;
+            EXPECT_EQ(cnc_pdf_searchresult(h, &line), 0);
+            EXPECT_EQ(line, 2);
+            return r;
+          }),
+      ROW(mill, cnc_pdf_searchresult,
+          {
+            EXPECT_EQ(cnc_pdf_searchword(h, "O1000", 0, 0, 0, 0, "G80"), 0);
+            int32_t line = -1;
+            const int16_t r = cnc_pdf_searchresult(h, &line);
+            return r == 0 && line == 4 ? r : int16_t{-101};
+          }),
+      ROW(mill, cnc_pdf_cond, { return cnc_pdf_cond(h, "O1"); }),
+      ROW(mill, cnc_pdf_rdactpt,
+          {
+            char name[KV_PDF_NAME] = {};
+            int32_t position = -1;
+            const int16_t r = cnc_pdf_rdactpt(h, name, &position);
+            EXPECT_STREQ(name, "O1234");
+            EXPECT_GE(position, 0);
+            return r;
+          }),
+      ROW(mill, cnc_pdf_wractpt,
+          {
+            int32_t value = 3;
+            return cnc_pdf_wractpt(h, "O1234", 0, &value);
+          }),
+      ROW(mill, cnc_rdpdf_alldir,
+          {
+            kv_folder_request request{};
+            request.detail = 1;
+            kv_folder_entry list[5] = {};
+            int16_t entries = 5;
+            const int16_t rc = cnc_rdpdf_alldir(h, &entries, &request, list);
+            EXPECT_EQ(entries, 3);
+            EXPECT_STREQ(list[0].name, "O1");
+            EXPECT_EQ(list[0].length, 160);
+            EXPECT_EQ(list[0].year, 2026);
+            EXPECT_STREQ(list[2].name, "O1234");
+            return rc;
+          }),
+      ROW(mill, cnc_wrpdf_attr, { return cnc_wrpdf_attr(h, "O1", nullptr) == 1 ? 0 : -101; }),
   };
 }
 
