@@ -25,8 +25,8 @@ uint16_t block_of(uint16_t path) {
 }  // namespace
 
 void add_sequence_search_data(Machine& m) {
-  for (auto& [p, data] : m.paths) {
-    data.default_param({.number = skip_param, .type = type_byte, .values = {0}});
+  // Parameter 9932 stays undeclared: it reads as 0, bit 6 clear.
+  for (const auto& [p, data] : m.paths) {
     const uint16_t owner = pmc_owner(m, p);
     PathData& pmc = m.path(owner);
     if (pmc.pmc_areas.empty()) continue;

@@ -13,8 +13,8 @@
 
 namespace kelvo::sim {
 
-// Every path's switches off, its parameter 9932 with bit 6 clear, table 378 absent (the library
-// searches); the PMC of path 1 holds the G area of each further main path's block.
+// Every path's switches off, parameter 9932 absent (bit 6 reads clear), table 378 absent (the
+// library searches); the PMC of path 1 holds the G area of each further main path's block.
 void add_sequence_search_data(Machine& m);
 // Switches 1 to 9 (bit n - 1) of `path`, on the PMC that serves the path.
 void set_skip_switches(Machine& m, uint16_t path, uint16_t switches);
