@@ -15,6 +15,7 @@
 #include "kelvo32.h"
 #include "sim/cnc_layout.h"
 #include "sim/cnc_server.h"
+#include "sim/machine_state_handlers.h"
 #include "sim/presets.h"
 #include "sim/program_state_data.h"
 #include "sim/sequence_search_data.h"
@@ -206,6 +207,20 @@ TEST_P(Refusals, AnswerAndCloseTheUpload) {
 
 INSTANTIATE_TEST_SUITE_P(States, Refusals, ::testing::ValuesIn(refusal_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A CNC that leaves memory operation as it refuses the pointer: its 12 stands.
+TEST_F(SequenceSearchTest, PointerRefusedAfterLeavingMemoryOperation) {
+  program(sample);
+  open();
+  sim::BusMemory* mem = &board_->node(0);
+  server->on(pointer_request, [mem](const sim::ReceivedRequest&) {
+    const sim::DirectoryEntry e = sim::table_entry_in(*mem, 1, 28);
+    sim::set_table_long_in(*mem, e, 0, sim::table_long_in(*mem, e, 0) & ~0xffu);
+    return sim::Answer::fail(12);
+  });
+  EXPECT_EQ(cnc_seqsrch2(h, 30), 12);
+  EXPECT_EQ(server->log_of(pointer_request).size(), 1u);
+}
 
 // A running program inside the unlocked protected range is sent by the CNC; a CNC that accepts
 // the upload and never sends ends the search after the CNC time-out, the upload closed.
