@@ -236,15 +236,26 @@ TEST_F(SequenceSearchTest, CncThatNeverSendsEndsTheSearch) {
   EXPECT_EQ(with_connection(h, [] { return core::held_count(core::upload_channel); }), 0);
 }
 
+// The CNC's records (256 bytes at most) split lines: a line of 600 characters spans three.
 TEST_F(SequenceSearchTest, CncSendsTheProtectedProgram) {
-  sim::set_upload_range(machine.path(1), {.low = 1000, .high = 1999, .value = 77});
-  program(sample);
-  open();
-  EXPECT_EQ(cnc_seqsrch2(h, 30), 0);
-  EXPECT_EQ(server->log_of(sim::upload::request).size(), 1u);
-  ASSERT_EQ(pointer_writes().size(), 1u);
-  EXPECT_EQ(pointer_writes()[0].data_long(4), 3u);
-  EXPECT_EQ(with_connection(h, [] { return core::held_count(core::upload_channel); }), 0);
+  struct {
+    std::string text;
+    int32_t number;
+    uint32_t line;
+  } const cases[] = {{sample, 30, 3}, {"O1234\nG00\n" + long_line + "\nM30\n%", 77, 2}};
+  for (const auto& c : cases) {
+    machine = sim::make_machine(sim::Preset::mill);
+    sim::set_upload_range(machine.path(1), {.low = 1000, .high = 1999, .value = 77});
+    program(c.text);
+    open();
+    EXPECT_EQ(cnc_seqsrch2(h, c.number), 0) << c.number;
+    EXPECT_EQ(server->log_of(sim::upload::request).size(), 1u);
+    ASSERT_EQ(pointer_writes().size(), 1u);
+    EXPECT_EQ(pointer_writes()[0].data_long(4), c.line);
+    EXPECT_EQ(with_connection(h, [] { return core::held_count(core::upload_channel); }), 0);
+    cnc_freelibhndl(h);
+    server.reset();
+  }
 }
 
 // The second path reads its switches in its own block of PMC numbers (G1044 of path 1's PMC).
