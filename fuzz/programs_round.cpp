@@ -1,6 +1,7 @@
 // The program round: the transfers of NC program text (download, verify, upload, DNC and the
 // program transfer ring), each started, fed or read and ended with typical arguments, on
 // whatever the fuzzer laid over the CNC's rings and answers.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -228,6 +229,10 @@ void programs_round(uint16_t h) {
   // Upload of CNC data as NC text.
 
   // Sequence-number search in program text.
+  // A number the running program may hold, one only an 11-digit N would give when wrapped, and
+  // the edges of the i32.
+  for (int32_t number : {10, 0, 1215752191, -1, INT32_MAX})
+    KELVO_FUZZ_CALL(cnc_seqsrch2, h, number);
 
   // Program copy.
 

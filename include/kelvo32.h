@@ -2469,6 +2469,11 @@ KV_API int16_t KV_CALL cnc_getsysfolder_num(uint16_t handle, int16_t* folders);
 
 /* -- Sequence-number search in program text -- */
 
+/* Moves the execution pointer of the running program to the block of sequence number `number`
+ * (the last N word of a line, comments and the lines' skipped parts left out); the CNC searches
+ * itself when it can. */
+KV_API int16_t KV_CALL cnc_seqsrch2(uint16_t handle, int32_t number);
+
 /* -- Program copy -- */
 
 /* -- Program folder calls -- */

@@ -516,4 +516,23 @@ constexpr uint16_t line_end_param = 100;
 constexpr uint8_t lf_line_ends = 0x08;
 }  // namespace offset_text
 
+// ----- The sequence-number search -----
+namespace sequence_search {
+// The block-skip switches: switch 1 is G44 bit 0, switches 2 to 9 are G45 bits 0 to 7, in the
+// PMC numbers of the path's block (path p: (p - 1) x 1000 + 44; a loader path with a PMC of its
+// own uses its first block).
+constexpr uint16_t skip_signal = 44;
+constexpr uint16_t path_block = 1000;
+// Parameter 9932, bit 6: switches 2 to 9 are in use.
+constexpr uint16_t skip_param = 9932;
+constexpr uint8_t more_switches = 0x40;
+// Table 378, bit 7 of byte 0: the CNC searches sequence numbers itself (request 611).
+constexpr uint16_t own_search_table = 378;
+constexpr uint8_t own_search = 0x80;
+// The pointer writes (249, 233) with header argument 2 take a line of the program's text (its
+// number line is line 0) instead of a code position.
+constexpr uint16_t line_argument = 2;
+constexpr uint16_t no_such_line = 5;  // their status for a line beyond the text
+}  // namespace sequence_search
+
 }  // namespace kelvo::sim

@@ -34,6 +34,7 @@
 #include "sim/program_state_handlers.h"
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
+#include "sim/sequence_search_data.h"
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
 #include "sim/transfer_ring_handlers.h"
@@ -394,6 +395,7 @@ Machine make_machine(Preset kind) {
   add_transfer_ring_data(m);
   add_program_lock_data(m);
   add_offset_text_data(m);
+  add_sequence_search_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;

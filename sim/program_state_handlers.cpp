@@ -1,13 +1,20 @@
 #include "sim/program_state_handlers.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "sim/cnc_layout.h"
 #include "sim/machine_state_handlers.h"
+#include "sim/program_store.h"
 
 namespace kelvo::sim {
 namespace {
 
-constexpr uint32_t modal_n_value = 96;  // the N item of modal block 0
+constexpr uint32_t modal_n_value = 96;    // the N item of modal block 0
+constexpr uint32_t modal_position = 252;  // the current block's position in modal block 0
+constexpr uint32_t running_program = 12;  // table: the running program's number
 
 void set_table_word_in(BusMemory& mem, const DirectoryEntry& e, uint32_t offset, uint16_t v) {
   const uint32_t low = table_long_in(mem, e, offset & ~3u);
@@ -30,6 +37,24 @@ bool set_long(BusMemory& mem, uint16_t path, uint16_t table, uint32_t offset, ui
   return true;
 }
 
+// The code position where line `line` (0: the program number's line) of a program starts.
+std::optional<uint32_t> line_position(BusMemory& mem, uint16_t path, uint32_t program,
+                                      uint32_t line) {
+  const std::optional<std::string> text = ProgramStore(mem, path).text(program);
+  if (!text) return std::nullopt;
+  size_t at = 0;
+  for (uint32_t i = 0; i < line; ++i) {
+    at = text->find('\n', at);
+    if (at == std::string::npos || at + 1 >= text->size()) return std::nullopt;
+    ++at;
+  }
+  std::vector<uint8_t> codes;
+  const std::string before = text->substr(0, at);
+  if (!encode_program(mem, path, program_byte_coded(mem, path), before, codes))
+    return static_cast<uint32_t>(before.size());
+  return static_cast<uint32_t>(codes.size());
+}
+
 }  // namespace
 
 void install_program_state_handlers(CncServer& server, BusMemory& mem,
@@ -49,10 +74,22 @@ void install_program_state_handlers(CncServer& server, BusMemory& mem,
       return Answer::fail(1);
     return Answer::ok();
   });
+  // The pointer moves to a code position, or with the line argument to the start of a line of
+  // the program (233: the running one); the current block and the next one both start there.
   auto set_pointer = [m](const ReceivedRequest& r) {
     if (r.data.size() < 8) return Answer::fail(2);
-    const uint32_t position = r.data_long(4);
+    uint32_t position = r.data_long(4);
+    if (r.arguments[1] == sequence_search::line_argument) {
+      const DirectoryEntry e = table_entry_in(*m, r.ring_path, running_program);
+      const uint32_t program = r.code == set_pointer_request || e.address == 0
+                                   ? r.data_long(0)
+                                   : table_long_in(*m, e, 0);
+      const std::optional<uint32_t> at = line_position(*m, r.ring_path, program, position);
+      if (!at) return Answer::fail(sequence_search::no_such_line);
+      position = *at;
+    }
     if (!set_long(*m, r.ring_path, 155, 0, position)) return Answer::fail(6);
+    set_long(*m, r.ring_path, 23, modal_position, position);
     return Answer::ok({static_cast<uint8_t>(position), static_cast<uint8_t>(position >> 8),
                        static_cast<uint8_t>(position >> 16), static_cast<uint8_t>(position >> 24)});
   };

@@ -1604,6 +1604,18 @@ std::vector<CallRow> rows() {
             const int16_t rc = cnc_getsysfolder_num(h, &folders);
             return rc == 0 && folders == 0 ? rc : int16_t{-101};
           }),
+      // ---- NC programs: the sequence-number search (the mill runs O1234, which has no N words
+      // until one is written as its line 2) ----
+      ROW(mill, cnc_seqsrch2,
+          {
+            EXPECT_EQ(cnc_wrprogline(h, 1234, 2, "N20G00X0", 8), 0);
+            const int16_t r = cnc_seqsrch2(h, 20);
+            int32_t program = 0, block = -1;
+            EXPECT_EQ(cnc_rdactpt(h, &program, &block), 0);
+            EXPECT_EQ(program, 1234);
+            EXPECT_EQ(block, 2);
+            return r;
+          }),
       // ---- NC programs: the program directory (the mill holds O1, 2 chunks, O1000 and O1234) ----
       ROW(mill, cnc_rdprogdir,
           {
