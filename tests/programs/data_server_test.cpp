@@ -15,6 +15,7 @@
 
 #include "core/current.h"
 #include "core/engines.h"
+#include "core/frame.h"
 #include "core/locks.h"
 #include "core/memory.h"
 #include "kelvo32.h"
@@ -735,6 +736,30 @@ TEST_F(DataServerTest, SessionClaimsAndGivesBackInOrder) {
     return 0;
   });
   EXPECT_EQ(ds_->owner(), 19);
+}
+
+TEST_F(DataServerTest, LostLinkLeavesTheOwnershipThatTheStopGivesBack) {
+  open();
+  const int16_t rc = core::frame("ds_lost_link", h_, [&]() -> int16_t {
+    ds_session s;
+    if (const int16_t opened = s.open(); opened != 0) return opened;
+    board_->set_link_up(0, false);
+    return static_cast<int16_t>(read_ds_command(s.tables()));  // all ones: the call ends
+  });
+  EXPECT_EQ(rc, -9);
+  board_->set_link_up(0, true);
+  EXPECT_EQ(ds_->owner(), 19);  // no access was made while the session unwound
+  call([&] {
+    EXPECT_EQ(core::take_path_lock(1, core::data_server_mailbox_lock), 1);  // the lock went
+    core::give_path_lock(1, core::data_server_mailbox_lock);
+    ds_session s;
+    EXPECT_EQ(s.open(), 13);  // the ownership is still held
+    ds_session stop;
+    EXPECT_EQ(stop.open(false), 0);
+    EXPECT_EQ(stop_held_command(stop.tables()), 1);
+    return 0;
+  });
+  EXPECT_EQ(ds_->owner(), ds::free_owner);
 }
 
 }  // namespace
