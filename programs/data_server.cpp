@@ -97,23 +97,27 @@ void give_ds_updn_mutex() { core::give_path_lock(1, core::data_server_files_lock
 
 uint16_t read_ds_owner(const ds_tables& t) { return word_at(t.system_area, ds_system::owner); }
 
-int16_t claim_data_server(ds_tables& t, uint16_t id) {
+ds_claim request_ownership(ds_tables& t, uint16_t id) {
   const core::table_directory_entry& area = t.system_area;
-  if (read_ds_owner(t) != ds_no_owner) return 13;
   set_word_at(area, ds_system::request, id);
   set_word_at(area, ds_system::second_request, id);
-  if (read_ds_owner(t) == id) return 0;
+  if (read_ds_owner(t) == id) return ds_claim::granted;
   progress_bound bound;
   for (;;) {
-    if (word_at(area, ds_system::request) == ds_claim_refused) return 13;
-    if (read_ds_owner(t) == id) return 0;
+    if (word_at(area, ds_system::request) == ds_claim_refused) return ds_claim::refused;
+    if (read_ds_owner(t) == id) return ds_claim::granted;
     if (!bound.pause()) break;
   }
   // No answer: the request is withdrawn, and a grant that came in between is given back.
   set_word_at(area, ds_system::request, ds_no_request);
   set_word_at(area, ds_system::second_request, ds_no_request);
   release_data_server(t, id);
-  return 13;
+  return ds_claim::timed_out;
+}
+
+int16_t claim_data_server(ds_tables& t, uint16_t id) {
+  if (read_ds_owner(t) != ds_no_owner) return 13;
+  return request_ownership(t, id) == ds_claim::granted ? 0 : 13;
 }
 
 void release_data_server(const ds_tables& t, uint16_t id) {

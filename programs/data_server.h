@@ -43,6 +43,13 @@ void give_ds_updn_mutex();
 // ----- Ownership -----
 
 uint16_t read_ds_owner(const ds_tables& t);
+// The data server's answer to a request for the ownership.
+enum class ds_claim : uint8_t { granted, refused, timed_out };
+// Writes `id` into both request words and waits for the data server to grant (the owner word
+// reads `id`) or refuse (the first request word reads 0x8000). After the time-out the request
+// is withdrawn (both request words none) and a grant that came in between is given back. The
+// claims of both call families make their own checks first and answer from this.
+ds_claim request_ownership(ds_tables& t, uint16_t id);
 // Claims the data server for `id`: 0, or 13 when another holds it, the data server refuses,
 // or it neither grants nor refuses within the time-out (the request words are then set back to
 // none and the claim released as usual, in case it was granted in between).

@@ -287,6 +287,31 @@ TEST_F(DataServerTest, ClaimIsGrantedRefusedOrGivenUpAfterTheTimeOut) {
   }
 }
 
+struct RequestCase {
+  DataServerCnc::Claims claims;
+  ds_claim expected;
+  uint16_t owner_after;
+  uint16_t request_after;
+};
+
+TEST_F(DataServerTest, OwnershipRequestTakesTheCallersId) {
+  const RequestCase cases[] = {
+      {DataServerCnc::Claims::grant, ds_claim::granted, 10, ds::no_request},
+      {DataServerCnc::Claims::refuse, ds_claim::refused, ds::free_owner, ds::refused},
+      {DataServerCnc::Claims::ignore, ds_claim::timed_out, ds::free_owner, ds::no_request},
+  };
+  open();
+  for (const RequestCase& c : cases) {
+    ds_->set_claims(c.claims);
+    ds_->set_owner(ds::free_owner);
+    ds_tables t = gate();
+    EXPECT_EQ(call([&] { return request_ownership(t, 10); }), c.expected);
+    EXPECT_EQ(ds_->owner(), c.owner_after);
+    EXPECT_EQ(ds_->request(), c.request_after);
+  }
+  EXPECT_EQ(ds_->claims_seen(), (std::vector<uint16_t>{10, 10, 10}));
+}
+
 TEST_F(DataServerTest, ReleaseGivesBackOnlyTheOwnershipOfItsId) {
   open();
   ds_tables t = gate();
