@@ -268,7 +268,7 @@ TEST_F(DataServerTest, ClaimIsGrantedRefusedOrGivenUpAfterTheTimeOut) {
     }
     if (c.granted_at_timeout) {
       const uint32_t start = now();
-      serving_.after_sleep = [&] {
+      serving_.after_sleep = [this, start] {
         if (now() - start >= timeout_ms) ds_->set_owner(19);
       };
     }
