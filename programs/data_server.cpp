@@ -97,7 +97,7 @@ void give_ds_updn_mutex() { core::give_path_lock(1, core::data_server_files_lock
 
 uint16_t read_ds_owner(const ds_tables& t) { return word_at(t.system_area, ds_system::owner); }
 
-ds_claim request_ownership(ds_tables& t, uint16_t id) {
+ds_claim request_ownership(const ds_tables& t, uint16_t id) {
   const core::table_directory_entry& area = t.system_area;
   set_word_at(area, ds_system::request, id);
   set_word_at(area, ds_system::second_request, id);
@@ -115,7 +115,7 @@ ds_claim request_ownership(ds_tables& t, uint16_t id) {
   return ds_claim::timed_out;
 }
 
-int16_t claim_data_server(ds_tables& t, uint16_t id) {
+int16_t claim_data_server(const ds_tables& t, uint16_t id) {
   if (read_ds_owner(t) != ds_no_owner) return 13;
   return request_ownership(t, id) == ds_claim::granted ? 0 : 13;
 }

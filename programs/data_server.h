@@ -49,11 +49,11 @@ enum class ds_claim : uint8_t { granted, refused, timed_out };
 // reads `id`) or refuse (the first request word reads 0x8000). After the time-out the request
 // is withdrawn (both request words none) and a grant that came in between is given back. The
 // claims of both call families make their own checks first and answer from this.
-ds_claim request_ownership(ds_tables& t, uint16_t id);
+ds_claim request_ownership(const ds_tables& t, uint16_t id);
 // Claims the data server for `id`: 0, or 13 when another holds it, the data server refuses,
 // or it neither grants nor refuses within the time-out (the request words are then set back to
 // none and the claim released as usual, in case it was granted in between).
-int16_t claim_data_server(ds_tables& t, uint16_t id = ds_owner_id);
+int16_t claim_data_server(const ds_tables& t, uint16_t id = ds_owner_id);
 // Gives the ownership back when the owner word reads `id` and no command of this call was
 // kept running; otherwise leaves it.
 void release_data_server(const ds_tables& t, uint16_t id = ds_owner_id);
