@@ -491,7 +491,7 @@ constexpr uint16_t condense = 756, merge = 345;
 constexpr uint32_t program = 0, line = 4, count = 8, text = 12;
 // The search: three i32 options, i32 word length and the word, from data offset 8.
 constexpr uint32_t word_length = 20, word = 24;
-constexpr uint16_t absent_status = 5;  // no such program or line
+constexpr uint16_t absent_status = 5;   // no such program or line
 constexpr uint16_t refused_status = 2;  // a word or text the CNC cannot take
 // Table 384, in the window: +0 busy, +1 ready, +2 u16 status, +4 i32 line of the hit.
 constexpr uint16_t result_table = 384;
@@ -534,5 +534,53 @@ constexpr uint8_t own_search = 0x80;
 constexpr uint16_t line_argument = 2;
 constexpr uint16_t no_such_line = 5;  // their status for a line beyond the text
 }  // namespace sequence_search
+
+// ----- The data server: its directory tables, the ownership words of the system area, the
+// data-server block (command block and transfer channels), the transfer status block and the
+// Ethernet board's area -----
+namespace data_server {
+constexpr uint16_t system_table = 169, block_table = 170, status_table = 171, mode_table = 239,
+                   board_table = 322;
+// Ownership words in the system area, u16 each.
+constexpr uint32_t owner = 0xb30, request = 0xb46, second_request = 0xb6e;
+constexpr uint16_t free_owner = 0xffff, no_request = 0xffff, refused = 0x8000;
+constexpr uint16_t ds_id = 19, dtsv_id = 10;  // the PC identifiers of the two call families
+// Command and transfer words: 0 idle, a positive code running, then the result.
+constexpr uint16_t success = 0xffff, stopped = 0x8000;
+constexpr uint16_t unknown_command = 0xfffe;  // the error value of a code the server lacks
+constexpr uint16_t cancel_request = 0xffff;   // in a cancel word
+// The command block of the data-server block, offsets from the block's start.
+constexpr uint32_t block_size = 0x10000;
+constexpr uint32_t command = 0xb000, cancel = 0xb002;
+constexpr uint32_t name1 = 0xb004, name1_size = 256, name1_tail = 0xb104;
+constexpr uint32_t name2 = 0xb108, name2_size = 64, name2_tail = 0xb148;
+// Transfer channels 1 to 8: channel 1 at the block's start, 2 to 8 after it.
+constexpr uint16_t channel_limit = 8;
+constexpr uint32_t channel_size = 0xb000;
+constexpr uint32_t channel_offset(uint16_t n) { return n <= 1 ? 0 : 0x10000 + 0xb000 * (n - 2u); }
+constexpr uint32_t transfer_command = 0x0c, transfer_cancel = 0x0e;  // in a channel
+// The transfer status block: busy, done, result, detail (u16 each).
+constexpr uint32_t status_busy = 0, status_done = 2, status_result = 4, status_detail = 6,
+                   status_size = 8;
+// Mode byte values (bits 1 to 3): mode 0, 1, 2.
+constexpr uint8_t mode0 = 0x0a, mode1 = 0x06, mode2 = 0x02, mode_bits = 0x0e;
+constexpr uint16_t mode_request = 672;  // data: u16 mode 0 to 2
+// The Ethernet board's area.
+constexpr uint32_t board_channels = 0x08;  // u16: transfer channels present
+constexpr uint32_t board_type5_text = 0x30, board_type5_text_size = 13;
+constexpr uint32_t board_flags = 0x40;  // u16
+constexpr uint16_t data_server_flag = 0x08;
+constexpr uint32_t board_type5_flag = 0x42;                          // u16
+constexpr uint32_t board_type0 = 0x100, board_type0_text_size = 16;  // three texts, 16 apart
+constexpr uint32_t board_type1 = 0x200, board_group_size = 210;      // types 1 to 3
+// A group of types 1 to 3: u16, then texts of 16, 32, 32 and 128 bytes.
+constexpr uint32_t group_word = 0, group_text1 = 2, group_text2 = 0x12, group_text3 = 0x32,
+                   group_text4 = 0x52;
+constexpr uint32_t board_type4 = 0x500;  // texts of 32, 32 and 128 bytes at +0, +0x20, +0x40
+constexpr uint32_t board_message_count = 0x4000;                  // u16
+constexpr uint32_t board_titles = 0x4200, board_title_size = 32;  // title of message n at n - 1
+constexpr uint32_t board_messages = 0x4800, board_message_size = 380;  // ten lines of 38 bytes
+constexpr uint32_t board_line_size = 38, board_lines = 10;
+}  // namespace data_server
 
 }  // namespace kelvo::sim

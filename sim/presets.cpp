@@ -8,6 +8,8 @@
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
 #include "sim/cutting_data.h"
+#include "sim/data_server_data.h"
+#include "sim/data_server_handlers.h"
 #include "sim/dnc_data.h"
 #include "sim/dnc_handlers.h"
 #include "sim/download_handlers.h"
@@ -396,6 +398,7 @@ Machine make_machine(Preset kind) {
   add_program_lock_data(m);
   add_offset_text_data(m);
   add_sequence_search_data(m);
+  add_data_server_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -442,6 +445,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
   install_program_lock_handlers(server, mem);
+  install_data_server_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -1,0 +1,133 @@
+#include "sim/data_server_data.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "sim/presets.h"
+
+namespace kelvo::sim {
+namespace {
+
+namespace ds = data_server;
+
+constexpr uint8_t space = CncImage::table_space;
+// The most error messages the board's area holds with a 16-bit table size.
+constexpr size_t message_limit = (0xffff - ds::board_messages) / ds::board_message_size;
+
+// A text cut to its field of `size` bytes (no NUL added when it fills the field).
+void lay_text(CncImage& cnc, uint32_t address, uint32_t size, const std::string& text) {
+  const size_t n = std::min<size_t>(text.size(), size);
+  if (n != 0) cnc.poke_bytes(space, address, {text.begin(), text.begin() + static_cast<long>(n)});
+}
+
+void lay_board(CncImage& cnc, uint32_t board, const DataServerSpec& spec) {
+  cnc.poke16(space, board + ds::board_channels, spec.channels);
+  cnc.poke16(space, board + ds::board_flags, spec.board_flags);
+  for (uint32_t i = 0; i < 3; ++i) {
+    lay_text(cnc, board + ds::board_type0 + ds::board_type0_text_size * i,
+             ds::board_type0_text_size, spec.type0[i]);
+    const BoardGroup& g = spec.groups[i];
+    const uint32_t group = board + ds::board_type1 + ds::board_group_size * i;
+    cnc.poke16(space, group + ds::group_word, g.word);
+    lay_text(cnc, group + ds::group_text1, 16, g.text1);
+    lay_text(cnc, group + ds::group_text2, 32, g.text2);
+    lay_text(cnc, group + ds::group_text3, 32, g.text3);
+    lay_text(cnc, group + ds::group_text4, 128, g.text4);
+  }
+  lay_text(cnc, board + ds::board_type4, 32, spec.type4[0]);
+  lay_text(cnc, board + ds::board_type4 + 0x20, 32, spec.type4[1]);
+  lay_text(cnc, board + ds::board_type4 + 0x40, 128, spec.type4[2]);
+  lay_text(cnc, board + ds::board_type5_text, ds::board_type5_text_size, spec.type5_text);
+  cnc.poke16(space, board + ds::board_type5_flag, spec.type5_flag);
+  cnc.poke16(space, board + ds::board_message_count, static_cast<uint16_t>(spec.messages.size()));
+  for (size_t n = 0; n < spec.messages.size(); ++n) {
+    const BoardMessage& m = spec.messages[n];
+    const auto i = static_cast<uint32_t>(n);
+    lay_text(cnc, board + ds::board_titles + ds::board_title_size * i, ds::board_title_size,
+             m.title);
+    for (uint32_t j = 0; j < ds::board_lines && j < m.lines.size(); ++j)
+      lay_text(cnc,
+               board + ds::board_messages + ds::board_message_size * i + ds::board_line_size * j,
+               ds::board_line_size, m.lines[j]);
+  }
+}
+
+}  // namespace
+
+DataServerLayout add_data_server(CncImage& cnc, const DataServerSpec& spec) {
+  if (spec.channels < 1 || spec.channels > ds::channel_limit)
+    throw std::out_of_range("data-server channels");
+  if (spec.messages.size() > message_limit) throw std::out_of_range("board error messages");
+  DataServerLayout at;
+  at.channels = spec.channels;
+
+  const uint32_t system_area = cnc.system_area();
+  for (const uint32_t word : {ds::owner, ds::request, ds::second_request})
+    cnc.poke16(space, system_area + word, word == ds::owner ? ds::free_owner : ds::no_request);
+  at.system_area = {CncImage::system_area_size, space, system_area};
+
+  // The block with every channel present; its size word cannot hold 64 KB and shows 0xffff.
+  const uint32_t block_bytes = ds::channel_offset(spec.channels) + ds::channel_size;
+  const uint32_t block = cnc.alloc(std::max(block_bytes, ds::block_size), 0x1000);
+  cnc.poke_bytes(space, block + ds::command, std::vector<uint8_t>(4, 0));
+  at.block = {0xffff, space, block};
+
+  const uint32_t status = cnc.alloc(ds::status_size);
+  cnc.poke_bytes(space, status, std::vector<uint8_t>(ds::status_size, 0));
+  at.status = {static_cast<uint16_t>(ds::status_size), space, status};
+
+  const uint32_t mode = cnc.alloc(1);
+  cnc.poke8(space, mode, spec.mode);
+  at.mode = {1, space, mode};
+
+  const uint32_t board_bytes =
+      ds::board_messages +
+      ds::board_message_size * static_cast<uint32_t>(std::max<size_t>(spec.messages.size(), 1));
+  const uint32_t board = cnc.alloc(board_bytes);
+  cnc.poke_bytes(space, board, std::vector<uint8_t>(board_bytes, 0));
+  lay_board(cnc, board, spec);
+  at.board = {static_cast<uint16_t>(board_bytes), space, board};
+
+  for (const uint16_t p : spec.paths) {
+    if (!cnc.has_path(p)) continue;
+    PathRef path = cnc.path(p);
+    for (const auto& [n, e] : {std::pair{ds::block_table, at.block},
+                               {ds::status_table, at.status},
+                               {ds::mode_table, at.mode},
+                               {ds::board_table, at.board}})
+      path.entry(n, e.size, e.space, e.address);
+  }
+  return at;
+}
+
+std::optional<DataServerLayout> data_server_in(const BusMemory& mem, uint16_t path) {
+  DataServerLayout at;
+  at.system_area = table_entry_in(mem, path, ds::system_table);
+  at.block = table_entry_in(mem, path, ds::block_table);
+  at.status = table_entry_in(mem, path, ds::status_table);
+  at.mode = table_entry_in(mem, path, ds::mode_table);
+  at.board = table_entry_in(mem, path, ds::board_table);
+  for (const DirectoryEntry& e : {at.system_area, at.block, at.status, at.mode, at.board})
+    if (!e.present()) return std::nullopt;
+  const uint16_t channels =
+      mem.peek16(static_cast<uint8_t>(at.board.space), at.board.address + ds::board_channels);
+  at.channels = std::min<uint16_t>(channels, ds::channel_limit);
+  return at;
+}
+
+void add_data_server_data(Machine& m) {
+  if (m.kind != Preset::mill && m.kind != Preset::loader) return;
+  std::vector<uint16_t> paths;
+  for (const auto& [p, data] : m.paths) paths.push_back(p);
+  DataServerSpec spec{.paths = paths};
+  spec.type0 = {"192.168.1.10", "255.255.255.0", "192.168.1.1"};
+  spec.groups[0] = {
+      .word = 21, .text1 = "192.168.1.2", .text2 = "kelvo", .text3 = "", .text4 = "/programs"};
+  spec.type5_text = "DS-01";
+  spec.messages = {{"HOST NOT FOUND", {"THE HOST DOES NOT ANSWER.", "CHECK ITS ADDRESS."}},
+                   {"DISK FULL", {"NO ROOM IS LEFT ON THE DISK."}}};
+  m.path(1).builders.push_back(
+      [spec](CncImage& cnc, uint16_t, const PathData&) { add_data_server(cnc, spec); });
+}
+
+}  // namespace kelvo::sim
