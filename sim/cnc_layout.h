@@ -491,7 +491,7 @@ constexpr uint16_t condense = 756, merge = 345;
 constexpr uint32_t program = 0, line = 4, count = 8, text = 12;
 // The search: three i32 options, i32 word length and the word, from data offset 8.
 constexpr uint32_t word_length = 20, word = 24;
-constexpr uint16_t absent_status = 5;  // no such program or line
+constexpr uint16_t absent_status = 5;   // no such program or line
 constexpr uint16_t refused_status = 2;  // a word or text the CNC cannot take
 // Table 384, in the window: +0 busy, +1 ready, +2 u16 status, +4 i32 line of the hit.
 constexpr uint16_t result_table = 384;
@@ -508,5 +508,17 @@ constexpr uint16_t set_request = 695;
 constexpr uint16_t reset_request = 696;
 constexpr uint16_t refused = 5;  // lock with no free place, unlock of a program not locked
 }  // namespace program_lock
+
+// ----- The data upload: CNC data of a type as NC text on the upload ring -----
+namespace data_upload {
+constexpr uint16_t request = 651;
+// Request 651: the type is argument 2 (+8); the data after the 12-byte header hold the i32
+// start and end program numbers of type 0.
+constexpr size_t type_argument = 1;
+constexpr uint32_t start_number = 0, end_number = 4;
+constexpr uint32_t data_length = 8;
+constexpr int16_t program_type = 0;
+constexpr uint16_t absent_status = 5;  // no program in the range, or no text of the type
+}  // namespace data_upload
 
 }  // namespace kelvo::sim
