@@ -4,7 +4,10 @@
 // open.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -306,6 +309,41 @@ TEST_F(DataUpload, ProgramUploadWaitsForTheDataUploadsEnd) {
   EXPECT_EQ(cnc_upend3(h), 0);
   EXPECT_EQ(cnc_upstart(h, 1), 0);
   EXPECT_EQ(cnc_upend(h), 0);
+}
+
+// A start that waits for another thread's data upload holds no request lock meanwhile: the
+// path's requests go on, the waited-for upload's end among them.
+TEST_F(DataUpload, StartWaitingForTheUploadLockLeavesRequestsFree) {
+  typed->store(1, 1, text_of(100));
+  open();
+  ASSERT_EQ(cnc_upstart3(h, 1, 0, 0), 0);
+  std::promise<void> opened;
+  auto other = std::async(std::launch::async, [&] {
+    const uint16_t h2 = open_handle();
+    opened.set_value();
+    const int16_t start = cnc_upstart3(h2, 1, 0, 0);  // waits for the upload lock
+    int32_t length = 1024;
+    std::vector<char> text(1024);
+    const int16_t data = cnc_upload3(h2, &length, text.data());
+    const int16_t end = cnc_upend3(h2);
+    cnc_freelibhndl(h2);
+    return std::vector<int16_t>{start, data, length == 100 ? int16_t{0} : int16_t{-100}, end};
+  });
+  opened.get_future().wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it reach its wait
+  auto request = std::async(std::launch::async, [&] {
+    const uint16_t h3 = open_handle();
+    const int16_t rc = cnc_clearophis(h3, 0);
+    cnc_freelibhndl(h3);
+    return rc;
+  });
+  ASSERT_EQ(request.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(request.get(), 0);
+  EXPECT_EQ(other.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  EXPECT_EQ(read_all(1024), std::make_pair(text_of(100), int16_t{-2}));
+  EXPECT_EQ(cnc_upend3(h), 0);
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(other.get(), (std::vector<int16_t>{0, 0, 0, 0}));
 }
 
 // ----- fixture offsets as text -----
