@@ -233,8 +233,8 @@ int16_t start_upload(int32_t number) {
   if (const int16_t rc = core::check_link_entry(); rc != 0) return rc;
   core::connection& c = *core::current_connection();
   if (c.upload_active != 0) return -1;
-  // A data upload whose text the CNC sends or the library writes keeps the upload path.
-  if (typed_of(c).data_upload > data_upload_program) return -1;
+  // An open data upload keeps the upload path (and on its program route runs this upload).
+  if (typed_of(c).data_upload != data_upload_idle) return -1;
   if ((alarms & alarm_types_1_2) != 0) return -1;
   forget_dropped_upload(c);
 

@@ -13,7 +13,7 @@ inline constexpr uint16_t upload_room_limit = 65531;
 
 // Opens an upload of program `number` (0 to 99999999 in 8-digit mode, else 0 to 9999; 0 names
 // the program the CNC keeps as 10000 or 100000000): 0; 6 without the option; -1 while an upload
-// or a data upload the CNC sends or the library writes is open, while alarms of types 1 or 2 are
+// or a data upload is open, while alarms of types 1 or 2 are
 // present or when this thread already holds the upload lock; 7 protected; 5 out of range or not in
 // program memory; -6 when this thread holds the request lock; -3 when the request ring is full; 13
 // when the CNC does not accept in time; else the CNC's status.

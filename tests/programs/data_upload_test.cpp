@@ -459,6 +459,18 @@ TEST_F(DataUpload, ProgramRouteRoomBelowASlot) {
   EXPECT_EQ(cnc_upend3(h), 0);
 }
 
+// A held-back answer leaves no upload open, yet no other upload may start under the data upload.
+TEST_F(DataUpload, ProgramRouteHeldBackRefusesAnotherUpload) {
+  program_memory_open();
+  program(1, short_text);
+  open();
+  ASSERT_EQ(cnc_upstart3(h, 0, 5, 5), 0);
+  EXPECT_EQ(cnc_upstart(h, 1), -1);
+  EXPECT_EQ(cnc_upend3(h), 5);
+  EXPECT_EQ(cnc_upstart(h, 1), 0);
+  EXPECT_EQ(cnc_upend(h), 0);
+}
+
 // A program whose chunk chain ends without the closing "%" still ends the text.
 TEST_F(DataUpload, ProgramWithoutClosingPercentEnds) {
   program_memory_open();
