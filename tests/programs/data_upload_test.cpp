@@ -7,9 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/link.h"
@@ -544,18 +544,37 @@ TEST_F(DataUpload, DroppedLinkForgetsTheDataUpload) {
   EXPECT_EQ(cnc_upend3(h), 0);
 }
 
-TEST_F(DataUpload, OtherPathAnswersOneAndKeepsTheUpload) {
+struct OtherPathCase {
+  const char* name;
+  bool program_route;
+  std::string expected;
+};
+
+class DataUploadOtherPath : public DataUpload,
+                            public ::testing::WithParamInterface<OtherPathCase> {};
+
+TEST_P(DataUploadOtherPath, AnswersOneAndKeepsTheUpload) {
   cnc = sim::CncImage::two_path();
   typed->store(1, 1, text_of(100));
+  program(1, short_text);
+  if (GetParam().program_route) program_memory_open();
   open();
-  ASSERT_EQ(cnc_upstart3(h, 1, 0, 0), 0);
+  ASSERT_EQ(cnc_upstart3(h, GetParam().program_route ? 0 : 1, 1, 1), 0);
   ASSERT_EQ(cnc_setpath(h, 2), 0);
   EXPECT_EQ(step(1024).result, 1);
   EXPECT_EQ(cnc_upend3(h), 1);
   ASSERT_EQ(cnc_setpath(h, 1), 0);
-  EXPECT_EQ(read_all(1024), std::make_pair(text_of(100), int16_t{-2}));
+  EXPECT_EQ(read_all(1024), std::make_pair(GetParam().expected, int16_t{-2}));
   EXPECT_EQ(cnc_upend3(h), 0);
+  EXPECT_EQ(upload_flag(h), 0);
+  EXPECT_EQ(state(), data_upload_idle);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, DataUploadOtherPath,
+                         ::testing::Values(OtherPathCase{"CncSends", false, text_of(100)},
+                                           OtherPathCase{"ProgramDecoded", true,
+                                                         "%\n" + short_text}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvo::programs::test
