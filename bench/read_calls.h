@@ -298,6 +298,7 @@ inline const std::vector<read_call>& rows() {
       {"cnc_buff", [](uint16_t h, scratch& s) { return cnc_buff(h, s.as<kv_free_slots>()); }, 30},
       {"cnc_upload 32 bytes of program 1", [](uint16_t h, scratch& s) { uint16_t n = 32; return cnc_upload(h, s.as<kv_upload>(), &n); }, 46, 0, [](uint16_t h, scratch&) { return cnc_upstart(h, 1); }},
       {"cnc_cupload a record of program 9001", [](uint16_t h, scratch& s) { uint16_t n = KV_UPLOAD_TEXT; return cnc_cupload(h, s.as<kv_upload>(), &n); }, 289, 0, [](uint16_t h, scratch&) { return cnc_upstart(h, 9001); }, sim::Preset::loader},
+      {"cnc_upload3 a record of path 1's parameters as text", [](uint16_t h, scratch& s) { int32_t n = 256; return cnc_upload3(h, &n, reinterpret_cast<char*>(s.bytes)); }, 99, 0, [](uint16_t h, scratch&) { return cnc_upstart3(h, 1, 0, 0); }},
       {"cb_transinfo", [](uint16_t h, scratch& s) { return cb_transinfo(h, s.as<kv_transfer_info>()); }, 28},
       {"cnc_rdprogline 3 lines of program 1", [](uint16_t h, scratch& s) { s.u32[0] = 3; s.u32[1] = 256; return cnc_rdprogline(h, 1, 0, reinterpret_cast<char*>(s.bytes), &s.u32[0], &s.u32[1]); }, 102},
       {"cnc_rdprogline2 3 lines of program 1", [](uint16_t h, scratch& s) { s.u32[0] = 3; s.u32[1] = 256; return cnc_rdprogline2(h, 1, 0, reinterpret_cast<char*>(s.bytes), &s.u32[0], &s.u32[1]); }, 102},

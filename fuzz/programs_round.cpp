@@ -226,7 +226,33 @@ void programs_round(uint16_t h) {
 
   // Typed download and the offset text.
 
-  // Upload of CNC data as NC text.
+  // Upload of CNC data as NC text: the parameters as text, a range of programs, one program by
+  // name, the fixture offsets, a type the CNC lacks; rooms at the edges; steps without one.
+  {
+    std::vector<char> buffer(65536);
+    const struct {
+      int16_t type;
+      int32_t start;
+      int32_t end;
+    } starts[] = {{1, 0, 0}, {0, 1, 9999}, {18, 0, 0}, {-32768, 0, 0}, {0, -1, 100000000}};
+    for (const auto& s : starts) {
+      const int16_t rc = KELVO_FUZZ_CALL(cnc_upstart3, h, s.type, s.start, s.end);
+      for (int32_t room : {0, -1, 255, 256, 1024}) {
+        int32_t length = room;
+        KELVO_FUZZ_CALL(cnc_upload3, h, &length, buffer.data());
+      }
+      for (int i = 0; rc == 0 && i < 8; ++i) {
+        int32_t length = static_cast<int32_t>(buffer.size());
+        if (KELVO_FUZZ_CALL(cnc_upload4, h, &length, buffer.data()) != 0) break;
+      }
+      KELVO_FUZZ_CALL(cnc_upend3, h);
+    }
+    KELVO_FUZZ_CALL(cnc_upstart4, h, 0, "O1");
+    int32_t length = 256;
+    KELVO_FUZZ_CALL(cnc_upload4, h, &length, buffer.data());
+    KELVO_FUZZ_CALL(cnc_upend4, h);
+    KELVO_FUZZ_CALL(cnc_upend4, h);
+  }
 
   // Sequence-number search in program text.
   // A number the running program may hold, one only an 11-digit N would give when wrapped, and

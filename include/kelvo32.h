@@ -2330,7 +2330,20 @@ KV_API int16_t KV_CALL cb_transinfo(uint16_t handle, kv_transfer_info* info);
 
 /* -- Typed download and the offset text -- */
 
-/* -- Upload of CNC data as NC text -- */
+/* -- Upload of CNC data as NC text --
+ * CNC data of a type as NC text: type 0 the programs from the start to the end number, 18 the
+ * fixture offsets (not on a lathe), other types the CNC's data of that type. cnc_upstart3 opens
+ * (cnc_upstart4 names one program, "O" and its number); each cnc_upload3 delivers the next text
+ * into buffer, *length in: its room (at least one record of the CNC's upload ring, 256 bytes on
+ * the presets), out: the characters delivered; -2 once the text is over; cnc_upend3 closes.
+ * -1: a data upload or an upload is open, or this thread holds the upload lock; 10: the CNC has
+ * sent nothing yet (call again); 13: the CNC did not answer in time. */
+KV_API int16_t KV_CALL cnc_upstart3(uint16_t handle, int16_t type, int32_t start, int32_t end);
+KV_API int16_t KV_CALL cnc_upstart4(uint16_t handle, int16_t type, const char* name);
+KV_API int16_t KV_CALL cnc_upload3(uint16_t handle, int32_t* length, char* buffer);
+KV_API int16_t KV_CALL cnc_upload4(uint16_t handle, int32_t* length, char* buffer);
+KV_API int16_t KV_CALL cnc_upend3(uint16_t handle);
+KV_API int16_t KV_CALL cnc_upend4(uint16_t handle);
 
 /* ---- NC programs: the program store ----
  * The CNC's programs: the directory, delete, rename and selection, text lines and word search,

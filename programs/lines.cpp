@@ -23,6 +23,7 @@
 #include "kelvo32.h"
 #include "platform/platform.h"
 #include "programs/upload.h"
+#include "programs/upload_ring.h"
 #include "programs/wait_bound.h"
 #include "state/program_state.h"
 
@@ -67,13 +68,6 @@ int16_t locked_request(uint16_t code, uint16_t argument2, int32_t a, int32_t b, 
 
 // ----- line readers -----
 
-// The upload ring's CNC index: the mark of the readers' progress.
-uint32_t upload_cnc_index() {
-  core::ring_position pos;
-  if (core::read_ring_position(ring_id::upload, pos) != 0) return UINT32_MAX;
-  return pos.cnc;
-}
-
 // Takes the records of the CNC's answer into the buffer: 0, 13 when the CNC neither sends nor
 // answers within the CNC time-out, or the ring's failure.
 int16_t take_lines(uint16_t code, char* buffer, uint32_t room, uint32_t wanted, uint32_t& lines,
@@ -112,35 +106,6 @@ int16_t take_lines(uint16_t code, char* buffer, uint32_t room, uint32_t wanted, 
   }
   return 0;
 }
-
-// The readers' two locks, upload ring first (as the upload takes them), given back in reverse.
-class reader_locks {
- public:
-  reader_locks() {
-    if (core::take_lock(core::upload_channel) != 0) {
-      result_ = -1;
-      return;
-    }
-    upload_ = true;
-    if (core::take_lock(core::request_channel) != 0) {
-      result_ = -6;
-      return;
-    }
-    request_ = true;
-  }
-  ~reader_locks() {
-    if (request_) core::give_lock(core::request_channel);
-    if (upload_) core::give_lock(core::upload_channel);
-  }
-  reader_locks(const reader_locks&) = delete;
-  reader_locks& operator=(const reader_locks&) = delete;
-  int16_t result() const { return result_; }
-
- private:
-  bool upload_ = false;
-  bool request_ = false;
-  int16_t result_ = 0;
-};
 
 int16_t read_lines_locked(uint16_t code, int32_t number, int32_t first, char* buffer,
                           uint32_t* lines, uint32_t* length) {
@@ -292,7 +257,7 @@ int16_t read_program_lines(uint16_t handle, uint16_t code, int32_t number, int32
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   int16_t rc = 0;
   {
-    reader_locks locks;
+    upload_locks locks;
     rc = locks.result() != 0 ? locks.result()
                              : read_lines_locked(code, number, first, buffer, lines, length);
   }
@@ -306,7 +271,7 @@ int16_t read_program_data(uint16_t handle, int32_t number, int32_t first, char* 
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   int16_t rc = 0;
   {
-    reader_locks locks;
+    upload_locks locks;
     rc = locks.result() != 0 ? locks.result() : read_mdi_lines(first, buffer, lines, length);
   }
   return core::check_link_after(rc);

@@ -22,6 +22,8 @@
 #include "kelvo32.h"
 #include "platform/platform.h"
 #include "programs/transfer_state.h"
+#include "programs/typed_state.h"
+#include "programs/upload_ring.h"
 #include "programs/wait_bound.h"
 #include "state/alarms.h"
 
@@ -92,21 +94,6 @@ route upload_route_of(int32_t n) {
   }
   return route::pc_side;
 }
-
-// The upload lock given back when the scope ends, unless kept.
-class upload_lock_guard {
- public:
-  upload_lock_guard() = default;
-  ~upload_lock_guard() {
-    if (!kept_) core::give_lock(upload_channel);
-  }
-  upload_lock_guard(const upload_lock_guard&) = delete;
-  upload_lock_guard& operator=(const upload_lock_guard&) = delete;
-  void keep() { kept_ = true; }
-
- private:
-  bool kept_ = false;
-};
 
 // Asks the CNC to send program n. The upload lock is taken before the request lock: waiting for
 // another thread's or process's upload while holding the request lock would stall every
@@ -230,11 +217,11 @@ int16_t read_upload(kv_upload* buffer, uint16_t* length) {
 
 // Waits until the CNC has cleared the upload ring's reset flag: 0, or 13 when it has not within
 // the CNC time-out.
-int16_t wait_upload_ring_closed() {
+int16_t wait_upload_ring_closed(uint32_t poll_ms) {
   const uint32_t index_block = core::descriptor(core::ring_id::upload).index_block;
   progress_bound bound;
   while (core::read_window_word(index_block + core::ring_index::reset) != 0) {
-    if (!bound.pause()) return 13;
+    if (!bound.pause([] { return 0u; }, poll_ms)) return 13;
   }
   return 0;
 }
@@ -246,6 +233,8 @@ int16_t start_upload(int32_t number) {
   if (const int16_t rc = core::check_link_entry(); rc != 0) return rc;
   core::connection& c = *core::current_connection();
   if (c.upload_active != 0) return -1;
+  // An open data upload keeps the upload path (and on its program route runs this upload).
+  if (typed_of(c).data_upload != data_upload_idle) return -1;
   if ((alarms & alarm_types_1_2) != 0) return -1;
   forget_dropped_upload(c);
 

@@ -13,10 +13,10 @@ inline constexpr uint16_t upload_room_limit = 65531;
 
 // Opens an upload of program `number` (0 to 99999999 in 8-digit mode, else 0 to 9999; 0 names
 // the program the CNC keeps as 10000 or 100000000): 0; 6 without the option; -1 while an upload
-// is open, while alarms of types 1 or 2 are present or when this thread already holds the
-// upload lock; 7 protected; 5 out of range or not in program memory; -6 when this thread holds
-// the request lock; -3 when the request ring is full; 13 when the CNC does not accept in time;
-// else the CNC's status.
+// or a data upload is open, while alarms of types 1 or 2 are
+// present or when this thread already holds the upload lock; 7 protected; 5 out of range or not in
+// program memory; -6 when this thread holds the request lock; -3 when the request ring is full; 13
+// when the CNC does not accept in time; else the CNC's status.
 int16_t start_upload(int32_t number);
 
 // The next piece of text into `text`, at most `length` bytes: 0 with `length` the bytes
@@ -31,8 +31,8 @@ int16_t read_upload_data(char* text, uint16_t& length);
 // finish in time. The upload is closed whatever the result but 1 for no upload.
 int16_t finish_upload();
 
-// After the PC has set the upload ring's reset flag: waits until the CNC has cleared it, 0, or
-// 13 when it has not within the CNC time-out.
-int16_t wait_upload_ring_closed();
+// After the PC has set the upload ring's reset flag: waits until the CNC has cleared it, reading
+// it every poll_ms, 0, or 13 when it has not within the CNC time-out.
+int16_t wait_upload_ring_closed(uint32_t poll_ms = 1);
 
 }  // namespace kelvo::programs

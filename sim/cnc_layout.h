@@ -375,6 +375,7 @@ constexpr uint32_t program_chunks = 0x24;  // configuration u32: chunks of table
 constexpr uint16_t program0_chunks = 8;    // table 164's area
 constexpr uint16_t edit_counter_table = 440;
 }  // namespace download_job
+
 // ----- Program upload: request 640 in the 10-byte header form, and the upload ring -----
 namespace upload {
 constexpr uint16_t request = 640;
@@ -393,6 +394,7 @@ constexpr uint8_t range_switch_bit = 0x40;
 constexpr uint16_t protect_param = 3220;
 constexpr uint16_t unlock_param = 3221;
 }  // namespace upload
+
 // ----- DNC operation -----
 namespace dnc {
 // The byte layout of the DNC ring (slot count 1): offsets from its base, the start of the 64 KB
@@ -432,6 +434,7 @@ constexpr uint32_t program_name = 4;
 constexpr uint32_t program_name_length = 36;
 constexpr uint32_t program_length = 40;
 }  // namespace dnc
+
 // ----- The program transfer ring: the header of the transfer area -----
 namespace transfer_ring {
 constexpr uint32_t size = 0;          // u32: bytes in the data buffer
@@ -448,6 +451,7 @@ constexpr uint32_t header_bytes = 38;
 constexpr uint16_t mode_idle = 0, mode_download = 16, mode_upload = 32;
 constexpr uint16_t download_start = 704, download_end = 705, upload_start = 706, upload_end = 707;
 }  // namespace transfer_ring
+
 // ----- The program directory's tables (laid out by the program builder) -----
 namespace program_directory {
 constexpr uint16_t count_table = 49;  // u16: programs x slot width (2, or 4 with u32 slots)
@@ -481,6 +485,7 @@ constexpr uint16_t number_taken = 2;
 constexpr uint16_t main_table = 13;
 constexpr uint16_t running_table = 12;
 }  // namespace program_edit
+
 // ----- Program text lines and the word search -----
 namespace program_lines {
 constexpr uint16_t read_lines = 674, read_lines2 = 708, write_line = 675, delete_lines = 676;
@@ -582,5 +587,17 @@ constexpr uint32_t board_titles = 0x4200, board_title_size = 32;  // title of me
 constexpr uint32_t board_messages = 0x4800, board_message_size = 380;  // ten lines of 38 bytes
 constexpr uint32_t board_line_size = 38, board_lines = 10;
 }  // namespace data_server
+
+// ----- The data upload: CNC data of a type as NC text on the upload ring -----
+namespace data_upload {
+constexpr uint16_t request = 651;
+// Request 651: the type is argument 2 (+8); the data after the 12-byte header hold the i32
+// start and end program numbers of type 0.
+constexpr size_t type_argument = 1;
+constexpr uint32_t start_number = 0, end_number = 4;
+constexpr uint32_t data_length = 8;
+constexpr int16_t program_type = 0;
+constexpr uint16_t absent_status = 5;  // no program in the range, or no text of the type
+}  // namespace data_upload
 
 }  // namespace kelvo::sim

@@ -436,7 +436,8 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   const auto typed = std::make_shared<TypedTexts>(machine);
   install_download_handlers(server, mem, machine);
   install_program_edit_handlers(server, mem);
-  auto upload = install_upload_handlers(server, mem, {.programs = upload_programs(machine)});
+  auto upload =
+      install_upload_handlers(server, mem, {.programs = upload_programs(machine), .typed = typed});
   install_program_lines_handlers(server, mem, upload);
   {
     std::vector<uint16_t> paths;

@@ -130,6 +130,7 @@ std::span<const Kind> pm_kinds();
 std::span<const Kind> alarm_kinds();
 std::span<const Kind> download_kinds();
 std::span<const Kind> upload_kinds();
+std::span<const Kind> data_upload_kinds();
 std::span<const Kind> dnc_kinds();
 std::span<const Kind> transfer_ring_kinds();
 std::span<const Kind> program_lock_kinds();

@@ -1,11 +1,14 @@
 #include "sim/upload_handlers.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "sim/cnc_layout.h"
+#include "sim/program_store.h"
 
 namespace kelvo::sim {
 
@@ -74,6 +77,40 @@ Answer UploadCnc::accept(const ReceivedRequest& r) {
   std::string text = "%\n" + program->second;
   if (text.back() != '%') text += '%';
   if (!send_text(r.ring_path, upload::request, text)) return Answer::fail(upload::absent_status);
+  return Answer::ok();
+}
+
+Answer UploadCnc::accept_data(const ReceivedRequest& r) {
+  namespace du = data_upload;
+  if (r.data.size() < du::data_length) return Answer::fail(du::absent_status);
+  const auto type = static_cast<int16_t>(r.arguments[du::type_argument]);
+  std::string text;
+  if (type == du::program_type) {
+    const auto first = static_cast<int32_t>(r.data_long(du::start_number));
+    const auto last = static_cast<int32_t>(r.data_long(du::end_number));
+    const ProgramStore store(mem_, r.ring_path);
+    std::vector<uint32_t> numbers = store.numbers();
+    std::sort(numbers.begin(), numbers.end());
+    for (const uint32_t n : numbers) {
+      if (n > INT32_MAX || static_cast<int32_t>(n) < first || static_cast<int32_t>(n) > last)
+        continue;
+      std::string program = store.text(n).value_or(std::string());
+      if (const size_t end = program.find('%'); end != std::string::npos) program.resize(end);
+      if (program.empty()) continue;
+      if (program.back() != '\n') program += '\n';
+      text += program;
+    }
+    if (text.empty()) return Answer::fail(du::absent_status);
+    text = "%\n" + text + "%";
+  } else {
+    const std::optional<std::string> stored =
+        options_.typed ? options_.typed->text(r.ring_path, type) : std::nullopt;
+    if (!stored || stored->empty()) return Answer::fail(du::absent_status);
+    text = *stored;
+    if (text.front() != '%') text = "%\n" + text;
+    if (text.back() != '%') text += '%';
+  }
+  if (!send_text(r.ring_path, du::request, text)) return Answer::fail(du::absent_status);
   return Answer::ok();
 }
 
@@ -148,6 +185,8 @@ std::shared_ptr<UploadCnc> install_upload_handlers(CncServer& server, BusMemory&
                                                    UploadOptions options) {
   auto service = std::make_shared<UploadCnc>(server, mem, std::move(options));
   server.on(upload::request, [service](const ReceivedRequest& r) { return service->accept(r); });
+  server.on(data_upload::request,
+            [service](const ReceivedRequest& r) { return service->accept_data(r); });
   return service;
 }
 
@@ -178,7 +217,21 @@ void set_upload_range(PathData& path, const UploadRange& range) {
                   .values = {range.unlocked ? range.value : range.value + 1}});
 }
 
+std::string parameter_text() {
+  std::string text = "%\n";
+  auto number = [](int n) {
+    std::string digits = std::to_string(n);
+    return "N" + std::string(5 - digits.size(), '0') + digits;
+  };
+  for (int n = 0; n < 40; ++n) text += number(n) + "P" + std::to_string(n % 3 == 0 ? 1 : 0) + "\n";
+  for (int n = 1320; n < 1330; ++n)
+    text += number(n) + "A1P" + std::to_string(n * 100) + "A2P" + std::to_string(n * 50) + "A3P0\n";
+  return text + "%";
+}
+
 void add_upload_data(Machine& m) {
+  // The parameters as NC text, which a data upload of their type gives.
+  m.path(1).typed_texts[parameter_text_type] = parameter_text();
   if (m.kind != Preset::loader) return;
   PathData& path = m.path(1);
   set_upload_range(path, {.low = 9000, .high = 9099, .value = 4711});

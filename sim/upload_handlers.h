@@ -9,6 +9,11 @@
 //   doorbell);
 // - when the PC sets the ring's reset flag to 1, the CNC resets the ring (both indexes and the
 //   flag 0) and answers request 640 a second time, status 0: the transfer is over.
+// - request 651 (data upload: type at +8, i32 start and end numbers after the header) sends the
+//   text of a type the same way and answers a second time after the reset: type 0 the programs
+//   of program memory from the start to the end number, as one text ("%", LF, each program
+//   without its own "%", then "%"), any other type the text the shared TypedTexts holds for the
+//   path; status 5 when there is none;
 // Indexes the PC wrote that lie outside the ring stop the filling until they are sound again.
 #pragma once
 
@@ -24,6 +29,7 @@
 #include "sim/cnc_server.h"
 #include "sim/presets.h"
 #include "sim/sim_board.h"
+#include "sim/typed_texts.h"
 
 namespace kelvo::sim {
 
@@ -34,6 +40,8 @@ struct UploadOptions {
   bool hold = false;         // accepted uploads put no record until release()
   bool stuck = false;        // the CNC never clears a reset flag the PC sets
   bool silent_end = false;   // it clears the flag but never answers the second time
+  // The texts of CNC data by type that request 651 sends (none: every type but 0 answers 5).
+  std::shared_ptr<const TypedTexts> typed = nullptr;
 };
 
 class UploadCnc {
@@ -49,6 +57,8 @@ class UploadCnc {
   size_t records_left(uint16_t path) const;
   // Request 640: accepts it and starts filling the path's ring, or refuses it.
   Answer accept(const ReceivedRequest& r);
+  // Request 651: the text of a type, as for request 640, or a refusal.
+  Answer accept_data(const ReceivedRequest& r);
   // Sends `text` through the path's ring in records as for request 640; once the PC has reset
   // the ring the CNC answers `code` (status 0). False when the path has no upload ring.
   bool send_text(uint16_t path, uint16_t code, const std::string& text);
@@ -79,8 +89,8 @@ class UploadCnc {
   std::vector<int> hooks_;
 };
 
-// Serves request 640 and the upload rings of every path `server` serves; the service lives as
-// long as the server's handler for 640 (and the returned reference).
+// Serves requests 640 and 651 and the upload rings of every path `server` serves; the service lives
+// as long as the server's handler for 640 (and the returned reference).
 std::shared_ptr<UploadCnc> install_upload_handlers(CncServer& server, BusMemory& mem,
                                                    UploadOptions options);
 
@@ -98,7 +108,11 @@ struct UploadRange {
 void set_upload_range(PathData& path, const UploadRange& range);
 
 // The loader machine keeps a program inside its protected range, unlocked: the CNC sends it.
+// Every machine's path 1 gives its parameters as NC text (type 1) to a data upload.
 void add_upload_data(Machine& m);
+inline constexpr int16_t parameter_text_type = 1;
+// The text: a line "N<number>P<value>" (axis values "A<axis>P<value>") per parameter.
+std::string parameter_text();
 inline constexpr uint32_t protected_program = 9001;
 
 }  // namespace kelvo::sim

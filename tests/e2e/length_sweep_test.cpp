@@ -965,6 +965,25 @@ std::vector<Row> rows() {
           .down_to(0)
           .on(P::loader)
           .after([](uint16_t h) { ASSERT_EQ(cnc_upstart(h, 9001), 0); }));
+  // ---- programs: the data upload's steps (a room below one slot of the upload ring, 256
+  // bytes on the presets, answers 2; path 1's parameters as text fit one record) ----
+  const auto start_data = [](uint16_t h) { ASSERT_EQ(cnc_upstart3(h, 1, 0, 0), 0); };
+  const auto end_data = [](uint16_t h) { cnc_upend3(h); };
+  add(in_bytes("cnc_upload3", 0, 256, 256,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cnc_upload3(h, &length, as<char>(b));
+               })
+          .after(start_data)
+          .then(end_data));
+  add(in_bytes("cnc_upload4", 0, 256, 256,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cnc_upload4(h, &length, as<char>(b));
+               })
+          .on(P::lathe)
+          .after(start_data)
+          .then(end_data));
   // ---- NC programs: DNC text (a slot of the presets' DNC ring holds 256 bytes) ----
   const auto dnc_open = [](uint16_t h) { ASSERT_EQ(cnc_dncstart(h), 0); };
   add(in_bytes("cnc_dnc", 0, 256, 1, [](uint16_t h, int32_t n, uint8_t* b) {

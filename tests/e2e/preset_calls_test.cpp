@@ -1337,6 +1337,55 @@ std::vector<CallRow> rows() {
             }
             return cnc_upend(h);
           }),
+      // ----- data upload (path 1 of every preset gives its parameters as NC text, type 1; the
+      // CNC in memory mode sends programs too) -----
+      ROW(mill, cnc_upstart3,
+          {
+            const int16_t r = cnc_upstart3(h, 1, 0, 0);
+            EXPECT_EQ(cnc_upend3(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_upstart4,
+          {
+            const int16_t r = cnc_upstart4(h, 0, "O1");
+            EXPECT_EQ(cnc_upend4(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_upload3,
+          {
+            EXPECT_EQ(cnc_upstart3(h, 1, 0, 0), 0);
+            char text[1024] = {};
+            int32_t length = sizeof text;
+            const int16_t r = cnc_upload3(h, &length, text);
+            EXPECT_EQ(std::string(text, text + std::min<int32_t>(length, 8)), "%\nN00000");
+            EXPECT_EQ(cnc_upend3(h), 0);
+            return r;
+          }),
+      ROW(mill, cnc_upload4,
+          {
+            EXPECT_EQ(cnc_upstart3(h, 0, 1, 1), 0);
+            char text[1024] = {};
+            int32_t length = sizeof text;
+            const int16_t r = cnc_upload4(h, &length, text);
+            EXPECT_EQ(std::string(text, text + std::min<int32_t>(length, 7)), "%\nO0001");
+            EXPECT_EQ(cnc_upend4(h), 0);
+            return r;
+          }),
+      ROW(loader, cnc_upend3,
+          {
+            EXPECT_EQ(cnc_upstart3(h, 1, 0, 0), 0);
+            char text[1024];
+            for (int i = 0; i < 100; ++i) {
+              int32_t length = sizeof text;
+              if (cnc_upload3(h, &length, text) != 0) break;
+            }
+            return cnc_upend3(h);
+          }),
+      ROW(punch, cnc_upend4,
+          {
+            EXPECT_EQ(cnc_upstart3(h, 1, 0, 0), 0);
+            return cnc_upend4(h);
+          }),
       // ----- DNC and DNC2 (the lathe is the DNC2 CNC) -----
       ROW(mill, cnc_dncstart,
           {

@@ -1,6 +1,7 @@
-// A handle with a download, upload or DNC transfer open is not freed (the free answers 1 and the
-// handle keeps working, so the transfer can still be ended); once the transfer's end has run it
-// is. A transfer through the program transfer ring lives in the CNC alone and keeps no handle.
+// A handle with a download, upload, data upload or DNC transfer open is not freed (the free answers
+// 1 and the handle keeps working, so the transfer can still be ended); once the transfer's end has
+// run it is. A transfer through the program transfer ring lives in the CNC alone and keeps no
+// handle.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -49,6 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      1},
         OpenTransfer{"Upload", [](uint16_t h) { return cnc_upstart(h, 1); }, cnc_upend, 1},
+        OpenTransfer{"DataUpload", [](uint16_t h) { return cnc_upstart3(h, 1, 0, 0); }, cnc_upend3,
+                     1},
+        OpenTransfer{"DataUploadOfPrograms", [](uint16_t h) { return cnc_upstart3(h, 0, 1, 1); },
+                     cnc_upend3, 1},
         OpenTransfer{"Dnc", cnc_dncstart,
                      [](uint16_t h) {
                        // The CNC ends its DNC operation at the program's closing "%".

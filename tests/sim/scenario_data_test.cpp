@@ -138,6 +138,17 @@ const ScenarioCase scenario_cases[] = {
        const kv_prog_date_time expected{2027, 2, 28, 23, 59, 0};
        EXPECT_EQ(std::memcmp(&r.modified, &expected, sizeof expected), 0);
      }},
+    {"TypedDataTheCncSends", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.typed_data]]\ntype = 4\ntext = \"N10000P0\\nN10001P1\\n\"\n",
+     [](uint16_t h) {
+       ASSERT_EQ(cnc_upstart3(h, 4, 0, 0), 0);
+       char text[1024] = {};
+       int32_t length = sizeof text;
+       ASSERT_EQ(cnc_upload3(h, &length, text), 0);
+       EXPECT_EQ(std::string(text, static_cast<size_t>(length)), "%\nN10000P0\nN10001P1\n%");
+       EXPECT_EQ(cnc_upend3(h), 0);
+       EXPECT_EQ(cnc_upstart3(h, 5, 0, 0), 5);  // no text of that type
+     }},
     {"UploadRangeLocked", sim::Preset::mill,
      "[[node]]\nnumber = 0\n[[node.upload_range]]\nlow = 500\nhigh = 599\nvalue = 77\n"
      "unlocked = false\n[[node.program]]\nnumber = 550\ntext = \"O0550\\nM99\\n%\"\n",

@@ -432,6 +432,9 @@ const BadCase bad_cases[] = {
      "this CNC keeps no interference data"},
     {"[[node]]\nnumber = 0\n[[node.upload_range]]\nlow = 500\nhigh = 499\nvalue = 1\n", 5,
      "high 499 outside 500 to 99999999"},
+    {"[[node]]\nnumber = 0\n[[node.typed_data]]\ntype = 18\ntext = \"N1\"\n", 4,
+     "type 18 is not kept as text"},
+    {"[[node]]\nnumber = 0\n[[node.typed_data]]\ntype = 1\n", 3, "text missing"},
     {"[[node]]\nnumber = 0\n[[node.program_time]]\nnumber = 4321\nyear = 2026\nmonth = 1\n"
      "day = 1\n",
      3, "no program 4321 on path 1"},
