@@ -392,6 +392,7 @@ Machine make_machine(Preset kind) {
   add_dnc_data(m);
   add_transfer_ring_data(m);
   add_program_lock_data(m);
+  add_download_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -427,7 +428,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_interference_handlers(server, mem);
   // The texts of CNC data by type, shared by the typed download and the data upload.
   const auto typed = std::make_shared<TypedTexts>(machine);
-  install_download_handlers(server, mem, machine);
+  install_download_handlers(server, mem, machine, typed);
   install_program_edit_handlers(server, mem);
   auto upload = install_upload_handlers(server, mem, {.programs = upload_programs(machine)});
   install_program_lines_handlers(server, mem, upload);
