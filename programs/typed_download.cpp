@@ -175,6 +175,52 @@ int16_t put_pieces(int32_t* length, const char* data) {
   return 0;
 }
 
+// ----- the exports' workers -----
+
+int16_t start_call(int16_t type) { return start_typed_download(type); }
+int16_t start_named(int16_t type, const char*) { return start_typed_download(type); }
+
+// cnc_dwnstart3m: before a type-0 download of program N that the CNC is running, the program is
+// deleted first when parameter 3201 bit 2 asks for it and the CNC's state allows it.
+int16_t start_replacing(uint16_t handle, int16_t type, int32_t number) {
+  const bool keeps = type == 0 && number != -1;
+  auto housekeeping = [&]() -> int16_t {
+    if (!keeps) return 0;
+    uint8_t bits = 0;
+    if (core::read_param_byte(3201, bits) != 0 || (bits & 0x04) == 0) return 0;
+    const uint8_t status = state::read_status_byte0();
+    if (status != 3 && status != 6 && status != 7) return 0;
+    kv_program_numbers_o8 numbers{};
+    if (state::read_program_numbers_long(handle, &numbers) != 0) return 0;
+    if (numbers.running != number) return 0;
+    return delete_program(handle, number) != 0 ? int16_t{13} : int16_t{0};
+  };
+  const int16_t rc = start_typed(type, housekeeping);
+  if (rc == 0 && keeps) {
+    typed_transfer_state& t = typed();
+    t.kept_program = number;
+    t.has_kept_program = 1;
+  }
+  return rc;
+}
+
+int16_t data_call(int32_t* length, const char* data) {
+  return put_typed_download_data(length, data);
+}
+
+int16_t end_call() { return end_typed_download(); }
+
+// cnc_dwnend3m: the typed end, then the kept program selected as main program when asked. A
+// refused selection answers its code: the program is registered all the same.
+int16_t end_selecting(uint16_t handle, int16_t select) {
+  const typed_transfer_state& t = typed();
+  const bool kept = open_here() && t.has_kept_program != 0;
+  const int32_t program = t.kept_program;
+  const int16_t rc = end_typed_download();
+  if (rc != 0 || select != 1 || !kept) return rc;
+  return select_main_program(handle, program);
+}
+
 }  // namespace
 
 int16_t start_typed_download(int16_t type) {
@@ -210,3 +256,7 @@ int16_t end_typed_download() {
 }
 
 }  // namespace kelvo::programs
+
+#define KELVO_EXPORTS_HERE_typed_download KELVO_PP_PROBE
+#include "core/call_exports.h"
+#include "programs/calls.def"

@@ -40,10 +40,12 @@ constexpr uint32_t timeout_ms = 30000;
 class TypedDownloadTest : public core::test::OpenTest {
  public:
   void open(sim::Preset preset = sim::Preset::mill,
-            const std::function<void(sim::Machine&)>& change = {}) {
+            const std::function<void(sim::Machine&)>& change = {},
+            const std::function<void(sim::CncImage&)>& adjust = {}) {
     machine = sim::make_machine(preset);
     if (change) change(machine);
     image = machine.build();
+    if (adjust) adjust(image);
     install(image);
     server = std::make_unique<sim::CncServer>(*board_, image);
     texts = std::make_shared<sim::TypedTexts>(machine);
@@ -469,6 +471,150 @@ TEST_F(TypedDownloadTest, FailedLinkClosesTheTypedDownload) {
   EXPECT_EQ(end(), 0);
   EXPECT_EQ(texts->text(1, 5).value_or(""), "N2\n");
 }
+
+// ----- program housekeeping of cnc_dwnstart3m and cnc_dwnend3m -----
+
+constexpr int32_t replaced = 4321;
+constexpr char replacement[] = "%\nO4321\nG00X1.\nM30\n";
+
+struct Housekeeping {
+  const char* name;
+  uint8_t param_3201;
+  uint8_t status_byte;
+  uint32_t running;
+  int32_t number;  // given to cnc_dwnstart3m
+  bool delete_refused;
+  int16_t start;
+  bool deleted;
+};
+
+class Housekeepings : public TypedDownloadTest,
+                      public ::testing::WithParamInterface<Housekeeping> {};
+
+TEST_P(Housekeepings, DeleteTheRunningProgramFirst) {
+  const Housekeeping& k = GetParam();
+  open(
+      sim::Preset::mill,
+      [&](sim::Machine& m) {
+        m.path(1).set_param({.number = 3201, .type = sim::type_byte, .values = {k.param_3201}});
+        sim::declare_running_program(m, 1, k.running, "O" + std::to_string(k.running) + "\nM30\n%",
+                                     0);
+      },
+      [&](sim::CncImage& cnc) { cnc.path(1).table_bytes(28, 0, {k.status_byte}); });
+  if (k.delete_refused) server->answer(12, Answer::fail(5));
+  EXPECT_EQ(cnc_dwnstart3m(h, 0, k.number), k.start);
+  const auto deletes = server->log_of(12);
+  EXPECT_EQ(deletes.size(), k.deleted || k.delete_refused ? 1u : 0u);
+  if (!deletes.empty()) {
+    EXPECT_EQ(deletes[0].arguments[2], static_cast<uint16_t>(k.number));
+  }
+  if (k.start != 0) {
+    EXPECT_TRUE(server->log_of(650).empty()) << "nothing started";
+    EXPECT_EQ(lock_count(core::download_channel), 0);
+    EXPECT_EQ(lock_count(core::request_channel), 0);
+    return;
+  }
+  int32_t length = static_cast<int32_t>(sizeof replacement - 1);
+  EXPECT_EQ(cnc_download3m(h, &length, replacement), 0);
+  // Without the delete the CNC still holds the number and refuses the download.
+  EXPECT_EQ(cnc_dwnend3m(h, 0), k.deleted || k.running != replaced ? 0 : 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Housekeepings,
+    ::testing::Values(
+        Housekeeping{"running_in_3", 0x04, 3, replaced, replaced, false, 0, true},
+        Housekeeping{"running_in_6", 0x04, 6, replaced, replaced, false, 0, true},
+        Housekeeping{"running_in_7", 0x04, 7, replaced, replaced, false, 0, true},
+        Housekeeping{"delete_refused", 0x04, 3, replaced, replaced, true, 13, false},
+        Housekeeping{"parameter_bit_clear", 0x00, 3, replaced, replaced, false, 0, false},
+        Housekeeping{"other_state", 0x04, 1, replaced, replaced, false, 0, false},
+        Housekeeping{"another_program_runs", 0x04, 3, 4322, replaced, false, 0, false},
+        Housekeeping{"no_number", 0x04, 3, replaced, -1, false, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TypedDownloadTest, HousekeepingWaitsForNoOpenTypedDownload) {
+  open(
+      sim::Preset::mill,
+      [](sim::Machine& m) {
+        m.path(1).set_param({.number = 3201, .type = sim::type_byte, .values = {0x04}});
+        sim::declare_running_program(m, 1, replaced, "O4321\nM30\n%", 0);
+      },
+      [](sim::CncImage& cnc) { cnc.path(1).table_bytes(28, 0, {3}); });
+  ASSERT_EQ(cnc_dwnstart3(h, 5), 0);
+  EXPECT_EQ(cnc_dwnstart3m(h, 0, replaced), -1);
+  EXPECT_TRUE(server->log_of(12).empty()) << "a start that cannot run deletes nothing";
+}
+
+struct Selection {
+  const char* name;
+  std::function<int16_t(TypedDownloadTest&)> run;  // the calls; answers the end's result
+  int16_t expected;
+  uint32_t selected;  // 0: no selection
+  bool selection_sent;
+};
+
+class Selections : public TypedDownloadTest, public ::testing::WithParamInterface<Selection> {};
+
+TEST_P(Selections, SelectOnlyTheProgramOfThisDownload) {
+  const Selection& k = GetParam();
+  open();
+  EXPECT_EQ(k.run(*this), k.expected);
+  EXPECT_EQ(edit->selected(1), k.selected);
+  EXPECT_EQ(!server->log_of(10).empty(), k.selection_sent);
+}
+
+int16_t download_replacement(TypedDownloadTest& t, int16_t start) {
+  if (start != 0) return start;
+  int32_t length = static_cast<int32_t>(sizeof replacement - 1);
+  return cnc_download3m(t.h, &length, replacement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Selections,
+    ::testing::Values(
+        Selection{"selected",
+                  [](TypedDownloadTest& t) {
+                    EXPECT_EQ(download_replacement(t, cnc_dwnstart3m(t.h, 0, replaced)), 0);
+                    return cnc_dwnend3m(t.h, 1);
+                  },
+                  0, replaced, true},
+        Selection{"not_asked",
+                  [](TypedDownloadTest& t) {
+                    EXPECT_EQ(download_replacement(t, cnc_dwnstart3m(t.h, 0, replaced)), 0);
+                    return cnc_dwnend3m(t.h, 0);
+                  },
+                  0, 0, false},
+        Selection{"refused",
+                  [](TypedDownloadTest& t) {
+                    t.edit->set_options({.accepted_forms = {}});
+                    EXPECT_EQ(download_replacement(t, cnc_dwnstart3m(t.h, 0, replaced)), 0);
+                    const int16_t rc = cnc_dwnend3m(t.h, 1);
+                    EXPECT_TRUE(sim::ProgramStore(t.mem(), 1).contains(replaced))
+                        << "registered all the same";
+                    return rc;
+                  },
+                  5, 0, true},
+        Selection{"download_failed",
+                  [](TypedDownloadTest& t) {
+                    EXPECT_EQ(cnc_dwnstart3m(t.h, 0, replaced), 0);
+                    int32_t length = 9;
+                    cnc_download3m(t.h, &length, "%\nG00X1.\n");  // no program number
+                    return cnc_dwnend3m(t.h, 1);
+                  },
+                  5, 0, false},
+        Selection{"kept_by_an_earlier_start",
+                  [](TypedDownloadTest& t) {
+                    EXPECT_EQ(download_replacement(t, cnc_dwnstart3m(t.h, 0, replaced)), 0);
+                    EXPECT_EQ(cnc_dwnend3m(t.h, 0), 0);
+                    const std::string other = "%\nO4322\nM30\n";
+                    auto length = static_cast<int32_t>(other.size());
+                    EXPECT_EQ(cnc_dwnstart3(t.h, 0), 0);
+                    EXPECT_EQ(cnc_download3(t.h, &length, other.data()), 0);
+                    return cnc_dwnend3m(t.h, 1);
+                  },
+                  0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvo::programs::test
