@@ -6,6 +6,7 @@
 
 #include "core/connection.h"
 #include "core/current.h"
+#include "core/directory.h"
 #include "core/engines.h"
 #include "core/frame.h"
 #include "core/locks.h"
@@ -32,6 +33,9 @@ constexpr uint32_t poll_ms = 4;
 constexpr int16_t verify_type = -32768;
 constexpr int16_t mdi_program_type = -32767;
 constexpr uint8_t end_record[] = {'%', '\n', '%'};
+constexpr uint16_t status_table = 28;          // byte 0: the CNC's run state
+constexpr uint16_t housekeeping_param = 3201;  // bit 2: replace a running program
+constexpr uint8_t replace_running_bit = 0x04;
 
 core::connection& conn() { return *core::current_connection(); }
 
@@ -187,7 +191,9 @@ int16_t start_replacing(uint16_t handle, int16_t type, int32_t number) {
   auto housekeeping = [&]() -> int16_t {
     if (!keeps) return 0;
     uint8_t bits = 0;
-    if (core::read_param_byte(3201, bits) != 0 || (bits & 0x04) == 0) return 0;
+    if (core::read_param_byte(housekeeping_param, bits) != 0 || (bits & replace_running_bit) == 0)
+      return 0;
+    if (core::table_present(status_table) != 0) return 0;  // no state to tell
     const uint8_t status = state::read_status_byte0();
     if (status != 3 && status != 6 && status != 7) return 0;
     kv_program_numbers_o8 numbers{};

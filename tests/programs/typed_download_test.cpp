@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/engines.h"
@@ -391,7 +395,7 @@ TEST_F(TypedDownloadTest, EarlyAnswerKeepsItsDetailAndIsTheFinalAnswer) {
   EXPECT_EQ(record_sizes().size(), 1u) << "no end record into a ring the CNC reset";
 }
 
-TEST_F(TypedDownloadTest, EarlyAnswerWithoutDetailFlagKeepsTheDetailWords) {
+TEST_F(TypedDownloadTest, EarlyAnswerOfAVerifyLeavesTheDetailWords) {
   open();
   ASSERT_EQ(start(-32768), 0);  // verify: request 4, no detail flag
   server->post(1, 4, Answer::fail(5, {9, 0}));
@@ -470,6 +474,41 @@ TEST_F(TypedDownloadTest, FailedLinkClosesTheTypedDownload) {
   EXPECT_EQ(put("%\nN2\n"), 0);
   EXPECT_EQ(end(), 0);
   EXPECT_EQ(texts->text(1, 5).value_or(""), "N2\n");
+}
+
+// ----- the lock order -----
+
+TEST_F(TypedDownloadTest, StartWaitsForAnotherTransferWithoutHoldingTheRequestLock) {
+  open();
+  std::promise<void> started;
+  std::atomic<bool> owner_done{false};
+  std::atomic<int16_t> owner_request{-100};
+  std::thread owner([&] {
+    uint16_t other = 0;
+    if (cnc_allclibhndl2(0, &other) != 0) {
+      started.set_value();
+      return;
+    }
+    const int16_t opened = cnc_dwnstart3(other, 5);
+    started.set_value();
+    if (opened == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the other start waits
+      kv_param_write write{};
+      write.number = 1;
+      write.type = 1;
+      owner_request = cnc_wrparam(other, 5, &write);  // a request of the download's owner
+      owner_done = true;
+      int32_t length = 5;
+      cnc_download3(other, &length, "%\nN1\n");
+      cnc_dwnend3(other);
+    }
+    cnc_freelibhndl(other);
+  });
+  started.get_future().wait();
+  EXPECT_EQ(cnc_dwnstart3(h, 5), 0);  // after the owner's end
+  EXPECT_TRUE(owner_done);
+  EXPECT_EQ(owner_request, 0);
+  owner.join();
 }
 
 // ----- program housekeeping of cnc_dwnstart3m and cnc_dwnend3m -----
