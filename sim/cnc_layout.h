@@ -366,19 +366,20 @@ constexpr uint16_t typed = 650;   // 12-byte form, the data type at +8
 constexpr uint16_t busy = 1;      // a job is open on the path already
 constexpr uint16_t rejected = 5;  // the text, the number or the memory does not allow the job
 // The detail word of status 5.
-constexpr uint16_t no_number = 1;       // the text has no "O" and number
-constexpr uint16_t number_taken = 2;    // download: the number is registered already
-constexpr uint16_t memory_full = 3;     // no free directory slot or chunks
-constexpr uint16_t bad_character = 4;   // a character outside the code table
-constexpr uint16_t mismatch = 5;        // verify: the texts differ (second word: the block)
-constexpr uint16_t not_registered = 6;  // verify: no such program
-constexpr uint16_t unknown_type = 7;    // typed: the CNC keeps no data of that type
-// Parameter of the typed download's housekeeping: bit 2 has a program the CNC runs deleted
-// before a new one of its number is downloaded.
-constexpr uint16_t housekeeping_param = 3201;
+constexpr uint16_t no_number = 1;          // the text has no "O" and number
+constexpr uint16_t number_taken = 2;       // download: the number is registered already
+constexpr uint16_t memory_full = 3;        // no free directory slot or chunks
+constexpr uint16_t bad_character = 4;      // a character outside the code table
+constexpr uint16_t mismatch = 5;           // verify: the texts differ (second word: the block)
+constexpr uint16_t not_registered = 6;     // verify: no such program
 constexpr uint32_t program_chunks = 0x24;  // configuration u32: chunks of table 53's area
 constexpr uint16_t program0_chunks = 8;    // table 164's area
 constexpr uint16_t edit_counter_table = 440;
+// Typed jobs: the detail word of status 5 for a type the CNC keeps no data of, and the
+// parameter whose bit 2 has a program the CNC runs deleted before a new one of its number is
+// downloaded.
+constexpr uint16_t unknown_type = 7;
+constexpr uint16_t housekeeping_param = 3201;
 }  // namespace download_job
 // ----- Program upload: request 640 in the 10-byte header form, and the upload ring -----
 namespace upload {
@@ -496,7 +497,7 @@ constexpr uint16_t condense = 756, merge = 345;
 constexpr uint32_t program = 0, line = 4, count = 8, text = 12;
 // The search: three i32 options, i32 word length and the word, from data offset 8.
 constexpr uint32_t word_length = 20, word = 24;
-constexpr uint16_t absent_status = 5;   // no such program or line
+constexpr uint16_t absent_status = 5;  // no such program or line
 constexpr uint16_t refused_status = 2;  // a word or text the CNC cannot take
 // Table 384, in the window: +0 busy, +1 ready, +2 u16 status, +4 i32 line of the hit.
 constexpr uint16_t result_table = 384;
