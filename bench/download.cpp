@@ -1,7 +1,8 @@
 // 1 MB of program text through cnc_download with the CNC in process: the start, 4096 records of
 // 256 bytes (each taken by the CNC on the ring's doorbell) and the end, the engines' polls on a
 // fake clock so that the transport is measured. Reports bytes per second and board transfers
-// per byte (each data byte is one device write, as the call makes it).
+// per byte (each data byte is one device write, as the call makes it). The same megabyte as CNC
+// data of type 5 through cnc_download3, 4 KB per call (16 records).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "sim/download_handlers.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
+#include "sim/typed_texts.h"
 
 namespace {
 
@@ -78,5 +80,49 @@ void BM_Download1MB(benchmark::State& state) {
   platform::set_clock(nullptr);
 }
 BENCHMARK(BM_Download1MB)->Unit(benchmark::kMillisecond);
+
+void BM_TypedDownload1MB(benchmark::State& state) {
+  constexpr int32_t step_bytes = 16 * record_bytes;
+  platform::FakeClock clock;
+  platform::set_clock(&clock);
+  {
+    const sim::CncImage cnc = download_cnc();
+    bench::AttachedLibrary library(cnc);
+    sim::CncServer server(library.sim(), cnc);
+    auto side = sim::install_download_handlers(server, library.sim().node(0), {{1, {}}},
+                                               std::make_shared<sim::TypedTexts>());
+    if (!library.opened()) {
+      state.SkipWithError("the library did not open the machine");
+    } else {
+      const uint16_t h = library.handle();
+      std::string text;
+      while (text.size() < static_cast<size_t>(step_bytes)) text += record_text();
+      const uint64_t before = library.sim().transfers();
+      for (auto _ : state) {
+        if (cnc_dwnstart3(h, 5) != 0) {
+          state.SkipWithError("the start failed");
+          break;
+        }
+        bool failed = false;
+        for (int64_t sent = 0; sent < total_bytes && !failed; sent += step_bytes) {
+          int32_t length = step_bytes;
+          failed = cnc_download3(h, &length, text.data()) != 0 || length != step_bytes;
+        }
+        if (cnc_dwnend3(h) != 0 || failed) {
+          state.SkipWithError("the transfer failed");
+          break;
+        }
+      }
+      const double bytes =
+          static_cast<double>(total_bytes) * static_cast<double>(state.iterations());
+      state.SetBytesProcessed(static_cast<int64_t>(bytes));
+      state.counters["transfers/byte"] =
+          benchmark::Counter(static_cast<double>(library.sim().transfers() - before) / bytes);
+    }
+    side.reset();
+  }
+  platform::set_clock(nullptr);
+}
+BENCHMARK(BM_TypedDownload1MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

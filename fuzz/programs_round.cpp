@@ -225,6 +225,31 @@ void programs_round(uint16_t h) {
   }
 
   // Typed download and the offset text.
+  {
+    static const char text[] = "%\nO0124\nG90G00X0Y0\nM30\n%";
+    static const char offsets[] = "%\nG10L21P1X1.5Y-2.\n%\n";
+    std::vector<char> big(3 * 256 + 10, 'G');
+    for (const int16_t type : {int16_t{0}, int16_t{5}, int16_t{-32768}, int16_t{-32767}}) {
+      int32_t length = static_cast<int32_t>(sizeof text - 1);
+      KELVO_FUZZ_CALL(cnc_dwnstart3, h, type);
+      KELVO_FUZZ_CALL(cnc_download3, h, &length, text);
+      length = static_cast<int32_t>(big.size());
+      KELVO_FUZZ_CALL(cnc_download3m, h, &length, big.data());
+      length = 0;
+      KELVO_FUZZ_CALL(cnc_download4, h, &length, text);
+      KELVO_FUZZ_CALL(cnc_dwnend3, h);
+    }
+    int32_t length = static_cast<int32_t>(sizeof offsets - 1);
+    KELVO_FUZZ_CALL(cnc_dwnstart4, h, 18, nullptr);
+    KELVO_FUZZ_CALL(cnc_download4, h, &length, offsets);
+    KELVO_FUZZ_CALL(cnc_dwnend4, h);
+    KELVO_FUZZ_CALL(cnc_dwnstart3m, h, 0, 124);
+    length = static_cast<int32_t>(sizeof text - 1);
+    KELVO_FUZZ_CALL(cnc_download3m, h, &length, text);
+    KELVO_FUZZ_CALL(cnc_dwnend3m, h, 1);
+    KELVO_FUZZ_CALL(cnc_dwnstart3m, h, 0, -1);
+    KELVO_FUZZ_CALL(cnc_dwnend3m, h, 1);
+  }
 
   // Upload of CNC data as NC text: the parameters as text, a range of programs, one program by
   // name, the fixture offsets, a type the CNC lacks; rooms at the edges; steps without one.

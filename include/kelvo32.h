@@ -2329,6 +2329,30 @@ KV_API int16_t KV_CALL cb_upend(uint16_t handle);
 KV_API int16_t KV_CALL cb_transinfo(uint16_t handle, kv_transfer_info* info);
 
 /* -- Typed download and the offset text -- */
+/* A typed download sends CNC data of one data type as NC text through the download ring:
+ * type 0 an NC program (registered under its "O" number), -32768 a verify, -32767 the MDI
+ * program, 18 fixture offsets (the library itself sets the offsets that G10 L21 P blocks name),
+ * any other type the CNC's data of that type. A data call puts *length bytes in records of at
+ * most 256 bytes as far as the ring takes them and sets *length to the bytes taken (fixture
+ * offsets: whole lines per call, *length left as it is). The end closes the text with "%" LF
+ * "%" and answers the CNC's final status; 13 when the CNC stops taking the text or does not
+ * answer within the time-out (the download is closed all the same). A typed download and the
+ * download, verify and MDI-program transfers exclude each other on a path. */
+KV_API int16_t KV_CALL cnc_dwnstart3(uint16_t handle, int16_t type);
+/* For type 0 the program `number` (-1: none) replaces a program the CNC is running when CNC
+ * parameter 3201 bit 2 asks for it (the running program is deleted first; 13 when it cannot
+ * be), and cnc_dwnend3m(handle, 1) selects it as the main program. */
+KV_API int16_t KV_CALL cnc_dwnstart3m(uint16_t handle, int16_t type, int32_t number);
+/* The name is not used and may be null. */
+KV_API int16_t KV_CALL cnc_dwnstart4(uint16_t handle, int16_t type, const char* name);
+KV_API int16_t KV_CALL cnc_download3(uint16_t handle, int32_t* length, const char* data);
+KV_API int16_t KV_CALL cnc_download3m(uint16_t handle, int32_t* length, const char* data);
+KV_API int16_t KV_CALL cnc_download4(uint16_t handle, int32_t* length, const char* data);
+KV_API int16_t KV_CALL cnc_dwnend3(uint16_t handle);
+/* select 1: the program of cnc_dwnstart3m selected as the main program once the download
+ * answered 0; a refused selection answers its code, the program registered all the same. */
+KV_API int16_t KV_CALL cnc_dwnend3m(uint16_t handle, int16_t select);
+KV_API int16_t KV_CALL cnc_dwnend4(uint16_t handle);
 
 /* -- Upload of CNC data as NC text --
  * CNC data of a type as NC text: type 0 the programs from the start to the end number, 18 the

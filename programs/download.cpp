@@ -14,6 +14,7 @@
 #include "core/rings.h"
 #include "kelvo32.h"
 #include "platform/platform.h"
+#include "programs/download_ring.h"
 #include "programs/transfer_state.h"
 #include "programs/wait_bound.h"
 
@@ -43,39 +44,14 @@ void close_transfer() {
   core::give_lock(core::download_channel);
 }
 
-// The CNC's index of the download ring, the mark of a wait's progress; all ones when the ring
-// is damaged.
-uint32_t cnc_index() {
-  core::ring_position pos;
-  if (core::read_ring_position(ring_id::download, pos) != 0) return UINT32_MAX;
-  return pos.cnc;
-}
-
-// The download ring's reset flag; a damaged ring counts as reset.
-bool ring_reset() {
-  core::ring_position pos;
-  if (core::read_ring_position(ring_id::download, pos) != 0) return true;
-  return core::read_window_word(pos.index_block + core::ring_index::reset) != 0;
-}
-
-// A record of n bytes into a slot of the download ring, byte by byte.
-int16_t put_record(const uint8_t* bytes, uint32_t n) {
-  return core::put_ring_record(ring_id::download, [&](uint32_t slot) -> int16_t {
-    const uint32_t buffer = core::slot_buffer(slot);
-    for (uint32_t i = 0; i < n; ++i) core::write_window_byte(buffer + i, bytes[i]);
-    core::write_window_word(slot, static_cast<uint16_t>(n));
-    return 0;
-  });
-}
-
 // The data step of cnc_download and cnc_verify: tried again while the ring is full, within the
 // bound.
 int16_t put_waiting(uint16_t code, const char* data, int16_t length) {
   int16_t result = put_download_data(code, data, static_cast<uint16_t>(length));
   if (result != 10) return result;
-  progress_bound bound(cnc_index());
+  progress_bound bound(download_cnc_index());
   while (result == 10) {
-    if (!bound.pause(cnc_index)) return 13;
+    if (!bound.pause(download_cnc_index)) return 13;
     result = put_download_data(code, data, static_cast<uint16_t>(length));
   }
   return result;
@@ -196,7 +172,7 @@ int16_t put_download_data(uint16_t code, const void* bytes, uint32_t count) {
   const int16_t seen = core::peek_response(code, &early);
   if (seen == 0) return core::check_link_exit(early == 0 ? int16_t{-2} : mapped(early));
   if (seen == -2) return core::check_link_exit(-2);
-  return core::check_link_exit(put_record(static_cast<const uint8_t*>(bytes), count));
+  return core::check_link_exit(put_download_record(static_cast<const uint8_t*>(bytes), count));
 }
 
 int16_t end_download_transfer(uint16_t code, int end_type, const char* text) {
@@ -221,28 +197,7 @@ int16_t end_download_transfer(uint16_t code, int end_type, const char* text) {
   // answer is taken: an exchange drops answers to other codes as late ones. Taken after the
   // download lock, in the start's order; a thread that holds it already keeps it so.
   core::channel_lock requests(core::request_channel);
-  int16_t result = 0;
-  progress_bound room_bound(cnc_index());
-  // An end record longer than the ring's slots (a ring of tiny slots) is not put; the CNC that
-  // never sees the end then makes the wait below give up.
-  while (end_length <= room && !ring_reset()) {
-    const int16_t put = put_record(end, end_length);
-    if (put != 10) break;  // put, or the CNC reset the ring meanwhile
-    if (!room_bound.pause(cnc_index)) {
-      result = 13;
-      break;
-    }
-  }
-  if (result == 0) {
-    progress_bound finish_bound(cnc_index());
-    while (!ring_reset()) {
-      if (!finish_bound.pause(cnc_index)) {
-        result = 13;
-        break;
-      }
-    }
-  }
-  core::reset_ring(ring_id::download);
+  int16_t result = close_download_ring(end, end_length, 1);
   // The final answer, taken under the response lock; answers to other codes met on the way
   // are late ones of an exchange that gave up and are dropped.
   if (result == 0) result = core::wait_response(code, false);

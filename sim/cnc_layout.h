@@ -362,6 +362,7 @@ namespace download_job {
 constexpr uint16_t download = 1;
 constexpr uint16_t verify = 4;
 constexpr uint16_t mdi_program = 619;
+constexpr uint16_t typed = 650;   // 12-byte form, the data type at +8
 constexpr uint16_t busy = 1;      // a job is open on the path already
 constexpr uint16_t rejected = 5;  // the text, the number or the memory does not allow the job
 // The detail word of status 5.
@@ -374,6 +375,11 @@ constexpr uint16_t not_registered = 6;     // verify: no such program
 constexpr uint32_t program_chunks = 0x24;  // configuration u32: chunks of table 53's area
 constexpr uint16_t program0_chunks = 8;    // table 164's area
 constexpr uint16_t edit_counter_table = 440;
+// Typed jobs: the detail word of status 5 for a type the CNC keeps no data of, and the
+// parameter whose bit 2 has a program the CNC runs deleted before a new one of its number is
+// downloaded.
+constexpr uint16_t unknown_type = 7;
+constexpr uint16_t housekeeping_param = 3201;
 }  // namespace download_job
 
 // ----- Program upload: request 640 in the 10-byte header form, and the upload ring -----

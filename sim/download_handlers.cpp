@@ -44,8 +44,9 @@ uint32_t number_of(const std::string& text) {
 }  // namespace
 
 DownloadCnc::DownloadCnc(CncServer& server, BusMemory& mem,
-                         const std::map<uint16_t, std::vector<ProgramSpec>>& programs)
-    : server_(server), mem_(mem) {
+                         const std::map<uint16_t, std::vector<ProgramSpec>>& programs,
+                         std::shared_ptr<TypedTexts> typed)
+    : server_(server), mem_(mem), typed_(std::move(typed)) {
   // The programs themselves are in program memory, where the CNC's requests read and change them.
   for (const auto& [path, specs] : programs) {
     const RingLayout ring = ring_layout_in(mem, path, channel::download);
@@ -113,6 +114,7 @@ Answer DownloadCnc::start(const ReceivedRequest& request) {
     p.doorbells = 0;
     p.job = DownloadJob{};
     p.job.code = request.code;
+    p.job.type = request.code == dj::typed ? static_cast<int16_t>(request.arguments[1]) : 0;
     p.has_job = true;
     if (options_.early_status) {
       p.open = false;
@@ -153,6 +155,7 @@ void DownloadCnc::take_records(uint16_t path, PathJob& p, std::vector<Posted>& o
     ring.set_cnc_index(static_cast<uint16_t>((cnc + 1) % slots));
     const bool closed = feed(p, record);
     p.job.records.push_back(std::move(record));
+    if (refuse_early(path, p, out)) return;
     if (closed) finish(path, p, out);
   }
 }
@@ -174,13 +177,32 @@ bool DownloadCnc::feed(PathJob& p, const std::vector<uint8_t>& record) {
   return false;
 }
 
+bool DownloadCnc::refuse_early(uint16_t path, PathJob& p, std::vector<Posted>& out) {
+  DownloadJob& job = p.job;
+  if (job.code != dj::typed || job.type != 0 || job.text.empty() || job.text[0] == 'O')
+    return false;
+  p.open = false;
+  job.finished = true;
+  job.status = dj::rejected;
+  job.detail = dj::no_number;
+  RingView(mem_, p.ring).set_reset_flag(1);
+  out.push_back({path, job.code, Answer::fail(dj::rejected, {dj::no_number, 0, 0, 0})});
+  return true;
+}
+
 void DownloadCnc::finish(uint16_t path, PathJob& p, std::vector<Posted>& out) {
   DownloadJob& job = p.job;
   uint16_t detail = 0;
   uint16_t block = 0;
   const uint32_t number = number_of(job.text);
-  if (job.code == dj::download) {
+  if (job.code == dj::download || (job.code == dj::typed && job.type == 0)) {
     detail = number == 0 ? dj::no_number : store_program(path, number, stored_text(job.text));
+  } else if (job.code == dj::typed) {
+    if (typed_) {
+      typed_->store(path, job.type, job.text);
+    } else {
+      detail = dj::unknown_type;
+    }
   } else if (job.code == dj::verify) {
     // Program memory is the truth: the programs the CNC's other requests deleted, renamed or
     // edited are verified as they stand now.
@@ -249,22 +271,29 @@ void DownloadCnc::send(std::vector<Posted>& out) {
 }
 
 std::shared_ptr<DownloadCnc> install_download_handlers(
-    CncServer& server, BusMemory& mem,
-    const std::map<uint16_t, std::vector<ProgramSpec>>& programs) {
-  auto cnc = std::make_shared<DownloadCnc>(server, mem, programs);
-  for (const uint16_t code : {dj::download, dj::verify, dj::mdi_program}) {
+    CncServer& server, BusMemory& mem, const std::map<uint16_t, std::vector<ProgramSpec>>& programs,
+    std::shared_ptr<TypedTexts> typed) {
+  auto cnc = std::make_shared<DownloadCnc>(server, mem, programs, std::move(typed));
+  for (const uint16_t code : {dj::download, dj::verify, dj::mdi_program, dj::typed}) {
     server.on(code, [cnc](const ReceivedRequest& r) { return cnc->start(r); });
   }
   return cnc;
 }
 
 std::shared_ptr<DownloadCnc> install_download_handlers(CncServer& server, BusMemory& mem,
-                                                       const Machine& machine) {
+                                                       const Machine& machine,
+                                                       std::shared_ptr<TypedTexts> typed) {
   std::map<uint16_t, std::vector<ProgramSpec>> programs;
   for (const auto& [path, data] : machine.paths) programs[path] = data.programs;
-  auto cnc = install_download_handlers(server, mem, programs);
+  auto cnc = install_download_handlers(server, mem, programs, std::move(typed));
   cnc->set_options(machine.download);
   return cnc;
+}
+
+void add_download_data(Machine& m) {
+  for (auto& [p, data] : m.paths) {
+    data.default_param({.number = dj::housekeeping_param, .type = type_byte, .values = {0}});
+  }
 }
 
 }  // namespace kelvo::sim

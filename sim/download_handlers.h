@@ -1,5 +1,5 @@
-// The CNC side of the download, verify and MDI-program jobs (requests 1, 4 and 619) and of the
-// download ring (channel 0x107) of every path.
+// The CNC side of the download, verify, MDI-program and typed jobs (requests 1, 4, 619 and 650)
+// and of the download ring (channel 0x107) of every path.
 //
 //   auto cnc = sim::install_download_handlers(server, mem, {{1, {{.number = 1, .text =
 //   "O1\n%"}}}}); cnc->set_options({.held = true});      // the ring fills
@@ -14,6 +14,10 @@
 //             51, 52 and 53, coded through table 54) where the library's program readers find it;
 //   verify    compares the text with the program of that number;
 //   619       stores the text as the MDI program (program 0, table 164's chunks);
+//   650       (the 12-byte form, the data type at +8) type 0 as the download does; any other type
+//             stores the text (from its first character to before its "%") as the CNC data of
+//             that type (TypedTexts). A type-0 text that does not begin with "O" is refused as
+//             soon as it begins: an early answer 5 (detail no_number), the ring's reset flag set;
 // sets the ring's reset flag and answers with the start request's code: status 0, or 5 with a
 // detail word (sim/cnc_layout.h, download_job).
 #pragma once
@@ -30,6 +34,7 @@
 #include "sim/cnc_server.h"
 #include "sim/program_builder.h"
 #include "sim/sim_board.h"
+#include "sim/typed_texts.h"
 
 namespace kelvo::sim {
 
@@ -46,6 +51,7 @@ struct DownloadOptions {
 // A job as the CNC saw it.
 struct DownloadJob {
   uint16_t code = 0;
+  int16_t type = 0;                           // the data type of a typed job (request 650)
   std::vector<std::vector<uint8_t>> records;  // every record taken, in order
   std::string text;  // the program text, from its first character to before its closing "%"
   bool finished = false;
@@ -56,9 +62,11 @@ struct DownloadJob {
 class DownloadCnc {
  public:
   // Serves the download rings of the paths of `programs`, which also names the programs each
-  // path holds (what a verify compares with).
+  // path holds (what a verify compares with); the typed jobs store into `typed` (none: types
+  // other than 0 are refused with 5).
   DownloadCnc(CncServer& server, BusMemory& mem,
-              const std::map<uint16_t, std::vector<ProgramSpec>>& programs);
+              const std::map<uint16_t, std::vector<ProgramSpec>>& programs,
+              std::shared_ptr<TypedTexts> typed = nullptr);
   ~DownloadCnc();
   DownloadCnc(const DownloadCnc&) = delete;
   DownloadCnc& operator=(const DownloadCnc&) = delete;
@@ -94,6 +102,7 @@ class DownloadCnc {
   };
 
   bool feed(PathJob& p, const std::vector<uint8_t>& record);  // true at the closing "%"
+  bool refuse_early(uint16_t path, PathJob& p, std::vector<Posted>& out);
   void finish(uint16_t path, PathJob& p, std::vector<Posted>& out);
   uint16_t store_program(uint16_t path, uint32_t number, const std::string& text);
   uint16_t store_mdi(uint16_t path, const std::string& text);
@@ -102,6 +111,7 @@ class DownloadCnc {
 
   CncServer& server_;
   BusMemory& mem_;
+  std::shared_ptr<TypedTexts> typed_;
   mutable std::mutex mutex_;
   DownloadOptions options_;
   std::map<uint16_t, PathJob> paths_;
@@ -109,14 +119,17 @@ class DownloadCnc {
   std::vector<int> hooks_;
 };
 
-// Makes the CNC side, answers requests 1, 4 and 619 with it and hands it out for the options.
-// The server keeps it for as long as it serves.
+// Makes the CNC side, answers requests 1, 4, 619 and 650 with it and hands it out for the
+// options. The server keeps it for as long as it serves.
 std::shared_ptr<DownloadCnc> install_download_handlers(
-    CncServer& server, BusMemory& mem,
-    const std::map<uint16_t, std::vector<ProgramSpec>>& programs);
+    CncServer& server, BusMemory& mem, const std::map<uint16_t, std::vector<ProgramSpec>>& programs,
+    std::shared_ptr<TypedTexts> typed = nullptr);
 // The same for a preset machine, with the programs its paths hold and its options.
 struct Machine;
 std::shared_ptr<DownloadCnc> install_download_handlers(CncServer& server, BusMemory& mem,
-                                                       const Machine& machine);
+                                                       const Machine& machine,
+                                                       std::shared_ptr<TypedTexts> typed = nullptr);
+// The parameters of the download's housekeeping on the presets: 3201 (bit 2 clear).
+void add_download_data(Machine& m);
 
 }  // namespace kelvo::sim

@@ -399,6 +399,7 @@ Machine make_machine(Preset kind) {
   add_offset_text_data(m);
   add_sequence_search_data(m);
   add_data_server_data(m);
+  add_download_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -434,7 +435,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_interference_handlers(server, mem);
   // The texts of CNC data by type, shared by the typed download and the data upload.
   const auto typed = std::make_shared<TypedTexts>(machine);
-  install_download_handlers(server, mem, machine);
+  install_download_handlers(server, mem, machine, typed);
   install_program_edit_handlers(server, mem);
   auto upload =
       install_upload_handlers(server, mem, {.programs = upload_programs(machine), .typed = typed});

@@ -141,6 +141,9 @@ void stop_operation_history(uint16_t h) { ASSERT_EQ(cnc_stopophis(h), 0); }
 void start_download(uint16_t h) { ASSERT_EQ(cnc_dwnstart(h), 0); }
 void start_verify(uint16_t h) { ASSERT_EQ(cnc_vrfstart(h), 0); }
 void end_transfer(uint16_t h) { cnc_dwnend(h); }
+// A typed download of CNC data of type 5, which the CNC takes whatever the bytes are.
+void start_typed(uint16_t h) { ASSERT_EQ(cnc_dwnstart3(h, 5), 0); }
+void end_typed(uint16_t h) { cnc_dwnend3(h); }
 void stop_message_history(uint16_t h) { ASSERT_EQ(cnc_stopomhis(h), 0); }
 
 // n location blocks of parameter 1422, exactly n on the heap.
@@ -946,6 +949,22 @@ std::vector<Row> rows() {
                })
           .after(start_verify)
           .then(end_transfer));
+  // ---- programs: the typed download's data steps (*length bytes in records of at most 256;
+  // three records and a part of one in the longest) ----
+#define KELVO_TYPED_ROW(call)                                                           \
+  add(in_bytes(#call, 0, 3 * 256 + 10, 1,                                               \
+               [](uint16_t h, int32_t n, uint8_t* b) {                                  \
+                 int32_t length = n;                                                    \
+                 const int16_t rc = call(h, &length, reinterpret_cast<const char*>(b)); \
+                 return rc == 0 && length != n ? int16_t{-100} : rc;                    \
+               })                                                                       \
+          .down_to(INT32_MIN)                                                           \
+          .after(start_typed)                                                           \
+          .then(end_typed))
+  KELVO_TYPED_ROW(cnc_download3);
+  KELVO_TYPED_ROW(cnc_download3m);
+  KELVO_TYPED_ROW(cnc_download4);
+#undef KELVO_TYPED_ROW
   // ---- programs: the upload's data steps (a head of two words, then the text; the room is the
   // buffer less the head). The mill's program 1 is decoded by the library; the loader's 9001 is
   // sent by the CNC in one record of less than a buffer. ----

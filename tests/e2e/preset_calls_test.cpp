@@ -1293,6 +1293,63 @@ std::vector<CallRow> rows() {
             const int16_t r = cnc_buff(h, &slots);
             return r != 0 ? r : int16_t(slots.free_slots == 7 ? 0 : -100);
           }),
+      // ---- programs: the typed download (type 0 registers a program; type 5 goes to the
+      // CNC's data of that type) ----
+      ROW(mill, cnc_dwnstart3,
+          {
+            int32_t length = new_length;
+            return first_failure({cnc_dwnstart3(h, 0), cnc_download3(h, &length, new_program),
+                                  length == new_length ? int16_t{0} : int16_t{-100},
+                                  cnc_dwnend3(h)});
+          }),
+      ROW(mill, cnc_dwnstart3m,
+          {
+            int32_t length = new_length;
+            return first_failure({cnc_dwnstart3m(h, 0, 9301),
+                                  cnc_download3m(h, &length, new_program), cnc_dwnend3m(h, 1)});
+          }),
+      ROW(lathe, cnc_dwnstart4,
+          {
+            int32_t length = 7;
+            return first_failure({cnc_dwnstart4(h, 5, nullptr),
+                                  cnc_download4(h, &length, "%\nN1P1\n"), cnc_dwnend4(h)});
+          }),
+      ROW(two_path, cnc_download3,
+          {
+            int32_t length = new_length;
+            return first_failure(
+                {cnc_dwnstart3(h, 0), cnc_download3(h, &length, new_program), cnc_dwnend3(h)});
+          }),
+      ROW(loader, cnc_download3m,
+          {
+            int32_t length = new_length;
+            return first_failure({cnc_dwnstart3m(h, 0, -1), cnc_download3m(h, &length, new_program),
+                                  cnc_dwnend3m(h, 1)});
+          }),
+      ROW(punch, cnc_download4,
+          {
+            int32_t length = new_length;
+            return first_failure({cnc_dwnstart4(h, 0, "O9301"),
+                                  cnc_download4(h, &length, new_program), cnc_dwnend4(h)});
+          }),
+      ROW(mill, cnc_dwnend3,
+          {
+            int32_t length = 7;
+            return first_failure(
+                {cnc_dwnstart3(h, 7), cnc_download3(h, &length, "%\nN1P1\n"), cnc_dwnend3(h)});
+          }),
+      ROW(mill, cnc_dwnend3m,
+          {
+            int32_t length = new_length;
+            return first_failure({cnc_dwnstart3m(h, 0, 9301),
+                                  cnc_download3(h, &length, new_program), cnc_dwnend3m(h, 0)});
+          }),
+      ROW(mill, cnc_dwnend4,
+          {
+            int32_t length = new_length;
+            return first_failure({cnc_dwnstart4(h, 0, nullptr),
+                                  cnc_download4(h, &length, new_program), cnc_dwnend4(h)});
+          }),
       // ----- program upload (the loader keeps program 9001 in its unlocked protected range:
       // the CNC sends it) -----
       ROW(mill, cnc_upstart,

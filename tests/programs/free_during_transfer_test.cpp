@@ -61,6 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
                        return fed != 0 ? fed : cnc_dncend(h);
                      },
                      1},
+        OpenTransfer{"TypedDownload", [](uint16_t h) { return cnc_dwnstart3(h, 5); },
+                     [](uint16_t h) {
+                       int32_t length = 7;
+                       const int16_t fed = cnc_download3(h, &length, "%\nN1\n%");
+                       return fed != 0 ? fed : cnc_dwnend3(h);
+                     },
+                     1},
         OpenTransfer{"TransferRing", [](uint16_t h) { return cb_dwnstart(h, 1, 100); }, cb_dwnend,
                      0}),
     [](const auto& info) { return std::string(info.param.name); });
