@@ -2471,6 +2471,11 @@ KV_API int16_t KV_CALL cnc_getsysfolder_num(uint16_t handle, int16_t* folders);
 
 /* -- Program copy -- */
 
+/* Copies a program of the CNC under a new number (0 is the program the CNC keeps as 10000, or
+ * 100000000 with 8-digit numbers); the folder form names both programs as "O" and the number. */
+KV_API int16_t KV_CALL cnc_copyprog(uint16_t handle, int32_t source, int32_t destination);
+KV_API int16_t KV_CALL cnc_pdf_copy(uint16_t handle, const char* source, const char* destination);
+
 /* -- Program folder calls -- */
 
 #ifdef __cplusplus
