@@ -248,6 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"RejectedWithDetail4", rejecting(4), 5, 14},
         AnswerCase{"RejectedWithDetail5", rejecting(5), 5, 15},
         AnswerCase{"RejectedWithAnotherDetail", rejecting(9), 5, 0},
+        // The CNC keeps a program 2 already: its own refusal, detail 2.
+        AnswerCase{"DestinationTaken", [](CopyTest& t) { ASSERT_EQ(t.copy(1, 2).result, 0); }, 5,
+                   12},
         AnswerCase{"StartRefused",
                    [](CopyTest& t) { t.server->script(typed_request, {sim::Answer::fail(1)}); }, 1,
                    0},
