@@ -285,7 +285,19 @@ void programs_round(uint16_t h) {
   for (int32_t number : {10, 0, 1215752191, -1, INT32_MAX})
     KELVO_FUZZ_CALL(cnc_seqsrch2, h, number);
 
-  // Program copy.
+  // Program copy: the presets' programs under free, taken and out-of-range numbers, program 0,
+  // and names at the edges of the folder form.
+  {
+    for (int32_t to : {2, 1000, 0, 9999, 10000, 99999999, -1})
+      KELVO_FUZZ_CALL(cnc_copyprog, h, 1, to);
+    KELVO_FUZZ_CALL(cnc_copyprog, h, 0, 3);
+    KELVO_FUZZ_CALL(cnc_copyprog, h, 9001, 3);
+    KELVO_FUZZ_CALL(cnc_deleteo8, h, 2);
+    KELVO_FUZZ_CALL(cnc_pdf_copy, h, "O1", "O2");
+    KELVO_FUZZ_CALL(cnc_pdf_copy, h, "O", "O2");
+    KELVO_FUZZ_CALL(cnc_pdf_copy, h, "MDI", "O99999999");
+    KELVO_FUZZ_CALL(cnc_pdf_copy, h, "O000000001", "O2");
+  }
 
   // Program folder calls.
   // Names of every kind: an O number, "MDI", a folder path, one without digits; the listing

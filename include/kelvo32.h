@@ -2513,6 +2513,11 @@ KV_API int16_t KV_CALL cnc_seqsrch2(uint16_t handle, int32_t number);
 
 /* -- Program copy -- */
 
+/* Copies a program of the CNC under a new number (0 is the program the CNC keeps as 10000, or
+ * 100000000 with 8-digit numbers); the folder form names both programs as "O" and the number. */
+KV_API int16_t KV_CALL cnc_copyprog(uint16_t handle, int32_t source, int32_t destination);
+KV_API int16_t KV_CALL cnc_pdf_copy(uint16_t handle, const char* source, const char* destination);
+
 /* -- Program folder calls -- */
 /* Programs named by text instead of by number: "MDI" (the MDI program) or the letter O and the
  * number in decimal ("O12"). The CNC keeps one flat program store, so any other name, a folder

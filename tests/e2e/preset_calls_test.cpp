@@ -1886,6 +1886,25 @@ std::vector<CallRow> rows() {
             return rc;
           }),
       ROW(mill, cnc_wrpdf_attr, { return cnc_wrpdf_attr(h, "O1", nullptr) == 1 ? 0 : -101; }),
+      // ----- Program copy (the mill holds O0001) -----
+      ROW(mill, cnc_copyprog,
+          {
+            const int16_t rc = cnc_copyprog(h, 1, 2);
+            char b[64] = {};
+            uint32_t lines = 1, length = sizeof b;
+            if (rc != 0 || cnc_rdprogline(h, 2, 1, b, &lines, &length) != 0) return int16_t{-100};
+            EXPECT_EQ(std::string(b, length), "G90G54G00X0Y0\n");
+            return rc;
+          }),
+      ROW(mill, cnc_pdf_copy,
+          {
+            const int16_t rc = cnc_pdf_copy(h, "O1", "O5");
+            char b[64] = {};
+            uint32_t lines = 1, length = sizeof b;
+            if (rc != 0 || cnc_rdprogline(h, 5, 1, b, &lines, &length) != 0) return int16_t{-100};
+            EXPECT_EQ(std::string(b, length), "G90G54G00X0Y0\n");
+            return rc;
+          }),
   };
 }
 
