@@ -1338,6 +1338,127 @@ static int program_store_section(uint16_t h) {
   return failed;
 }
 
+/* Prints a text line by line, indented; CRs are left out. */
+static void print_text_lines(char* text, int limit) {
+  char* line = text;
+  int shown = 0;
+  while (line != NULL && *line != '\0' && shown < limit) {
+    char* end = strchr(line, '\n');
+    char* cr;
+    if (end != NULL) *end = '\0';
+    while ((cr = strchr(line, '\r')) != NULL) memmove(cr, cr + 1, strlen(cr));
+    if (*line != '\0') {
+      printf("    %s\n", line);
+      ++shown;
+    }
+    line = end != NULL ? end + 1 : NULL;
+  }
+}
+
+/* Reads CNC data of a type as NC text into text (room bytes with the NUL): 0 with *n the
+ * characters, else the failing call's result (already reported). */
+static int16_t upload_typed(uint16_t h, int16_t type, char* text, int32_t room, int32_t* n) {
+  int16_t rc = cnc_upstart3(h, type, 0, 0);
+  *n = 0;
+  if (rc != KV_OK) return rc;
+  for (;;) {
+    int32_t length = room - 1 - *n;
+    if (length < 256) break;
+    rc = cnc_upload3(h, &length, text + *n);
+    if (rc == KV_BUFFER) continue; /* nothing yet */
+    if (rc == KV_RESET) break;     /* the text is over */
+    if (check("cnc_upload3", rc)) {
+      cnc_upend3(h);
+      return rc;
+    }
+    *n += length;
+  }
+  text[*n] = '\0';
+  rc = cnc_upend3(h);
+  if (check("cnc_upend3", rc)) return rc;
+  return KV_OK;
+}
+
+static int typed_section(uint16_t h) {
+  /* Fixture offsets as NC text, read and written back unchanged; CNC data of type 1 (the
+   * parameters) as text; the program folder listing; the demo program copied under another
+   * number and deleted again; a sequence number searched in the running program. */
+  static char text[8192];
+  kv_folder_request request;
+  kv_folder_entry entries[6];
+  int16_t count = 6, rc, i;
+  int32_t n = 0;
+  int failed = 0;
+  rc = upload_typed(h, 18, text, (int32_t)sizeof text, &n);
+  if (rc == KV_ATTRIBUTE || rc == KV_NO_OPTION) {
+    printf("  fixture offsets as text: not on this CNC (%d, %s)\n", rc, result_text(rc));
+  } else if (rc != KV_OK) {
+    failed += check("cnc_upstart3", rc);
+  } else {
+    printf("  fixture offsets as text, %ld characters:\n", (long)n);
+    print_text_lines(text, 4);
+    /* The same text written back through the typed download sets every offset as it was. */
+    if (!check("cnc_dwnstart3", cnc_dwnstart3(h, 18))) {
+      int32_t length = n;
+      failed += check("cnc_download3", cnc_download3(h, &length, text));
+      failed += check("cnc_dwnend3", cnc_dwnend3(h));
+      printf("  written back with cnc_dwnstart3(18), cnc_download3, cnc_dwnend3\n");
+    } else {
+      ++failed;
+    }
+  }
+  rc = upload_typed(h, 1, text, (int32_t)sizeof text, &n);
+  if (rc == KV_OK) {
+    printf("  CNC data of type 1 as text, %ld characters, from:\n", (long)n);
+    print_text_lines(text, 3);
+  } else if (rc != KV_DATA) {
+    failed += check("cnc_upstart3", rc);
+  }
+
+  memset(&request, 0, sizeof request);
+  request.first = 0;
+  request.detail = 1;
+  if (!check("cnc_rdpdf_alldir", cnc_rdpdf_alldir(h, &count, &request, entries))) {
+    printf("  program folder, the first %d program(s):\n", count);
+    for (i = 0; i < count; ++i)
+      printf("    %-10s %6ld characters  %s\n", entries[i].name, (long)entries[i].length,
+             entries[i].comment);
+  } else {
+    ++failed;
+  }
+
+  /* An earlier run that stopped half-way may have left the copy: it goes first. */
+  cnc_pdf_del(h, "O7002");
+  rc = cnc_copyprog(h, DEMO_PROGRAM_NUMBER, DEMO_PROGRAM_NUMBER + 1);
+  if (rc == KV_OK) {
+    char lines[256];
+    uint32_t wanted = 1, length = (uint32_t)sizeof lines - 1;
+    printf("  copied O%d to O%d", DEMO_PROGRAM_NUMBER, DEMO_PROGRAM_NUMBER + 1);
+    if (cnc_rdpdf_line(h, "O7002", 1, lines, &wanted, &length) == KV_OK) {
+      lines[length] = '\0';
+      if (length > 0 && lines[length - 1] == '\n') lines[length - 1] = '\0';
+      printf(", its first block \"%s\"", lines);
+    }
+    printf("\n");
+    failed += check("cnc_pdf_del", cnc_pdf_del(h, "O7002"));
+    printf("  deleted O7002 again with cnc_pdf_del\n");
+  } else {
+    failed += check("cnc_copyprog", rc);
+  }
+
+  /* The search reads the running program's text itself unless the CNC searches on its own. */
+  rc = cnc_seqsrch2(h, 10);
+  if (rc == KV_OK)
+    printf("  cnc_seqsrch2: N10 found, the execution pointer moved to its block\n");
+  else if (rc == KV_DATA)
+    printf("  cnc_seqsrch2: the running program has no block N10 (%d)\n", rc);
+  else if (rc == KV_MODE || rc == KV_NO_OPTION)
+    printf("  cnc_seqsrch2(N10) answers %d (%s)\n", rc, result_text(rc));
+  else
+    failed += check("cnc_seqsrch2", rc);
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1386,6 +1507,10 @@ static const struct {
     {"Program store (cnc_rdproginfo, cnc_rdprogdir3, cnc_getregprgnum, cnc_rdpglockstat, "
      "cnc_rdprogline, cnc_searchword, ...)",
      program_store_section},
+    {"Typed transfers, program folders, copy and sequence search (cnc_upstart3, cnc_upload3, "
+     "cnc_dwnstart3, cnc_download3, cnc_rdpdf_alldir, cnc_copyprog, cnc_pdf_del, cnc_seqsrch2, "
+     "...)",
+     typed_section},
 };
 
 int main(int argc, char** argv) {
