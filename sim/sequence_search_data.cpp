@@ -25,7 +25,12 @@ uint16_t block_of(uint16_t path) {
 }  // namespace
 
 void add_sequence_search_data(Machine& m) {
-  // Parameter 9932 stays undeclared: it reads as 0, bit 6 clear.
+  // The loader uses switches 2 to 9 and keeps table 378 without the CNC's own search; on the
+  // other presets parameter 9932 and table 378 stay undeclared (bit 6 and bit 7 read clear).
+  if (m.kind == Preset::loader) {
+    use_more_skip_switches(m, 1, true);
+    m.path(1).tables.push_back({.table = own_search_table, .offset = 0, .bytes = {0}});
+  }
   for (const auto& [p, data] : m.paths) {
     const uint16_t owner = pmc_owner(m, p);
     PathData& pmc = m.path(owner);
