@@ -11,8 +11,8 @@ namespace {
 namespace ds = data_server;
 
 constexpr uint8_t space = CncImage::table_space;
-// The most error messages the board's area holds with a 16-bit table size.
-constexpr size_t message_limit = (0xffff - ds::board_messages) / ds::board_message_size;
+// The most error messages the board's area holds: their titles end where the lines begin.
+constexpr size_t message_limit = (ds::board_messages - ds::board_titles) / ds::board_title_size;
 
 // A text cut to its field of `size` bytes (no NUL added when it fills the field).
 void lay_text(CncImage& cnc, uint32_t address, uint32_t size, const std::string& text) {
