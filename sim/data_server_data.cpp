@@ -115,8 +115,8 @@ std::optional<DataServerLayout> data_server_in(const BusMemory& mem, uint16_t pa
   return at;
 }
 
-void add_data_server_data(Machine& m) {
-  if (m.kind != Preset::mill && m.kind != Preset::loader) return;
+std::optional<DataServerSpec> preset_data_server(const Machine& m) {
+  if (m.kind != Preset::mill && m.kind != Preset::loader) return std::nullopt;
   std::vector<uint16_t> paths;
   for (const auto& [p, data] : m.paths) paths.push_back(p);
   DataServerSpec spec{.paths = paths};
@@ -126,8 +126,14 @@ void add_data_server_data(Machine& m) {
   spec.type5_text = "DS-01";
   spec.messages = {{"HOST NOT FOUND", {"THE HOST DOES NOT ANSWER.", "CHECK ITS ADDRESS."}},
                    {"DISK FULL", {"NO ROOM IS LEFT ON THE DISK."}}};
+  return spec;
+}
+
+void add_data_server_data(Machine& m) {
+  const std::optional<DataServerSpec> spec = preset_data_server(m);
+  if (!spec) return;
   m.path(1).builders.push_back(
-      [spec](CncImage& cnc, uint16_t, const PathData&) { add_data_server(cnc, spec); });
+      [spec = *spec](CncImage& cnc, uint16_t, const PathData&) { add_data_server(cnc, spec); });
 }
 
 }  // namespace kelvo::sim
