@@ -31,7 +31,7 @@ constexpr uint32_t result_busy = 0;
 constexpr uint32_t result_done = 1;
 constexpr uint32_t result_word = 2;
 // A word with its NUL fills at most this many bytes of the request.
-constexpr size_t search_word_room = 15;
+constexpr size_t search_word_room = KV_SEARCH_WORD_MAX + 1;
 constexpr uint16_t detail_word_too_long = 1;
 constexpr uint16_t detail_cnc_refused = 2;
 
