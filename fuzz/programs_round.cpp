@@ -338,6 +338,28 @@ void programs_round(uint16_t h) {
     }
     KELVO_FUZZ_CALL(cnc_wrpdf_attr, h, nullptr, nullptr);
   }
+
+  // Word search and Ethernet board.
+  // Words at the edges of the request's room, every type and those beyond, and message numbers
+  // around the count and the titles' room.
+  {
+    for (const char* word : {"G01", "", "ABCDEFGHIJKLMN", "ABCDEFGHIJKLMNO"}) {
+      KELVO_FUZZ_CALL(ds_searchword, h, word);
+      KELVO_FUZZ_CALL(ds_searchresult, h);
+    }
+    KELVO_FUZZ_CALL(ds_searchresult, h);
+    Block<kv_etb_param> param(sizeof(kv_etb_param));
+    for (const int16_t type : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{3}, int16_t{4},
+                               int16_t{5}, int16_t{6}, int16_t{-1}}) {
+      KELVO_FUZZ_CALL(etb_rdparam, h, type, param.get());
+      param.get()->type = type;
+      KELVO_FUZZ_CALL(etb_wrparam, h, param.get());
+    }
+    Block<kv_etb_errmsg> message(sizeof(kv_etb_errmsg));
+    for (const int16_t number : {int16_t{1}, int16_t{2}, int16_t{0}, int16_t{48}, int16_t{49},
+                                 int16_t{-1}, int16_t{0x7fff}})
+      KELVO_FUZZ_CALL(etb_rderrmsg, h, number, message.get());
+  }
 }
 
 }  // namespace kelvo::fuzz

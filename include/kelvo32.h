@@ -2577,6 +2577,63 @@ KV_API int16_t KV_CALL cnc_rdpdf_alldir(uint16_t handle, int16_t* entries,
                                         const kv_folder_request* request, kv_folder_entry* list);
 KV_API int16_t KV_CALL cnc_wrpdf_attr(uint16_t handle, const char* name, const void* attributes);
 
+/* ---- Data server and Ethernet board ---- */
+
+/* -- Word search and Ethernet board -- */
+
+/* A word of up to KV_SEARCH_WORD_MAX characters for ds_searchword. */
+#define KV_SEARCH_WORD_MAX 14
+
+/* A settings group of types 1 to 3 of the Ethernet board. */
+typedef struct kv_etb_group {
+  uint16_t word;   /* +0 (record +2) */
+  char text1[16];  /* +2 */
+  char text2[32];  /* +0x12 */
+  char text3[32];  /* +0x32 */
+  char text4[128]; /* +0x52 */
+} kv_etb_group;    /* 210 bytes */
+
+/* The status of the Ethernet board (type 5, read only). */
+typedef struct kv_etb_status {
+  char text[13];     /* +0 (record +2) */
+  uint8_t unused;    /* +0xd not written */
+  uint16_t channels; /* +0xe transfer channels */
+  uint16_t flag;     /* +0x10 2 when the board's flag word is nonzero, else 0 */
+  uint16_t messages; /* +0x12 number of error messages */
+} kv_etb_status;     /* 20 bytes */
+
+/* A group of the Ethernet board's settings or status, by type 0 to 5. Every text holds at most
+ * its room less one and ends in a NUL. */
+typedef struct kv_etb_param {
+  int16_t type; /* +0 */
+  union {
+    struct {
+      char text[3][16];
+    } type0;            /* +2 three texts */
+    kv_etb_group group; /* +2 types 1, 2, 3 */
+    struct {
+      char text1[32];
+      char text2[32];
+      char text3[128];
+    } type4;              /* +2 */
+    kv_etb_status status; /* +2 type 5 */
+  } u;
+} kv_etb_param; /* 212 bytes */
+
+#define KV_ETB_MESSAGE_LINES 10
+
+/* One error message of the Ethernet board: a title and ten lines. */
+typedef struct kv_etb_errmsg {
+  char title[33];                       /* +0 at most 32 characters */
+  char lines[KV_ETB_MESSAGE_LINES][39]; /* +33 at most 38 characters each */
+} kv_etb_errmsg;                        /* 423 bytes */
+
+KV_API int16_t KV_CALL ds_searchword(uint16_t handle, const char* word);
+KV_API int16_t KV_CALL ds_searchresult(uint16_t handle);
+KV_API int16_t KV_CALL etb_rdparam(uint16_t handle, int16_t type, kv_etb_param* param);
+KV_API int16_t KV_CALL etb_wrparam(uint16_t handle, const kv_etb_param* param);
+KV_API int16_t KV_CALL etb_rderrmsg(uint16_t handle, int16_t number, kv_etb_errmsg* message);
+
 #ifdef __cplusplus
 }
 #endif

@@ -606,4 +606,24 @@ constexpr int16_t program_type = 0;
 constexpr uint16_t absent_status = 5;  // no program in the range, or no text of the type
 }  // namespace data_upload
 
+// ----- The word search and the Ethernet board's settings requests -----
+namespace ethernet_board {
+constexpr uint16_t search_request = 346;  // data: the word with its NUL, 1 to 15 bytes
+constexpr uint16_t result_table = 484;    // busy byte, done byte, u16 result
+constexpr uint32_t result_busy = 0, result_done = 1, result_word = 2, result_size = 4;
+constexpr uint16_t word_room = 15;
+constexpr uint16_t found = 0, not_found = 5;  // results of a search
+constexpr uint16_t refused_status = 5;        // a request the CNC cannot take
+constexpr uint16_t busy_status = 13;          // a search runs already
+constexpr uint16_t write_request = 673;       // argument 2 the type, data the group's bytes
+constexpr size_t type_argument = 1;
+// Where the group of a type lies in the board's area, and its bytes; types 0 to 4.
+constexpr uint32_t group_offset(uint16_t type) {
+  return type == 0 ? 0x100 : type <= 3 ? 0x200 + 210u * (type - 1u) : 0x500;
+}
+constexpr uint16_t group_bytes(uint16_t type) {
+  return type == 0 ? 48 : type <= 3 ? 210 : type == 4 ? 192 : 0;
+}
+}  // namespace ethernet_board
+
 }  // namespace kelvo::sim

@@ -11,8 +11,8 @@ namespace {
 namespace ds = data_server;
 
 constexpr uint8_t space = CncImage::table_space;
-// The most error messages the board's area holds with a 16-bit table size.
-constexpr size_t message_limit = (0xffff - ds::board_messages) / ds::board_message_size;
+// The most error messages the board's area holds: their titles end where the lines begin.
+constexpr size_t message_limit = (ds::board_messages - ds::board_titles) / ds::board_title_size;
 
 // A text cut to its field of `size` bytes (no NUL added when it fills the field).
 void lay_text(CncImage& cnc, uint32_t address, uint32_t size, const std::string& text) {
@@ -115,8 +115,8 @@ std::optional<DataServerLayout> data_server_in(const BusMemory& mem, uint16_t pa
   return at;
 }
 
-void add_data_server_data(Machine& m) {
-  if (m.kind != Preset::mill && m.kind != Preset::loader) return;
+std::optional<DataServerSpec> preset_data_server(const Machine& m) {
+  if (m.kind != Preset::mill && m.kind != Preset::loader) return std::nullopt;
   std::vector<uint16_t> paths;
   for (const auto& [p, data] : m.paths) paths.push_back(p);
   DataServerSpec spec{.paths = paths};
@@ -126,8 +126,14 @@ void add_data_server_data(Machine& m) {
   spec.type5_text = "DS-01";
   spec.messages = {{"HOST NOT FOUND", {"THE HOST DOES NOT ANSWER.", "CHECK ITS ADDRESS."}},
                    {"DISK FULL", {"NO ROOM IS LEFT ON THE DISK."}}};
+  return spec;
+}
+
+void add_data_server_data(Machine& m) {
+  const std::optional<DataServerSpec> spec = preset_data_server(m);
+  if (!spec) return;
   m.path(1).builders.push_back(
-      [spec](CncImage& cnc, uint16_t, const PathData&) { add_data_server(cnc, spec); });
+      [spec = *spec](CncImage& cnc, uint16_t, const PathData&) { add_data_server(cnc, spec); });
 }
 
 }  // namespace kelvo::sim

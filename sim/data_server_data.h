@@ -62,6 +62,9 @@ DataServerLayout add_data_server(CncImage& cnc, const DataServerSpec& spec = {})
 std::optional<DataServerLayout> data_server_in(const BusMemory& mem, uint16_t path = 1);
 
 struct Machine;
+// The data server a preset carries, laid on every path of the machine; nothing for a preset
+// without one.
+std::optional<DataServerSpec> preset_data_server(const Machine& machine);
 // The presets' data server: the machining centre and the loader machine have one (on their main
 // path and loader paths); the lathes and the punch press have none.
 void add_data_server_data(Machine& machine);

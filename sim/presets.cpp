@@ -15,6 +15,7 @@
 #include "sim/download_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
+#include "sim/ethernet_board_handlers.h"
 #include "sim/history_handlers.h"
 #include "sim/interference_handlers.h"
 #include "sim/machine_state_data.h"
@@ -399,6 +400,7 @@ Machine make_machine(Preset kind) {
   add_offset_text_data(m);
   add_sequence_search_data(m);
   add_data_server_data(m);
+  add_word_search_data(m);
   add_download_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
@@ -448,6 +450,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
   install_program_lock_handlers(server, mem);
   install_data_server_handlers(server, mem);
+  install_ethernet_board_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -367,11 +367,16 @@ const std::vector<Kind>& node_kinds() {
     // The configuration words first: they choose the layouts the other kinds lay values in.
     std::vector<Kind> all(configuration_kinds().begin(), configuration_kinds().end());
     all.insert(all.end(), std::begin(common_kinds), std::end(common_kinds));
-    for (std::span<const Kind> family :
-         {program_state_kinds(), tool_life_kinds(), macro_kinds(), offset_kinds(), history_kinds(),
-          dynamic_kinds(), punch_kinds(), tool_mgmt_kinds(), interference_kinds(), pm_kinds(),
-          alarm_kinds(), download_kinds(), upload_kinds(), data_upload_kinds(), dnc_kinds(),
-          transfer_ring_kinds(), program_lock_kinds(), program_lines_kinds(), directory_kinds()})
+    for (std::span<const Kind> family : {program_state_kinds(), tool_life_kinds(),
+                                         macro_kinds(),         offset_kinds(),
+                                         history_kinds(),       dynamic_kinds(),
+                                         punch_kinds(),         tool_mgmt_kinds(),
+                                         interference_kinds(),  pm_kinds(),
+                                         alarm_kinds(),         download_kinds(),
+                                         upload_kinds(),        data_upload_kinds(),
+                                         dnc_kinds(),           transfer_ring_kinds(),
+                                         program_lock_kinds(),  program_lines_kinds(),
+                                         directory_kinds(),     ethernet_board_kinds()})
       all.insert(all.end(), family.begin(), family.end());
     return all;
   }();

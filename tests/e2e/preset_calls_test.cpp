@@ -1905,6 +1905,44 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(std::string(b, length), "G90G54G00X0Y0\n");
             return rc;
           }),
+      // ----- Word search and Ethernet board (the mill has the data server) -----
+      ROW(mill, ds_searchword, { return ds_searchword(h, "G01"); }),
+      ROW(mill, ds_searchresult,
+          {
+            if (ds_searchword(h, "G01") != 0) return int16_t{-100};
+            const int16_t rc = ds_searchresult(h);  // the CNC's search ends at once: found
+            EXPECT_EQ(ds_searchresult(h), 1);       // taken
+            return rc;
+          }),
+      ROW(mill, etb_rdparam,
+          {
+            kv_etb_param p{};
+            const int16_t rc = etb_rdparam(h, 1, &p);
+            EXPECT_EQ(p.type, 1);
+            EXPECT_EQ(p.u.group.word, 21);
+            EXPECT_STREQ(p.u.group.text1, "192.168.1.2");
+            return rc;
+          }),
+      ROW(mill, etb_wrparam,
+          {
+            kv_etb_param p{};
+            if (etb_rdparam(h, 0, &p) != 0) return int16_t{-100};
+            std::strcpy(p.u.type0.text[2], "192.168.1.254");
+            const int16_t rc = etb_wrparam(h, &p);
+            kv_etb_param back{};
+            if (etb_rdparam(h, 0, &back) != 0) return int16_t{-101};
+            EXPECT_STREQ(back.u.type0.text[2], "192.168.1.254");
+            return rc;
+          }),
+      ROW(mill, etb_rderrmsg,
+          {
+            kv_etb_errmsg m{};
+            const int16_t rc = etb_rderrmsg(h, 2, &m);
+            EXPECT_STREQ(m.title, "DISK FULL");
+            EXPECT_STREQ(m.lines[0], "NO ROOM IS LEFT ON THE DISK.");
+            EXPECT_STREQ(m.lines[1], "");
+            return rc;
+          }),
   };
 }
 
@@ -1933,8 +1971,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, PresetCalls, ::testing::ValuesIn(rows()), row_nam
 // The calls of the machine-state, NC-data and program pages, one "- `name`:" line each.
 std::set<std::string> documented_calls() {
   std::set<std::string> calls;
-  for (const char* page :
-       {"/docs/calls/state.md", "/docs/calls/ncdata.md", "/docs/calls/programs.md"}) {
+  for (const char* page : {"/docs/calls/state.md", "/docs/calls/ncdata.md",
+                           "/docs/calls/programs.md", "/docs/calls/data_server.md"}) {
     std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
     EXPECT_TRUE(in) << page;
     std::string line;

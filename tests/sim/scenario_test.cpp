@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "sim/data_server_data.h"
 #include "sim/macro_data.h"
 #include "sim/pm_data.h"
 #include "support/temp_directory.h"
@@ -359,6 +360,27 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(s.machines[0].kind, Preset::lathe);
        EXPECT_EQ(s.machines[1].kind, Preset::two_path);  // the default of the test
      }},
+    {"EthernetBoardMessagesReplaceThePresets",
+     "[[node]]\nnumber = 0\npreset = \"mill\"\n[node.ethernet_board]\nstatus_text = "
+     "\"DS-02\"\n[[node.ethernet_board.messages]]\ntitle = \"CABLE\"\nlines = [\"CHECK THE "
+     "CABLE.\", \"OR THE HUB.\"]\n[[node.ethernet_board.messages]]\n",
+     [](SimulatorSetup& s) {
+       BusMemory mem;
+       s.machines[0].build().write_to(mem);
+       const std::optional<DataServerLayout> at = data_server_in(mem, 1);
+       ASSERT_TRUE(at.has_value());
+       const uint32_t b = at->board.address;
+       auto text = [&](uint32_t offset, size_t n) {
+         std::string t(n, '\0');
+         mem.peek_bytes(0, b + offset, t.data(), n);
+         return t.substr(0, t.find('\0'));
+       };
+       EXPECT_EQ(mem.peek16(0, b + data_server::board_message_count), 2);
+       EXPECT_EQ(text(data_server::board_titles, 32), "CABLE");
+       EXPECT_EQ(text(data_server::board_messages + 38, 38), "OR THE HUB.");
+       EXPECT_EQ(text(data_server::board_titles + 32, 32), "");
+       EXPECT_EQ(text(data_server::board_type5_text, 13), "DS-02");
+     }},
 };
 
 class GoodScenario : public ::testing::TestWithParam<GoodCase> {};
@@ -680,6 +702,16 @@ const BadCase bad_cases[] = {
      "request, state and name need dnc2 = true"},
     {"[[node]]\nnumber = 0\n[[node.dnc]]\nbyte_ring = 61441\n", 4,
      "byte_ring 61441 outside 2 to 61440"},
+    {"[[node]]\nnumber = 0\npreset = \"lathe\"\n[node.ethernet_board]\n", 4,
+     "the machine has no data server"},
+    {"[[node]]\nnumber = 0\n[node.ethernet_board]\nstatus_text = \"12345678901234\"\n", 4,
+     "status_text holds at most 13 characters"},
+    {"[[node]]\nnumber = 0\n[[node.ethernet_board.messages]]\nlines = "
+     "[\"123456789012345678901234567890123456789\"]\n",
+     4, "a line is a text of at most 38 characters"},
+    {"[[node]]\nnumber = 0\n[[node.ethernet_board.messages]]\nlines = [\"\", \"\", \"\", \"\", "
+     "\"\", \"\", \"\", \"\", \"\", \"\", \"\"]\n",
+     4, "lines: at most 10 texts"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
