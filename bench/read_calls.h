@@ -320,6 +320,7 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdpdf_line 3 lines of O1", [](uint16_t h, scratch& s) { s.u32[0] = 3; s.u32[1] = 256; return cnc_rdpdf_line(h, "O1", 0, reinterpret_cast<char*>(s.bytes), &s.u32[0], &s.u32[1]); }, 102},
       {"cnc_rdpdf_alldir 0, 3 with texts", [](uint16_t h, scratch& s) { static const kv_folder_request request = [] { kv_folder_request r{}; r.detail = 1; return r; }(); s.i16[0] = 3; return cnc_rdpdf_alldir(h, &s.i16[0], &request, s.as<kv_folder_entry>()); }, 212},
       {"cnc_rdpdf_alldir 2, 1", [](uint16_t h, scratch& s) { static const kv_folder_request request = [] { kv_folder_request r{}; r.first = 2; return r; }(); s.i16[0] = 1; return cnc_rdpdf_alldir(h, &s.i16[0], &request, s.as<kv_folder_entry>()); }, 108},
+      {"ds_rdmntinfo channel 1", [](uint16_t h, scratch& s) { return ds_rdmntinfo(h, 1, s.as<kv_mnt_info>()); }, 65},
   };
   return table;
 }

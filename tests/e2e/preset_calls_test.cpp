@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include "kelvo32.h"
 #include "sim/cnc_server.h"
 #include "sim/presets.h"
+#include "support/temp_directory.h"
 #include "tests/core/preset_fixture.h"
 
 namespace kelvo::e2e {
@@ -1905,6 +1908,39 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(std::string(b, length), "G90G54G00X0Y0\n");
             return rc;
           }),
+      // ----- Data-server host-file transfer (the mill's disk holds O1000) -----
+      ROW(mill, ds_rdfile,
+          {
+            const std::string folder = test::make_temp_directory("kelvo-ds-rdfile");
+            const std::string path = folder + "/O1000.NC";
+            const int16_t rc = ds_rdfile(h, "O1000", path.c_str());
+            std::ifstream in(path, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            EXPECT_EQ(text.substr(0, 18), "%\nO1000(DISK PART)");
+            std::filesystem::remove_all(folder);
+            return rc;
+          }),
+      ROW(mill, ds_wrfile,
+          {
+            const std::string folder = test::make_temp_directory("kelvo-ds-wrfile");
+            const std::string path = folder + "/up.nc";
+            std::ofstream(path, std::ios::binary) << "%\nO2000\nM30\n%\n";
+            const int16_t rc = ds_wrfile(h, path.c_str(), "O2000");
+            // The disk gives back what it took.
+            const std::string back = folder + "/back.nc";
+            EXPECT_EQ(ds_rdfile(h, "O2000", back.c_str()), 0);
+            std::ifstream in(back, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%\nO2000\nM30\n%\n");
+            std::filesystem::remove_all(folder);
+            return rc;
+          }),
+      ROW(mill, ds_rdmntinfo,
+          {
+            kv_mnt_info info{};
+            const int16_t rc = ds_rdmntinfo(h, 3, &info);
+            EXPECT_EQ(ds_rdmntinfo(h, 4, &info), 3);  // the mill's data server has three
+            return rc;
+          }),
   };
 }
 
@@ -1933,8 +1969,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, PresetCalls, ::testing::ValuesIn(rows()), row_nam
 // The calls of the machine-state, NC-data and program pages, one "- `name`:" line each.
 std::set<std::string> documented_calls() {
   std::set<std::string> calls;
-  for (const char* page :
-       {"/docs/calls/state.md", "/docs/calls/ncdata.md", "/docs/calls/programs.md"}) {
+  for (const char* page : {"/docs/calls/state.md", "/docs/calls/ncdata.md",
+                           "/docs/calls/programs.md", "/docs/calls/data_server.md"}) {
     std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
     EXPECT_TRUE(in) << page;
     std::string line;
