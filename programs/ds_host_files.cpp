@@ -119,17 +119,16 @@ int16_t receive_file(ds_tables& t, const char* name, const char* host_path) {
   for (;;) {
     const uint16_t command = c.word(ch::command);
     const uint16_t w = c.word(ch::write_index);
+    if (command != ds_result_success && command != ds_transfer_to_host) {
+      core::set_detail_number(command);  // the data server's error value; it ended the transfer
+      return 14;
+    }
     // A write index outside the ring would move bytes from beyond it.
     if (w >= ch::ring_size) {
       cancel_transfer_command(t);
       return -2;
     }
-    if (command == ds_result_success) {
-      if (r == w) return received == c.long_at(ch::total) ? 0 : -6;
-    } else if (command != ds_transfer_to_host) {
-      core::set_detail_number(command);
-      return 14;
-    }
+    if (command == ds_result_success && r == w) return received == c.long_at(ch::total) ? 0 : -6;
     if (r != w) {
       idle.progress();
       const uint32_t n = std::min(r > w ? ch::ring_size - r : w - r, chunk_limit);

@@ -68,6 +68,7 @@ CommandReply DsChannelHandlers::start_send() {
   std::lock_guard lock(mutex_);
   DataServerBlock block = ds_.block();
   name_ = block.text(ds::channel_offset(1) + ch::name, ch::name_size);
+  if (script_.write_index) set_word(ch::write_index, *script_.write_index);
   auto it = disk_.find(name_);
   if (it == disk_.end()) return CommandReply::done(ch::missing_file);
   mode_ = Mode::sending;
@@ -78,11 +79,7 @@ CommandReply DsChannelHandlers::start_send() {
   chunks_.clear();
   mem_.poke32(space_, base_ + ch::total,
               script_.total.value_or(static_cast<uint32_t>(data_.size())));
-  if (script_.write_index) {
-    set_word(ch::write_index, *script_.write_index);
-  } else {
-    fill_ring();
-  }
+  if (!script_.write_index) fill_ring();
   return CommandReply::until_cancelled();
 }
 

@@ -208,16 +208,22 @@ TEST_F(DsHostFilesTest, ReadFileFailuresKeepWhatArrivedAndReleaseTheChannel) {
 
 TEST_F(DsHostFilesTest, ReadFileAnswersTheDataServersErrorAndABusyChannel) {
   open();
-  EXPECT_EQ(ds_rdfile(h_, "NOT.THERE", path("a.nc").c_str()), 14);
-  EXPECT_EQ(detail(), ch::missing_file);
-  EXPECT_FALSE(cancelled());  // the data server ended it already
-  expect_channel_released();
+  for (const std::optional<uint16_t> write_index : {std::optional<uint16_t>{}, {41000}}) {
+    SCOPED_TRACE(write_index.value_or(0));
+    files_->script({.write_index = write_index});
+    const std::string p = path(write_index ? "b.nc" : "a.nc");
+    EXPECT_EQ(ds_rdfile(h_, "NOT.THERE", p.c_str()), 14);
+    EXPECT_EQ(detail(), ch::missing_file);  // before the index is looked at
+    EXPECT_FALSE(cancelled());              // the data server ended it already
+    expect_channel_released();
+  }
+  files_->script({});
 
   files_->put_file("PART.NC", pattern(10));
   ds_->block().set_word(transfer_word, ds::success);  // a result nobody took
-  EXPECT_EQ(ds_rdfile(h_, "PART.NC", path("b.nc").c_str()), 13);
+  EXPECT_EQ(ds_rdfile(h_, "PART.NC", path("c.nc").c_str()), 13);
   EXPECT_EQ(ds_wrfile(h_, path("a.nc").c_str(), "PART.NC"), 13);
-  EXPECT_FALSE(fs::exists(path("b.nc")));
+  EXPECT_FALSE(fs::exists(path("c.nc")));
   EXPECT_EQ(ds_->block().word(transfer_word), ds::success);  // left as it was
   EXPECT_EQ(ds_->owner(), ds::free_owner);
 }
