@@ -324,6 +324,7 @@ inline const std::vector<read_call>& rows() {
       {"etb_rdparam 1", [](uint16_t h, scratch& s) { return etb_rdparam(h, 1, s.as<kv_etb_param>()); }, 102},
       {"etb_rdparam 5", [](uint16_t h, scratch& s) { return etb_rdparam(h, 5, s.as<kv_etb_param>()); }, 60},
       {"etb_rderrmsg 1", [](uint16_t h, scratch& s) { return etb_rderrmsg(h, 1, s.as<kv_etb_errmsg>()); }, 180},
+      {"ds_rdmntinfo channel 1", [](uint16_t h, scratch& s) { return ds_rdmntinfo(h, 1, s.as<kv_mnt_info>()); }, 65},
   };
   return table;
 }

@@ -1,9 +1,15 @@
 // The program round: the transfers of NC program text (download, verify, upload, DNC and the
 // program transfer ring), each started, fed or read and ended with typical arguments, on
 // whatever the fuzzer laid over the CNC's rings and answers.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "fuzz/harness.h"
@@ -359,6 +365,31 @@ void programs_round(uint16_t h) {
     for (const int16_t number : {int16_t{1}, int16_t{2}, int16_t{0}, int16_t{48}, int16_t{49},
                                  int16_t{-1}, int16_t{0x7fff}})
       KELVO_FUZZ_CALL(etb_rderrmsg, h, number, message.get());
+  }
+
+  // Data-server host-file transfer.
+  // The PC files of a folder of the round's own: a new file for each read, an existing one of
+  // 300 bytes to send, paths that cannot be used; the channel headers of every number around the
+  // eight known.
+  {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kelvo-fuzz-ds-" + std::to_string(::getpid()));
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::string source = (folder / "send.nc").string();
+    std::ofstream(source, std::ios::binary) << std::string(300, 'G');
+    const std::string target = (folder / "received.nc").string();
+    std::filesystem::remove(target, ignored);
+    KELVO_FUZZ_CALL(ds_rdfile, h, "O1000", target.c_str());
+    KELVO_FUZZ_CALL(ds_rdfile, h, "O1000", target.c_str());  // exists now, or never made
+    KELVO_FUZZ_CALL(ds_rdfile, h, nullptr, "");
+    KELVO_FUZZ_CALL(ds_wrfile, h, source.c_str(), "SEND.NC");
+    KELVO_FUZZ_CALL(ds_wrfile, h, (folder / "missing.nc").string().c_str(), nullptr);
+    for (const int16_t channel : {int16_t{-1}, int16_t{0}, int16_t{1}, int16_t{8}, int16_t{9}}) {
+      auto info = std::make_unique<kv_mnt_info>();
+      KELVO_FUZZ_CALL(ds_rdmntinfo, h, channel, info.get());
+    }
+    std::filesystem::remove_all(folder, ignored);
   }
 }
 

@@ -2633,6 +2633,23 @@ KV_API int16_t KV_CALL ds_searchresult(uint16_t handle);
 KV_API int16_t KV_CALL etb_rdparam(uint16_t handle, int16_t type, kv_etb_param* param);
 KV_API int16_t KV_CALL etb_wrparam(uint16_t handle, const kv_etb_param* param);
 KV_API int16_t KV_CALL etb_rderrmsg(uint16_t handle, int16_t number, kv_etb_errmsg* message);
+/* -- Data-server host-file transfer --
+ * ds_rdfile copies a file of the data server's disk into a new PC file (an existing PC file is
+ * refused with 5 and left untouched); ds_wrfile copies an existing PC file to the disk. The PC
+ * path is used as given; a null or empty one answers 5 with detail 1 and sends nothing. A
+ * transfer that fails part-way leaves what ds_rdfile received in its PC file. ds_rdmntinfo
+ * reads the header of transfer channel 1 to 8 (3 for a channel the data server lacks). */
+typedef struct kv_mnt_info {
+  int16_t word;         /* +0 the data server's word of the channel (not interpreted) */
+  uint8_t reserved[2];  /* +2 not written */
+  uint32_t total;       /* +4 bytes of the file the data server is sending */
+  uint16_t read_index;  /* +8 ring read index (the PC's) */
+  uint16_t write_index; /* +10 ring write index (the data server's) */
+} kv_mnt_info;          /* 12 bytes */
+
+KV_API int16_t KV_CALL ds_rdfile(uint16_t handle, const char* name, const char* host_path);
+KV_API int16_t KV_CALL ds_wrfile(uint16_t handle, const char* host_path, const char* name);
+KV_API int16_t KV_CALL ds_rdmntinfo(uint16_t handle, int16_t channel, kv_mnt_info* info);
 
 #ifdef __cplusplus
 }

@@ -93,10 +93,19 @@ class File {
   bool create_new(const std::string& path);
   // Opens an existing regular file for reading and writing; a symbolic link is not followed.
   bool open_existing(const std::string& path);
+  // A caller's file, the path used as given (links followed). open_for_reading opens an existing
+  // regular file to read only, letting others read it too but not write it; create_new_exclusive
+  // creates a new file (false when the name exists) to write, letting others only read it. On
+  // Linux the sharing holds between opens of these two forms (whole-file advisory locks).
+  bool open_for_reading(const std::string& path);
+  bool create_new_exclusive(const std::string& path);
   bool is_open() const { return fd_ >= 0; }
   void close();
 
   bool read_at(uint64_t offset, void* data, std::size_t size);
+  // Reads up to `size` bytes at `offset`: the count read (fewer only at the end of the file),
+  // -1 on an error.
+  int64_t read_up_to(uint64_t offset, void* data, std::size_t size);
   bool write_at(uint64_t offset, const void* data, std::size_t size);
   bool set_size(uint64_t size);
   uint64_t size() const;

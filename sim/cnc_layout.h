@@ -626,4 +626,18 @@ constexpr uint16_t group_bytes(uint16_t type) {
 }
 }  // namespace ethernet_board
 
+// Transfer channel 1 of the data server as its file transfers use it; offsets from the channel.
+namespace ds_channel {
+constexpr uint32_t slot0_full = 0x10, slot1_full = 0x12;  // u16: 1 the PC filled the slot
+constexpr uint32_t slot0 = 0x1a, slot1 = 0x11e;           // u16 length, u16 last, data
+constexpr uint32_t slot_length = 0, slot_last = 2, slot_data = 4, slot_size = 256;
+constexpr uint32_t name = 0x222, name_size = 64;
+constexpr uint32_t mount_word = 0xff6, total = 0xff8;  // u16, u32
+constexpr uint32_t read_index = 0xffc, write_index = 0xffe;
+constexpr uint32_t ring = 0x1000, ring_size = 0xa000;
+constexpr uint16_t to_server = 2, to_host = 3, check_name = 0x15;  // transfer codes
+constexpr uint16_t missing_file = 0xfff6;  // the error value of a name not on the disk
+constexpr uint32_t fill_piece = 4096;      // ring bytes the data server writes at a time
+}  // namespace ds_channel
+
 }  // namespace kelvo::sim

@@ -119,7 +119,7 @@ std::optional<DataServerSpec> preset_data_server(const Machine& m) {
   if (m.kind != Preset::mill && m.kind != Preset::loader) return std::nullopt;
   std::vector<uint16_t> paths;
   for (const auto& [p, data] : m.paths) paths.push_back(p);
-  DataServerSpec spec{.paths = paths};
+  DataServerSpec spec{.paths = paths, .channels = 3};
   spec.type0 = {"192.168.1.10", "255.255.255.0", "192.168.1.1"};
   spec.groups[0] = {
       .word = 21, .text1 = "192.168.1.2", .text2 = "kelvo", .text3 = "", .text4 = "/programs"};

@@ -13,6 +13,7 @@
 #include "sim/dnc_data.h"
 #include "sim/dnc_handlers.h"
 #include "sim/download_handlers.h"
+#include "sim/ds_channel_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/ethernet_board_handlers.h"
@@ -449,7 +450,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
   install_program_lock_handlers(server, mem);
-  install_data_server_handlers(server, mem);
+  if (auto ds = install_data_server_handlers(server, mem)) install_ds_channel_handlers(*ds, mem);
   install_ethernet_board_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }

@@ -79,6 +79,34 @@ bool File::open_existing(const std::string& path) {
   return true;
 }
 
+bool File::open_for_reading(const std::string& path) {
+  close();
+  // Non-blocking for the open only: a FIFO or a device in the file's place cannot stall it.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  int flags = -1;
+  // A read lock on the whole file: a writer that shares reading only holds the file.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (flags = ::fcntl(fd, F_GETFL)) < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !set_lock(fd, F_RDLCK, 0, 0)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool File::create_new_exclusive(const std::string& path) {
+  close();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  // The write lock keeps the sharing readers out while the file is written. A reader that
+  // opened the new name in between only means the lock is not had; the file is still ours.
+  (void)set_lock(fd, F_WRLCK, 0, 0);
+  fd_ = fd;
+  return true;
+}
+
 void File::close() {
   if (fd_ >= 0) {
     ::close(fd_);
@@ -97,6 +125,20 @@ bool File::read_at(uint64_t offset, void* data, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+int64_t File::read_up_to(uint64_t offset, void* data, std::size_t size) {
+  if (fd_ < 0 || offset > static_cast<uint64_t>(INT64_MAX)) return -1;
+  auto* out = static_cast<unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;  // the end of the file
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<int64_t>(done);
 }
 
 bool File::write_at(uint64_t offset, const void* data, std::size_t size) {

@@ -53,6 +53,30 @@ bool File::open_existing(const std::string& path) {
   return true;
 }
 
+bool File::open_for_reading(const std::string& path) {
+  close();
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  // A disk file only: a pipe or a device in the file's place could stall the reads.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    ::CloseHandle(h);
+    return false;
+  }
+  fd_ = fd_of(h);
+  return true;
+}
+
+bool File::create_new_exclusive(const std::string& path) {
+  close();
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  fd_ = fd_of(h);
+  return fd_ >= 0;
+}
+
 void File::close() {
   if (fd_ >= 0) {
     ::CloseHandle(handle_of(fd_));
@@ -72,6 +96,24 @@ bool File::read_at(uint64_t offset, void* data, std::size_t size) {
     done += got;
   }
   return true;
+}
+
+int64_t File::read_up_to(uint64_t offset, void* data, std::size_t size) {
+  if (fd_ < 0) return -1;
+  auto* out = static_cast<unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    OVERLAPPED ov = at(offset + done);
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+    if (!::ReadFile(handle_of(fd_), out + done, want, &got, &ov)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return -1;
+    }
+    if (got == 0) break;  // the end of the file
+    done += got;
+  }
+  return static_cast<int64_t>(done);
 }
 
 bool File::write_at(uint64_t offset, const void* data, std::size_t size) {

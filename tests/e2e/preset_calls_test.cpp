@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include "kelvo32.h"
 #include "sim/cnc_server.h"
 #include "sim/presets.h"
+#include "support/temp_directory.h"
 #include "tests/core/preset_fixture.h"
 
 namespace kelvo::e2e {
@@ -1941,6 +1944,39 @@ std::vector<CallRow> rows() {
             EXPECT_STREQ(m.title, "DISK FULL");
             EXPECT_STREQ(m.lines[0], "NO ROOM IS LEFT ON THE DISK.");
             EXPECT_STREQ(m.lines[1], "");
+            return rc;
+          }),
+      // ----- Data-server host-file transfer (the mill's disk holds O1000) -----
+      ROW(mill, ds_rdfile,
+          {
+            const std::string folder = test::make_temp_directory("kelvo-ds-rdfile");
+            const std::string path = folder + "/O1000.NC";
+            const int16_t rc = ds_rdfile(h, "O1000", path.c_str());
+            std::ifstream in(path, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            EXPECT_EQ(text.substr(0, 18), "%\nO1000(DISK PART)");
+            std::filesystem::remove_all(folder);
+            return rc;
+          }),
+      ROW(mill, ds_wrfile,
+          {
+            const std::string folder = test::make_temp_directory("kelvo-ds-wrfile");
+            const std::string path = folder + "/up.nc";
+            std::ofstream(path, std::ios::binary) << "%\nO2000\nM30\n%\n";
+            const int16_t rc = ds_wrfile(h, path.c_str(), "O2000");
+            // The disk gives back what it took.
+            const std::string back = folder + "/back.nc";
+            EXPECT_EQ(ds_rdfile(h, "O2000", back.c_str()), 0);
+            std::ifstream in(back, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%\nO2000\nM30\n%\n");
+            std::filesystem::remove_all(folder);
+            return rc;
+          }),
+      ROW(mill, ds_rdmntinfo,
+          {
+            kv_mnt_info info{};
+            const int16_t rc = ds_rdmntinfo(h, 3, &info);
+            EXPECT_EQ(ds_rdmntinfo(h, 4, &info), 3);  // the mill's data server has three
             return rc;
           }),
   };

@@ -45,7 +45,7 @@ TEST(DataServerData, MachiningCentresHaveADataServerAndLathesNone) {
       ASSERT_TRUE(at.has_value());
       if (!first) first = at;
       EXPECT_EQ(at->block.address, first->block.address);  // one data server for all paths
-      EXPECT_EQ(at->channels, 1);
+      EXPECT_EQ(at->channels, 3);
       EXPECT_EQ(mem.peek16(0, at->system_area.address + ds::owner), ds::free_owner);
       EXPECT_EQ(mem.peek16(0, at->system_area.address + ds::request), ds::no_request);
       EXPECT_NE(mem.peek16(0, at->board.address + ds::board_flags) & ds::data_server_flag, 0);

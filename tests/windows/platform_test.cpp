@@ -172,6 +172,36 @@ TEST(Win32Files, LocksSerialiseOpenFilesAndDataGoesWhereAsked) {
   std::filesystem::remove_all(root);
 }
 
+TEST(Win32Files, ACallersFileIsReadBySharingReadersOnlyOnceItsWriterCloses) {
+  const std::string root = kelvo::test::make_temp_directory("kelvo-win32");
+  ASSERT_FALSE(root.empty());
+  const std::string path = join_path(root, "host.bin");
+  {
+    File writer;
+    ASSERT_TRUE(writer.create_new_exclusive(path));
+    File again;
+    EXPECT_FALSE(again.create_new_exclusive(path));  // the name exists
+    ASSERT_TRUE(writer.write_at(0, "abc", 3));
+    File early;
+    EXPECT_FALSE(early.open_for_reading(path));  // a reader does not share writing
+  }
+  File reader, second;
+  ASSERT_TRUE(reader.open_for_reading(path));
+  EXPECT_TRUE(second.open_for_reading(path));
+  File writer;
+  EXPECT_FALSE(writer.open_existing(path));  // readers share reading only
+  EXPECT_FALSE(reader.write_at(0, "x", 1));
+  char data[8] = {};
+  EXPECT_EQ(reader.read_up_to(1, data, sizeof data), 2);  // stops at the end
+  EXPECT_EQ(std::string(data, 2), "bc");
+  EXPECT_EQ(reader.read_up_to(3, data, sizeof data), 0);
+  reader.close();
+  second.close();
+  File folder;
+  EXPECT_FALSE(folder.open_for_reading(root));  // a folder is no file
+  std::filesystem::remove_all(root);
+}
+
 TEST(Win32Threads, EndingThreadRunsTheSlotsHook) {
   static std::atomic<void*> seen{nullptr};
   const uint32_t slot = tls_alloc([](void* value) { seen.store(value); });
