@@ -320,6 +320,16 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdpdf_line 3 lines of O1", [](uint16_t h, scratch& s) { s.u32[0] = 3; s.u32[1] = 256; return cnc_rdpdf_line(h, "O1", 0, reinterpret_cast<char*>(s.bytes), &s.u32[0], &s.u32[1]); }, 102},
       {"cnc_rdpdf_alldir 0, 3 with texts", [](uint16_t h, scratch& s) { static const kv_folder_request request = [] { kv_folder_request r{}; r.detail = 1; return r; }(); s.i16[0] = 3; return cnc_rdpdf_alldir(h, &s.i16[0], &request, s.as<kv_folder_entry>()); }, 212},
       {"cnc_rdpdf_alldir 2, 1", [](uint16_t h, scratch& s) { static const kv_folder_request request = [] { kv_folder_request r{}; r.first = 2; return r; }(); s.i16[0] = 1; return cnc_rdpdf_alldir(h, &s.i16[0], &request, s.as<kv_folder_entry>()); }, 108},
+      {"ds_rdhddinfo", [](uint16_t h, scratch& s) { return ds_rdhddinfo(h, s.as<kv_hdd_info>()); }, 87},
+      {"ds_rdhdddir 4 of the current directory", [](uint16_t h, scratch& s) { s.i16[0] = 4; return ds_rdhdddir(h, nullptr, 0, &s.i16[0], s.as<kv_hdd_dir_entry>()); }, 301},
+      {"ds_rdhostinfo", [](uint16_t h, scratch& s) { return ds_rdhostinfo(h, &s.i32[0], 0); }, 65},
+      {"ds_rdhostdir 2", [](uint16_t h, scratch& s) { s.i16[0] = 2; return ds_rdhostdir(h, 0, 0, &s.i16[0], s.as<kv_host_dir_entry>(), 0); }, 101},
+      {"ds_rdhostdir2 2 with details", [](uint16_t h, scratch& s) { s.i16[0] = 2; return ds_rdhostdir2(h, 1, 0, &s.i16[0], &s.i32[1], s.as<kv_host_dir_entry>(), 0); }, 121},
+      {"ds_rdhostno", [](uint16_t h, scratch& s) { return ds_rdhostno(h, &s.i16[0]); }, 48},
+      {"ds_rddnchddfile", [](uint16_t h, scratch& s) { return ds_rddnchddfile(h, reinterpret_cast<char*>(s.bytes)); }, 64},
+      {"ds_rddnchostfile", [](uint16_t h, scratch& s) { return ds_rddnchostfile(h, &s.i16[0], reinterpret_cast<char*>(s.bytes + 8)); }, 66},
+      {"ds_rdm198hdddir", [](uint16_t h, scratch& s) { return ds_rdm198hdddir(h, reinterpret_cast<char*>(s.bytes)); }, 50},
+      {"ds_rdm198host", [](uint16_t h, scratch& s) { return ds_rdm198host(h, &s.i16[0]); }, 48},
   };
   return table;
 }

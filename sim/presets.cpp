@@ -9,6 +9,7 @@
 #include "sim/alarm_handlers.h"
 #include "sim/cutting_data.h"
 #include "sim/data_server_data.h"
+#include "sim/data_server_files.h"
 #include "sim/data_server_handlers.h"
 #include "sim/dnc_data.h"
 #include "sim/dnc_handlers.h"
@@ -447,7 +448,9 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
   install_program_lock_handlers(server, mem);
-  install_data_server_handlers(server, mem);
+  if (auto ds = install_data_server_handlers(server, mem)) {
+    if (auto files = preset_data_server_files(machine)) DataServerFiles::install(files, *ds);
+  }
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 
