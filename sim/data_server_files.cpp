@@ -44,7 +44,7 @@ std::string parent_of(const std::string& directory) {
 
 }  // namespace
 
-DataServerFiles::DataServerFiles(Spec spec) : s_(std::move(spec)) {
+DataServerFiles::DataServerFiles(DataServerDisk spec) : s_(std::move(spec)) {
   s_.directories.try_emplace("/");
   if (!s_.directories.contains(s_.current)) s_.current = "/";
 }
@@ -342,18 +342,23 @@ CommandReply DataServerFiles::command(DataServerBlock& b, uint16_t code) {
   return is_started(code) ? started(result) : CommandReply::done(result);
 }
 
-std::shared_ptr<DataServerFiles> preset_data_server_files(const Machine& machine) {
-  if (machine.kind != Preset::mill && machine.kind != Preset::loader) return nullptr;
-  DataServerFiles::Spec spec;
-  spec.directories = {{"/",
+void add_data_server_files_data(Machine& m) {
+  if (m.kind != Preset::mill && m.kind != Preset::loader) return;
+  DataServerDisk disk;
+  disk.directories = {{"/",
                        {{.name = "O1000.NC", .size = 1200, .date = "2026-11-02 09:15"},
                         {.name = "O2000.NC", .size = 5400, .date = "2026-11-20 14:40"},
                         {.name = "FIXTURE.TXT", .size = 300, .date = "2026-12-01 07:05"}}},
                       {"/WORK", {{.name = "O3000.NC", .size = 880, .date = "2026-12-10 11:30"}}}};
-  spec.host_files = {{"PART1.NC", 2048}, {"PART2.NC", 4096}};
-  spec.dnc_disk_file = "O1000.NC";
-  spec.dnc_host_file = "PART1.NC";
-  return std::make_shared<DataServerFiles>(std::move(spec));
+  disk.host_files = {{"PART1.NC", 2048}, {"PART2.NC", 4096}};
+  disk.dnc_disk_file = "O1000.NC";
+  disk.dnc_host_file = "PART1.NC";
+  m.data_server_disk = std::move(disk);
+}
+
+std::shared_ptr<DataServerFiles> data_server_files_of(const Machine& machine) {
+  if (!machine.data_server_disk) return nullptr;
+  return std::make_shared<DataServerFiles>(*machine.data_server_disk);
 }
 
 }  // namespace kelvo::sim

@@ -400,6 +400,7 @@ Machine make_machine(Preset kind) {
   add_offset_text_data(m);
   add_sequence_search_data(m);
   add_data_server_data(m);
+  add_data_server_files_data(m);
   add_download_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
@@ -449,7 +450,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
   install_program_lock_handlers(server, mem);
   if (auto ds = install_data_server_handlers(server, mem)) {
-    if (auto files = preset_data_server_files(machine)) DataServerFiles::install(files, *ds);
+    if (auto files = data_server_files_of(machine)) DataServerFiles::install(files, *ds);
   }
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }

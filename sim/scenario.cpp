@@ -373,6 +373,7 @@ const std::vector<Kind>& node_kinds() {
           alarm_kinds(), download_kinds(), upload_kinds(), data_upload_kinds(), dnc_kinds(),
           transfer_ring_kinds(), program_lock_kinds(), program_lines_kinds(), directory_kinds()})
       all.insert(all.end(), family.begin(), family.end());
+    for (const Kind& k : data_server_files_kinds()) all.push_back(k);
     return all;
   }();
   return kinds;

@@ -68,7 +68,7 @@ class DsCommandsTest : public core::test::OpenTest {
     server_ = std::make_unique<sim::CncServer>(*board_, cnc);
     ds_ = sim::install_data_server_handlers(*server_, mem());
     if (ds_ != nullptr) {
-      files_ = sim::preset_data_server_files(machine);
+      files_ = sim::data_server_files_of(machine);
       sim::DataServerFiles::install(files_, *ds_);
       serving_.after_sleep = [this] {
         ds_->serve();
