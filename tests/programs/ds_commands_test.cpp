@@ -488,18 +488,34 @@ TEST_F(DsCommandsTest, StartedCopyHoldsTheDataServerUntilItsResultIsTaken) {
   EXPECT_EQ(ds_->log().size(), 1u);
 }
 
-TEST_F(DsCommandsTest, CancelStopsAStartedCommand) {
+struct CancelCase {
+  const char* name;
+  CommandReply reply;
+  int16_t expected;
+  uint16_t detail;
+};
+
+TEST_F(DsCommandsTest, CancelEndsAStartedCommandWithTheFinalAnswer) {
+  const CancelCase cases[] = {
+      {"stopped", CommandReply::until_cancelled(), -2, 0},
+      {"stopped with an error", CommandReply::until_cancelled(0xfff0), 14, 0xfff0},
+      {"ended already with an error", CommandReply::done(0xffe0), 14, 0xffe0},
+      {"ended already", CommandReply::done(), 0, 0},
+  };
   open();
-  ds_->on_command(0x22,
-                  [](sim::DataServerBlock&, uint16_t) { return CommandReply::until_cancelled(); });
   EXPECT_EQ(ds_cancel(h_), 1);  // nothing runs
-  EXPECT_EQ(ds_puthddfile(h_, "X", "O1000.NC"), 0);
-  uint16_t cancel_seen = 0;
-  on_sleep = [&] { cancel_seen |= block_word(ds::cancel); };
-  ds_->serve();
-  EXPECT_EQ(ds_cancel(h_), -2);
-  expect_idle();
-  EXPECT_EQ(ds_cancel(h_), 1);
+  for (const CancelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ds_->on_command(0x22, [&](sim::DataServerBlock&, uint16_t) { return c.reply; });
+    ASSERT_EQ(ds_puthddfile(h_, "X", "O1000.NC"), 0);
+    EXPECT_EQ(ds_->owner(), 19);
+    EXPECT_EQ(ds_cancel(h_), c.expected);
+    if (c.detail != 0) {
+      EXPECT_EQ(detail(), c.detail);
+    }
+    expect_idle();
+    EXPECT_EQ(ds_cancel(h_), 1);
+  }
 }
 
 TEST_F(DsCommandsTest, CommandThatNeverEndsIsBoundedAndCancelledLater) {
