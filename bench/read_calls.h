@@ -325,6 +325,16 @@ inline const std::vector<read_call>& rows() {
       {"etb_rdparam 5", [](uint16_t h, scratch& s) { return etb_rdparam(h, 5, s.as<kv_etb_param>()); }, 60},
       {"etb_rderrmsg 1", [](uint16_t h, scratch& s) { return etb_rderrmsg(h, 1, s.as<kv_etb_errmsg>()); }, 180},
       {"ds_rdmntinfo channel 1", [](uint16_t h, scratch& s) { return ds_rdmntinfo(h, 1, s.as<kv_mnt_info>()); }, 65},
+      {"ds_rdhddinfo", [](uint16_t h, scratch& s) { return ds_rdhddinfo(h, s.as<kv_hdd_info>()); }, 87},
+      {"ds_rdhdddir 4 of the current directory", [](uint16_t h, scratch& s) { s.i16[0] = 4; return ds_rdhdddir(h, nullptr, 0, &s.i16[0], s.as<kv_hdd_dir_entry>()); }, 301},
+      {"ds_rdhostinfo", [](uint16_t h, scratch& s) { return ds_rdhostinfo(h, &s.i32[0], 0); }, 65},
+      {"ds_rdhostdir 2", [](uint16_t h, scratch& s) { s.i16[0] = 2; return ds_rdhostdir(h, 0, 0, &s.i16[0], s.as<kv_host_dir_entry>(), 0); }, 101},
+      {"ds_rdhostdir2 2 with details", [](uint16_t h, scratch& s) { s.i16[0] = 2; return ds_rdhostdir2(h, 1, 0, &s.i16[0], &s.i32[1], s.as<kv_host_dir_entry>(), 0); }, 121},
+      {"ds_rdhostno", [](uint16_t h, scratch& s) { return ds_rdhostno(h, &s.i16[0]); }, 48},
+      {"ds_rddnchddfile", [](uint16_t h, scratch& s) { return ds_rddnchddfile(h, reinterpret_cast<char*>(s.bytes)); }, 64},
+      {"ds_rddnchostfile", [](uint16_t h, scratch& s) { return ds_rddnchostfile(h, &s.i16[0], reinterpret_cast<char*>(s.bytes + 8)); }, 66},
+      {"ds_rdm198hdddir", [](uint16_t h, scratch& s) { return ds_rdm198hdddir(h, reinterpret_cast<char*>(s.bytes)); }, 50},
+      {"ds_rdm198host", [](uint16_t h, scratch& s) { return ds_rdm198host(h, &s.i16[0]); }, 48},
   };
   return table;
 }

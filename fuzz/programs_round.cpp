@@ -343,6 +343,66 @@ void programs_round(uint16_t h) {
       }
     }
     KELVO_FUZZ_CALL(cnc_wrpdf_attr, h, nullptr, nullptr);
+    // Data-server commands.
+    KELVO_FUZZ_CALL(ds_gethostfile, h, "PART1.NC", "P1.NC");
+    KELVO_FUZZ_CALL(ds_rdresult, h);
+    KELVO_FUZZ_CALL(ds_puthddfile, h, nullptr, "O1000.NC");
+    KELVO_FUZZ_CALL(ds_cancel, h);
+    KELVO_FUZZ_CALL(ds_delhddfile, h, "FIXTURE.TXT");
+    KELVO_FUZZ_CALL(ds_cancel, h);
+    KELVO_FUZZ_CALL(ds_copyhddfile, h, "O1000.NC", "O1001.NC");
+    KELVO_FUZZ_CALL(ds_rdresult, h);
+    KELVO_FUZZ_CALL(ds_mgethostfile, h, "PART");
+    KELVO_FUZZ_CALL(ds_cancel, h);
+    KELVO_FUZZ_CALL(ds_mputhddfile, h, "O");
+    KELVO_FUZZ_CALL(ds_cancel, h);
+    KELVO_FUZZ_CALL(ds_lgethostfile, h, "PART2.NC");
+    KELVO_FUZZ_CALL(ds_cancel, h);
+    KELVO_FUZZ_CALL(ds_lputhddfile, h, "O2000.NC");
+    KELVO_FUZZ_CALL(ds_cancel, h);
+    KELVO_FUZZ_CALL(ds_ldelhddfile, h, "O2000.NC");
+    KELVO_FUZZ_CALL(ds_cancel, h);
+    KELVO_FUZZ_CALL(ds_renhddfile, h, "O1001.NC", "O1002.NC");
+    KELVO_FUZZ_CALL(ds_checkhdd, h);
+    KELVO_FUZZ_CALL(ds_makehdddir, h, "NEW");
+    KELVO_FUZZ_CALL(ds_chghdddir, h, "NEW");
+    KELVO_FUZZ_CALL(ds_chghdddir, h, "/");
+    KELVO_FUZZ_CALL(ds_delhdddir, h, "NEW");
+    KELVO_FUZZ_CALL(ds_wrdnchddfile, h, "O1000.NC");
+    KELVO_FUZZ_CALL(ds_wrdnchostfile, h, "PART1.NC");
+    KELVO_FUZZ_CALL(ds_wrm198hdddir, h);
+    KELVO_FUZZ_CALL(ds_wrm198host, h);
+    KELVO_FUZZ_CALL(ds_wrhostno, h, 2);
+    {
+      Block<kv_hdd_info> info(sizeof(kv_hdd_info));
+      KELVO_FUZZ_CALL(ds_rdhddinfo, h, info.get());
+      Block<kv_hdd_dir_entry> disk(KV_DS_ENTRIES * sizeof(kv_hdd_dir_entry));
+      for (const int16_t wanted : {int16_t{1}, int16_t{32}, int16_t{33}}) {
+        int16_t count = wanted;
+        KELVO_FUZZ_CALL(ds_rdhdddir, h, nullptr, 0, &count, disk.get());
+        count = wanted;
+        KELVO_FUZZ_CALL(ds_rdhdddir, h, "WORK", 1, &count, disk.get());
+      }
+      Block<kv_host_dir_entry> host(KV_DS_ENTRIES * sizeof(kv_host_dir_entry));
+      int32_t total = 0;
+      for (const int16_t kind : {int16_t{0}, int16_t{1}}) {
+        int16_t count = KV_DS_ENTRIES;
+        KELVO_FUZZ_CALL(ds_rdhostdir, h, kind, 0, &count, host.get(), 0);
+        count = KV_DS_ENTRIES;
+        KELVO_FUZZ_CALL(ds_rdhostdir2, h, kind, 1, &count, &total, host.get(), 0);
+      }
+      KELVO_FUZZ_CALL(ds_rdhostinfo, h, &total, 0);
+      KELVO_FUZZ_CALL(ds_delhostfile, h, "PART2.NC", 0);
+      Block<char> text(KV_DS_HOST_FILE);
+      int16_t number = 0;
+      KELVO_FUZZ_CALL(ds_rdhostno, h, &number);
+      KELVO_FUZZ_CALL(ds_rddnchddfile, h, text.get());
+      KELVO_FUZZ_CALL(ds_rddnchostfile, h, &number, text.get());
+      KELVO_FUZZ_CALL(ds_rdm198hdddir, h, text.get());
+      KELVO_FUZZ_CALL(ds_rdm198host, h, &number);
+    }
+    KELVO_FUZZ_CALL(ds_formathdd, h);
+    KELVO_FUZZ_CALL(ds_cancel, h);
   }
 
   // Word search and Ethernet board.

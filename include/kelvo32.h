@@ -2633,6 +2633,7 @@ KV_API int16_t KV_CALL ds_searchresult(uint16_t handle);
 KV_API int16_t KV_CALL etb_rdparam(uint16_t handle, int16_t type, kv_etb_param* param);
 KV_API int16_t KV_CALL etb_wrparam(uint16_t handle, const kv_etb_param* param);
 KV_API int16_t KV_CALL etb_rderrmsg(uint16_t handle, int16_t number, kv_etb_errmsg* message);
+
 /* -- Data-server host-file transfer --
  * ds_rdfile copies a file of the data server's disk into a new PC file (an existing PC file is
  * refused with 5 and left untouched); ds_wrfile copies an existing PC file to the disk. The PC
@@ -2650,6 +2651,92 @@ typedef struct kv_mnt_info {
 KV_API int16_t KV_CALL ds_rdfile(uint16_t handle, const char* name, const char* host_path);
 KV_API int16_t KV_CALL ds_wrfile(uint16_t handle, const char* host_path, const char* name);
 KV_API int16_t KV_CALL ds_rdmntinfo(uint16_t handle, int16_t channel, kv_mnt_info* info);
+
+/* -- Data-server commands -- */
+/* File copies between the host computer and the data server's disk, the disk's files and
+ * directories, its listings, the host's directory and the names the CNC uses for DNC operation
+ * and M198. The copies and deletions (ds_gethostfile, ds_puthddfile, ds_delhddfile,
+ * ds_copyhddfile, ds_mgethostfile, ds_mputhddfile, ds_lgethostfile, ds_lputhddfile,
+ * ds_ldelhddfile) return 0 once started and hold the data server until ds_rdresult (-1 while it
+ * runs) takes the result or ds_cancel stops it. A command that does not end within the CNC
+ * time-out answers 13 and holds the data server until ds_cancel. Names may be null (empty);
+ * host names keep at most 255 characters, disk names 63. The time limits are in seconds (0 or
+ * less: none); when one runs out the command is asked to stop and its final answer awaited. */
+#define KV_HDD_INFO_TEXT 32 /* text bytes of kv_hdd_info */
+#define KV_HDD_NAME 64      /* name bytes of kv_hdd_dir_entry */
+#define KV_HDD_TEXT2 80     /* second text bytes of kv_hdd_dir_entry */
+#define KV_HDD_TEXT3 16     /* third text bytes of kv_hdd_dir_entry */
+#define KV_HOST_NAME 128    /* bytes of kv_host_dir_entry */
+#define KV_DS_DISK_FILE 32  /* room of the texts of ds_rddnchddfile and ds_rdm198hdddir */
+#define KV_DS_HOST_FILE 256 /* room of the text of ds_rddnchostfile */
+#define KV_DS_ENTRIES 32    /* directory entries one call delivers at most */
+
+/* The disk information as the data server gives it. */
+typedef struct kv_hdd_info {
+  uint32_t total;              /* +0 */
+  uint32_t second;             /* +4 */
+  uint32_t third;              /* +8 */
+  char text[KV_HDD_INFO_TEXT]; /* +12 NUL-terminated */
+} kv_hdd_info;                 /* 44 bytes */
+
+/* One entry of a disk directory; the values are the data server's. */
+typedef struct kv_hdd_dir_entry {
+  char name[KV_HDD_NAME];   /* +0 NUL-terminated; empty ends the list */
+  char text2[KV_HDD_TEXT2]; /* +64 NUL-terminated */
+  uint16_t value16;         /* +144 */
+  uint8_t reserved[2];      /* +146 not written */
+  uint32_t value32;         /* +148 */
+  char text3[KV_HDD_TEXT3]; /* +152 NUL-terminated */
+} kv_hdd_dir_entry;         /* 168 bytes */
+
+/* One entry of the host's directory. */
+typedef struct kv_host_dir_entry {
+  char name[KV_HOST_NAME]; /* NUL-terminated */
+} kv_host_dir_entry;       /* 128 bytes */
+
+KV_API int16_t KV_CALL ds_gethostfile(uint16_t handle, const char* host_name,
+                                      const char* disk_name);
+KV_API int16_t KV_CALL ds_puthddfile(uint16_t handle, const char* host_name,
+                                     const char* disk_name);
+KV_API int16_t KV_CALL ds_delhddfile(uint16_t handle, const char* disk_name);
+KV_API int16_t KV_CALL ds_copyhddfile(uint16_t handle, const char* source,
+                                      const char* destination);
+KV_API int16_t KV_CALL ds_mgethostfile(uint16_t handle, const char* host_name);
+KV_API int16_t KV_CALL ds_mputhddfile(uint16_t handle, const char* disk_name);
+KV_API int16_t KV_CALL ds_lgethostfile(uint16_t handle, const char* host_name);
+KV_API int16_t KV_CALL ds_lputhddfile(uint16_t handle, const char* disk_name);
+KV_API int16_t KV_CALL ds_ldelhddfile(uint16_t handle, const char* disk_name);
+KV_API int16_t KV_CALL ds_renhddfile(uint16_t handle, const char* old_name, const char* new_name);
+KV_API int16_t KV_CALL ds_formathdd(uint16_t handle);
+KV_API int16_t KV_CALL ds_checkhdd(uint16_t handle);
+KV_API int16_t KV_CALL ds_makehdddir(uint16_t handle, const char* directory);
+KV_API int16_t KV_CALL ds_chghdddir(uint16_t handle, const char* directory);
+KV_API int16_t KV_CALL ds_delhdddir(uint16_t handle, const char* directory);
+KV_API int16_t KV_CALL ds_wrdnchddfile(uint16_t handle, const char* disk_name);
+KV_API int16_t KV_CALL ds_wrdnchostfile(uint16_t handle, const char* host_name);
+KV_API int16_t KV_CALL ds_wrm198hdddir(uint16_t handle);
+KV_API int16_t KV_CALL ds_wrm198host(uint16_t handle);
+KV_API int16_t KV_CALL ds_wrhostno(uint16_t handle, int16_t number);
+KV_API int16_t KV_CALL ds_rdhddinfo(uint16_t handle, kv_hdd_info* info);
+/* `count` in: entries wanted, 1 to KV_DS_ENTRIES; out: entries delivered. A null directory
+ * lists the current one, from entry `first`. */
+KV_API int16_t KV_CALL ds_rdhdddir(uint16_t handle, const char* directory, int32_t first,
+                                   int16_t* count, kv_hdd_dir_entry* entries);
+KV_API int16_t KV_CALL ds_rdhostinfo(uint16_t handle, int32_t* entries, int32_t seconds);
+/* `kind` 0 the names, 1 with details; `count` as for ds_rdhdddir. */
+KV_API int16_t KV_CALL ds_rdhostdir(uint16_t handle, int16_t kind, int32_t first, int16_t* count,
+                                    kv_host_dir_entry* list, int32_t seconds);
+KV_API int16_t KV_CALL ds_rdhostdir2(uint16_t handle, int16_t kind, int32_t first,
+                                     int16_t* count, int32_t* total, kv_host_dir_entry* list,
+                                     int32_t seconds);
+KV_API int16_t KV_CALL ds_delhostfile(uint16_t handle, const char* host_name, int32_t seconds);
+KV_API int16_t KV_CALL ds_rdhostno(uint16_t handle, int16_t* number);
+KV_API int16_t KV_CALL ds_rddnchddfile(uint16_t handle, char* name);
+KV_API int16_t KV_CALL ds_rddnchostfile(uint16_t handle, int16_t* number, char* name);
+KV_API int16_t KV_CALL ds_rdm198hdddir(uint16_t handle, char* directory);
+KV_API int16_t KV_CALL ds_rdm198host(uint16_t handle, int16_t* number);
+KV_API int16_t KV_CALL ds_rdresult(uint16_t handle);
+KV_API int16_t KV_CALL ds_cancel(uint16_t handle);
 
 #ifdef __cplusplus
 }

@@ -640,4 +640,43 @@ constexpr uint16_t missing_file = 0xfff6;  // the error value of a name not on t
 constexpr uint32_t fill_piece = 4096;      // ring bytes the data server writes at a time
 }  // namespace ds_channel
 
+// ----- The data server's disk and host behind the command word -----
+namespace ds_files {
+// Fields of the data-server block, offsets from its start.
+constexpr uint32_t host_number = 0xb14c;  // u16
+constexpr uint32_t hdd_first = 0xb150, hdd_wanted = 0xb156;  // u32, u16
+constexpr uint32_t hdd_total = 0xb15c;  // u32; also the first value of the disk information
+constexpr uint32_t hdd_info_second = 0xb160, hdd_info_third = 0xb164;
+constexpr uint32_t hdd_info_text = 0xb168, hdd_info_text_size = 32;
+constexpr uint32_t hdd_entries = 0xb188, hdd_entry_size = 168;
+// An entry: name (64), second text (80), u16 at 144, u32 at 148, third text (16) at 152.
+constexpr uint32_t entry_name = 0, entry_name_size = 64, entry_text2 = 64, entry_text2_size = 80,
+                   entry_value16 = 144, entry_value32 = 148, entry_text3 = 152,
+                   entry_text3_size = 16;
+constexpr uint32_t host_first = 0xc688, host_wanted = 0xc68e, host_total = 0xc694;
+constexpr uint32_t host_entries = 0xc698, host_entry_size = 128;
+constexpr uint32_t m198_directory = 0xd6a4, m198_directory_size = 32;
+constexpr uint32_t m198_host = 0xd6c4;  // u16
+constexpr uint32_t dnc_disk_file = 0xd6cc, dnc_disk_file_size = 32;
+constexpr uint32_t dnc_host_number = 0xd72c;  // u16
+constexpr uint32_t dnc_host_file = 0xd730, dnc_host_file_size = 256;
+constexpr uint32_t entries_limit = 32;  // entries one listing delivers
+// Command codes.
+constexpr uint16_t get_host_file = 0x21, put_disk_file = 0x22, delete_disk_file = 0x23,
+                   disk_info = 0x24, disk_directory = 0x25, rename_disk_file = 0x27,
+                   copy_disk_file = 0x28, format_disk = 0x31, check_disk = 0x32,
+                   get_host_files = 0x41, put_disk_files = 0x42, delete_host_file = 0x43,
+                   host_directory = 0x44, host_directory_detail = 0x45,
+                   write_host_number = 0x59, get_host_list = 0x61, put_disk_list = 0x62,
+                   delete_disk_list = 0x63, m198_disk_directory = 0xa1, m198_set_host = 0xa2,
+                   dnc_set_disk_file = 0xa3, dnc_set_host_file = 0xa4, make_directory = 0xaa,
+                   change_directory = 0xab, delete_directory = 0xac;
+// The error values the simulated data server answers.
+constexpr uint16_t not_found = 0xfff0;   // no such file or directory
+constexpr uint16_t exists = 0xffef;      // the name is taken
+constexpr uint16_t not_empty = 0xffee;   // a directory with files in it
+constexpr uint16_t bad_host = 0xffed;    // a host number without a host
+constexpr uint32_t disk_capacity = 64u << 20;  // bytes
+}  // namespace ds_files
+
 }  // namespace kelvo::sim

@@ -9,6 +9,7 @@
 #include "sim/alarm_handlers.h"
 #include "sim/cutting_data.h"
 #include "sim/data_server_data.h"
+#include "sim/data_server_files.h"
 #include "sim/data_server_handlers.h"
 #include "sim/dnc_data.h"
 #include "sim/dnc_handlers.h"
@@ -402,6 +403,7 @@ Machine make_machine(Preset kind) {
   add_sequence_search_data(m);
   add_data_server_data(m);
   add_word_search_data(m);
+  add_data_server_files_data(m);
   add_download_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
@@ -450,7 +452,10 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
   install_program_lock_handlers(server, mem);
-  if (auto ds = install_data_server_handlers(server, mem)) install_ds_channel_handlers(*ds, mem);
+  if (auto ds = install_data_server_handlers(server, mem)) {
+    install_ds_channel_handlers(*ds, mem);
+    if (auto files = data_server_files_of(machine)) DataServerFiles::install(files, *ds);
+  }
   install_ethernet_board_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }

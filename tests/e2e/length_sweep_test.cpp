@@ -1110,6 +1110,20 @@ std::vector<Row> rows() {
     listing.shortest = 0;
     add(std::move(listing));
   }
+  // ---- Data-server commands: the listings by entries wanted ----
+  add(in_records("ds_rdhdddir", sizeof(kv_hdd_dir_entry), [](uint16_t h, int32_t n, uint8_t* b) {
+    int16_t count = i16(n);
+    return ds_rdhdddir(h, nullptr, 0, &count, as<kv_hdd_dir_entry>(b));
+  }));
+  add(in_records("ds_rdhostdir", sizeof(kv_host_dir_entry), [](uint16_t h, int32_t n, uint8_t* b) {
+    int16_t count = i16(n);
+    return ds_rdhostdir(h, 0, 0, &count, as<kv_host_dir_entry>(b), 0);
+  }));
+  add(in_records("ds_rdhostdir2", sizeof(kv_host_dir_entry), [](uint16_t h, int32_t n, uint8_t* b) {
+    int16_t count = i16(n);
+    int32_t total = 0;
+    return ds_rdhostdir2(h, 1, 0, &count, &total, as<kv_host_dir_entry>(b), 0);
+  }));
   // ---- NC programs: the program transfer ring (a byte count each step) ----
   add(in_bytes("cb_download", 0, 64, 1,
                [](uint16_t h, int32_t n, uint8_t* b) {

@@ -1979,6 +1979,127 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(ds_rdmntinfo(h, 4, &info), 3);  // the mill's data server has three
             return rc;
           }),
+      // ----- Data-server commands (the mill's disk and host) -----
+#define STARTED_ROW(call, ...)               \
+  ROW(mill, call, {                          \
+    const int16_t rc = call(h, __VA_ARGS__); \
+    return rc != 0 ? rc : ds_rdresult(h);    \
+  })
+      STARTED_ROW(ds_gethostfile, "PART1.NC", "P1.NC"),
+      STARTED_ROW(ds_puthddfile, "BACK.NC", "O1000.NC"),
+      STARTED_ROW(ds_delhddfile, "FIXTURE.TXT"),
+      STARTED_ROW(ds_copyhddfile, "O1000.NC", "O1001.NC"),
+      STARTED_ROW(ds_mgethostfile, "PART"),
+      STARTED_ROW(ds_mputhddfile, "O"),
+      STARTED_ROW(ds_lgethostfile, "PART2.NC"),
+      STARTED_ROW(ds_lputhddfile, "O2000.NC"),
+      STARTED_ROW(ds_ldelhddfile, "O2000.NC"),
+#undef STARTED_ROW
+      ROW(mill, ds_renhddfile, { return ds_renhddfile(h, "O1000.NC", "O1002.NC"); }),
+      ROW(mill, ds_formathdd, { return ds_formathdd(h); }),
+      ROW(mill, ds_checkhdd, { return ds_checkhdd(h); }),
+      ROW(mill, ds_makehdddir, { return ds_makehdddir(h, "NEW"); }),
+      ROW(mill, ds_chghdddir, { return ds_chghdddir(h, "WORK"); }),
+      ROW(mill, ds_delhdddir,
+          { return ds_makehdddir(h, "EMPTY") != 0 ? int16_t{-100} : ds_delhdddir(h, "EMPTY"); }),
+      ROW(mill, ds_wrdnchddfile, { return ds_wrdnchddfile(h, "O2000.NC"); }),
+      ROW(mill, ds_wrdnchostfile, { return ds_wrdnchostfile(h, "PART2.NC"); }),
+      ROW(mill, ds_wrm198hdddir, { return ds_wrm198hdddir(h); }),
+      ROW(mill, ds_wrm198host, { return ds_wrm198host(h); }),
+      ROW(mill, ds_wrhostno, { return ds_wrhostno(h, 2); }),
+      ROW(mill, ds_rdhddinfo,
+          {
+            kv_hdd_info info{};
+            const int16_t rc = ds_rdhddinfo(h, &info);
+            EXPECT_EQ(info.total, 4u);
+            EXPECT_STREQ(info.text, "DS-DISK");
+            return rc;
+          }),
+      ROW(mill, ds_rdhdddir,
+          {
+            kv_hdd_dir_entry list[8] = {};
+            int16_t count = 8;
+            const int16_t rc = ds_rdhdddir(h, nullptr, 0, &count, list);
+            EXPECT_EQ(count, 4);
+            EXPECT_STREQ(list[1].name, "O1000.NC");
+            EXPECT_EQ(list[1].value32, 1200u);
+            return rc;
+          }),
+      ROW(mill, ds_rdhostinfo,
+          {
+            int32_t entries = 0;
+            const int16_t rc = ds_rdhostinfo(h, &entries, 5);
+            EXPECT_EQ(entries, 2);
+            return rc;
+          }),
+      ROW(mill, ds_rdhostdir,
+          {
+            kv_host_dir_entry list[4] = {};
+            int16_t count = 4;
+            const int16_t rc = ds_rdhostdir(h, 0, 0, &count, list, 5);
+            EXPECT_EQ(count, 2);
+            EXPECT_STREQ(list[1].name, "PART2.NC");
+            return rc;
+          }),
+      ROW(mill, ds_rdhostdir2,
+          {
+            kv_host_dir_entry list[4] = {};
+            int16_t count = 4;
+            int32_t total = 0;
+            const int16_t rc = ds_rdhostdir2(h, 1, 0, &count, &total, list, 5);
+            EXPECT_EQ(total, 2);
+            EXPECT_STREQ(list[0].name, "PART1.NC 2048");
+            return rc;
+          }),
+      ROW(mill, ds_delhostfile, { return ds_delhostfile(h, "PART2.NC", 5); }),
+      ROW(mill, ds_rdhostno,
+          {
+            int16_t number = 0;
+            const int16_t rc = ds_rdhostno(h, &number);
+            EXPECT_EQ(number, 1);
+            return rc;
+          }),
+      ROW(mill, ds_rddnchddfile,
+          {
+            char name[KV_DS_DISK_FILE] = {};
+            const int16_t rc = ds_rddnchddfile(h, name);
+            EXPECT_STREQ(name, "O1000.NC");
+            return rc;
+          }),
+      ROW(mill, ds_rddnchostfile,
+          {
+            char name[KV_DS_HOST_FILE] = {};
+            int16_t number = 0;
+            const int16_t rc = ds_rddnchostfile(h, &number, name);
+            EXPECT_EQ(number, 1);
+            EXPECT_STREQ(name, "PART1.NC");
+            return rc;
+          }),
+      ROW(mill, ds_rdm198hdddir,
+          {
+            char name[KV_DS_DISK_FILE] = {};
+            const int16_t rc = ds_rdm198hdddir(h, name);
+            EXPECT_STREQ(name, "/");
+            return rc;
+          }),
+      ROW(mill, ds_rdm198host,
+          {
+            int16_t number = 0;
+            const int16_t rc = ds_rdm198host(h, &number);
+            EXPECT_EQ(number, 1);
+            return rc;
+          }),
+      ROW(mill, ds_rdresult,
+          {
+            if (ds_rdresult(h) != 1 || ds_gethostfile(h, "PART1.NC", "X.NC") != 0)
+              return int16_t{-100};
+            return ds_rdresult(h);
+          }),
+      ROW(mill, ds_cancel,
+          {
+            if (ds_cancel(h) != 1 || ds_delhddfile(h, "O1000.NC") != 0) return int16_t{-100};
+            return ds_cancel(h);  // already ended: its result
+          }),
   };
 }
 

@@ -545,6 +545,31 @@ const ScenarioCase scenario_cases[] = {
        char name[KV_DNC2_NAME];
        EXPECT_EQ(cnc_dncstart2(h, name), 9);
      }},
+    {"DataServerDiskAndHost", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[node.ds_disk]\nempty = true\ncurrent = \"/JOBS\"\nhost_number = 2\n"
+     "dnc_disk_file = \"A.NC\"\n[[node.ds_file]]\nname = \"A.NC\"\nsize = 77\n"
+     "directory = \"/JOBS\"\ndate = \"2026-12-24\"\n[[node.ds_file]]\nname = \"H.NC\"\n"
+     "host = true\n",
+     [](uint16_t h) {
+       kv_hdd_dir_entry list[4] = {};
+       int16_t count = 4;
+       ASSERT_EQ(ds_rdhdddir(h, nullptr, 0, &count, list), 0);
+       ASSERT_EQ(count, 1);
+       EXPECT_STREQ(list[0].name, "A.NC");
+       EXPECT_EQ(list[0].value32, 77u);
+       EXPECT_STREQ(list[0].text2, "2026-12-24");
+       kv_host_dir_entry host[4] = {};
+       count = 4;
+       ASSERT_EQ(ds_rdhostdir(h, 0, 0, &count, host, 0), 0);
+       ASSERT_EQ(count, 1);
+       EXPECT_STREQ(host[0].name, "H.NC");
+       int16_t number = 0;
+       ASSERT_EQ(ds_rdhostno(h, &number), 0);
+       EXPECT_EQ(number, 2);
+       char name[KV_DS_DISK_FILE] = {};
+       ASSERT_EQ(ds_rddnchddfile(h, name), 0);
+       EXPECT_STREQ(name, "A.NC");
+     }},
 };
 
 class ScenarioData : public NcdataTest, public ::testing::WithParamInterface<ScenarioCase> {};

@@ -417,6 +417,13 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[[node.configuration]]\ntool_offset_memory_type = 0\n"
      "[[node.tool_offset]]\nnumber = 1\ntype = 1\nvalue = 5\n",
      7, "type 1 outside 0 to 0"},
+    {"[[node]]\nnumber = 0\npreset = \"lathe\"\n[[node.ds_file]]\nname = \"A\"\n", 4,
+     "the machine has no data server"},
+    {"[[node]]\nnumber = 0\n[[node.ds_file]]\nname = \"A\"\ndirectory = \"WORK\"\n", 3,
+     "directory must begin with '/'"},
+    {"[[node]]\nnumber = 0\n[[node.ds_file]]\nname = \"A\"\nhost = true\ndate = \"x\"\n", 3,
+     "a host file has a name and a size"},
+    {"[[node]]\nnumber = 0\n[node.ds_disk]\nhost_number = 4\n", 4, "host_number 4 outside 1 to 3"},
     {"[[node]]\nnumber = 0\n[[node.transfer_ring]]\nbuffer_size = 8\n", 4,
      "buffer_size 8 outside 16 to 1048576"},
     {"[[node]]\nnumber = 0\n[[node.transfer_ring]]\nabsent = true\nerror = 5\n", 3,
