@@ -1459,6 +1459,54 @@ static int typed_section(uint16_t h) {
   return failed;
 }
 
+static int data_server_section(uint16_t h) {
+  /* The data server's disk (its information and current directory), the host computer's
+   * directory, transfer channel 1's header and the Ethernet board's status. */
+  kv_hdd_info info;
+  kv_hdd_dir_entry files[8];
+  kv_host_dir_entry host[8];
+  kv_mnt_info channel;
+  kv_etb_param board;
+  int16_t count = 8, host_count = 8, i;
+  int failed = 0;
+  int16_t rc = ds_rdhddinfo(h, &info);
+  if (rc == KV_NO_OPTION) {
+    printf("  no data server on this CNC (%d, %s)\n", rc, result_text(rc));
+    return 0;
+  }
+  if (!check("ds_rdhddinfo", rc))
+    printf("  disk \"%s\": %lu file(s), %lu bytes free, %lu in use\n", info.text,
+           (unsigned long)info.total, (unsigned long)info.second, (unsigned long)info.third);
+  else
+    ++failed;
+  if (!check("ds_rdhdddir", ds_rdhdddir(h, NULL, 0, &count, files))) {
+    printf("  current directory, %d entr%s:\n", count, count == 1 ? "y" : "ies");
+    for (i = 0; i < count; ++i)
+      printf("    %-16s %-5s %8lu  %s\n", files[i].name, files[i].text3,
+             (unsigned long)files[i].value32, files[i].text2);
+  } else {
+    ++failed;
+  }
+  if (!check("ds_rdhostdir", ds_rdhostdir(h, 0, 0, &host_count, host, 5))) {
+    printf("  host computer:");
+    for (i = 0; i < host_count; ++i) printf(" %s", host[i].name);
+    printf("\n");
+  } else {
+    ++failed;
+  }
+  if (!check("ds_rdmntinfo", ds_rdmntinfo(h, 1, &channel)))
+    printf("  transfer channel 1: read index %u, write index %u\n", channel.read_index,
+           channel.write_index);
+  else
+    ++failed;
+  if (!check("etb_rdparam", etb_rdparam(h, 5, &board)))
+    printf("  Ethernet board \"%s\": %u transfer channel(s), %u error message(s)\n",
+           board.u.status.text, board.u.status.channels, board.u.status.messages);
+  else
+    ++failed;
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1511,6 +1559,9 @@ static const struct {
      "cnc_dwnstart3, cnc_download3, cnc_rdpdf_alldir, cnc_copyprog, cnc_pdf_del, cnc_seqsrch2, "
      "...)",
      typed_section},
+    {"Data server and Ethernet board (ds_rdhddinfo, ds_rdhdddir, ds_rdhostdir, ds_rdmntinfo, "
+     "etb_rdparam, ...)",
+     data_server_section},
 };
 
 int main(int argc, char** argv) {
