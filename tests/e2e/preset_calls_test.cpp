@@ -1952,10 +1952,13 @@ std::vector<CallRow> rows() {
             const std::string folder = test::make_temp_directory("kelvo-ds-rdfile");
             const std::string path = folder + "/O1000.NC";
             const int16_t rc = ds_rdfile(h, "O1000", path.c_str());
-            std::ifstream in(path, std::ios::binary);
-            const std::string text{std::istreambuf_iterator<char>(in), {}};
-            EXPECT_EQ(text.substr(0, 18), "%\nO1000(DISK PART)");
-            std::filesystem::remove_all(folder);
+            {
+              std::ifstream in(path, std::ios::binary);
+              const std::string text{std::istreambuf_iterator<char>(in), {}};
+              EXPECT_EQ(text.substr(0, 18), "%\nO1000(DISK PART)");
+            }  // closed before the folder goes
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
             return rc;
           }),
       ROW(mill, ds_wrfile,
@@ -1967,9 +1970,12 @@ std::vector<CallRow> rows() {
             // The disk gives back what it took.
             const std::string back = folder + "/back.nc";
             EXPECT_EQ(ds_rdfile(h, "O2000", back.c_str()), 0);
-            std::ifstream in(back, std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%\nO2000\nM30\n%\n");
-            std::filesystem::remove_all(folder);
+            {
+              std::ifstream in(back, std::ios::binary);
+              EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%\nO2000\nM30\n%\n");
+            }  // closed before the folder goes
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
             return rc;
           }),
       ROW(mill, ds_rdmntinfo,
