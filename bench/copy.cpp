@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/attached_library.h"
+#include "bench/program_text.h"
 #include "kelvo32.h"
 #include "platform/platform.h"
 #include "sim/cnc_image.h"
@@ -28,15 +29,7 @@ constexpr uint32_t source = 3000;
 constexpr uint32_t destination = 3001;
 constexpr size_t source_bytes = 100 * 1024;
 
-std::string large_text() {
-  std::string text = "O3000(100 KB)\n";
-  char line[64];
-  for (int n = 1; text.size() < source_bytes; ++n) {
-    std::snprintf(line, sizeof line, "N%05d G01 X%d. Y%d. F500\n", n % 100000, n % 400, n % 300);
-    text += line;
-  }
-  return text + "M30\n%";
-}
+std::string large_text() { return bench::numbered_program_text(source_bytes); }
 
 void BM_CopyProg100KB(benchmark::State& state) {
   platform::FakeClock clock;

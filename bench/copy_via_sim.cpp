@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/program_text.h"
 #include "bench/simulator_program.h"
 #include "core/engines.h"
 #include "kelvo32.h"
@@ -25,15 +26,7 @@ constexpr int32_t source = 3000;
 constexpr int32_t destination = 3001;
 constexpr size_t source_bytes = 100 * 1024;
 
-std::string large_text() {
-  std::string text = "O3000(100 KB)\n";
-  char line[64];
-  for (int n = 1; text.size() < source_bytes; ++n) {
-    std::snprintf(line, sizeof line, "N%05d G01 X%d. Y%d. F500\n", n % 100000, n % 400, n % 300);
-    text += line;
-  }
-  return text + "M30\n%";
-}
+std::string large_text() { return bench::numbered_program_text(source_bytes); }
 
 // The scenario file: room for the source and its copy, then the source.
 std::filesystem::path write_scenario(const std::string& prefix, const std::string& text) {

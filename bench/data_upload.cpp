@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/attached_library.h"
+#include "bench/program_text.h"
 #include "bench/simulator_program.h"
 #include "core/engines.h"
 #include "kelvo32.h"
@@ -32,15 +33,7 @@ constexpr int32_t program = 3000;
 constexpr size_t program_bytes = 100 * 1024;
 constexpr int32_t room = 4096;  // sixteen records of the upload ring a step
 
-std::string large_program() {
-  std::string text = "O3000(100 KB)\n";
-  char line[64];
-  for (int n = 1; text.size() < program_bytes; ++n) {
-    std::snprintf(line, sizeof line, "N%05d G01 X%d. Y%d. F500\n", n % 100000, n % 400, n % 300);
-    text += line;
-  }
-  return text + "M30\n%";
-}
+std::string large_program() { return bench::numbered_program_text(program_bytes); }
 
 // One whole data upload of the program: the bytes of its text, or 0 when a step failed.
 uint64_t upload_program(uint16_t h, std::vector<char>& buffer) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/program_text.h"
 #include "bench/simulator_program.h"
 #include "core/engines.h"
 #include "kelvo32.h"
@@ -27,15 +28,7 @@ constexpr int16_t small_programs = 200;
 constexpr int32_t large_program = 3000;
 constexpr size_t large_bytes = 100 * 1024;
 
-std::string large_text() {
-  std::string text = "O3000(100 KB)\n";
-  char line[64];
-  for (int n = 1; text.size() < large_bytes; ++n) {
-    std::snprintf(line, sizeof line, "N%05d G01 X%d. Y%d. F500\n", n % 100000, n % 400, n % 300);
-    text += line;
-  }
-  return text + "M30\n%";
-}
+std::string large_text() { return bench::numbered_program_text(large_bytes); }
 
 // The scenario file: room for the programs, then the programs.
 std::filesystem::path write_scenario(const std::string& prefix) {

@@ -149,8 +149,7 @@ int16_t start_download_transfer(uint16_t code) {
       return -6;
     }
     status = mapped(core::run_requests(code, 0, 0, [](uint16_t c, uint32_t slot, int32_t& item) {
-      core::write_request_header(c, conn().current_path, 0, 0, slot);
-      core::write_window_word(slot, 6);  // code, path and length only
+      write_short_start_request(c, slot);
       ++item;
       return int16_t{0};
     }));

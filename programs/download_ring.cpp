@@ -1,5 +1,7 @@
 #include "programs/download_ring.h"
 
+#include "core/connection.h"
+#include "core/current.h"
 #include "core/memory.h"
 #include "core/rings.h"
 #include "programs/wait_bound.h"
@@ -51,6 +53,11 @@ int16_t close_download_ring(const uint8_t* end, uint32_t n, uint32_t poll_ms) {
   }
   core::reset_ring(ring_id::download);
   return result;
+}
+
+void write_short_start_request(uint16_t code, uint32_t slot) {
+  core::write_request_header(code, core::current_connection()->current_path, 0, 0, slot);
+  core::write_window_word(slot, 6);
 }
 
 }  // namespace kelvo::programs

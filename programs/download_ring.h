@@ -21,5 +21,8 @@ int16_t put_download_record(const uint8_t* bytes, uint32_t n);
 // 13 when they gave up (the ring is reset all the same). An end record longer than the ring's
 // slots is not put; the CNC that never sees the end then makes the wait give up.
 int16_t close_download_ring(const uint8_t* end, uint32_t n, uint32_t poll_ms);
+// The start request of download, verify and the MDI program in its short form: code, current
+// path and length only (slot length 6).
+void write_short_start_request(uint16_t code, uint32_t slot);
 
 }  // namespace kelvo::programs

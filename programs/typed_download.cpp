@@ -131,8 +131,7 @@ int16_t start_typed(int16_t type, Before&& before) {
         if (c == typed_download_request) {
           core::fill_request_12(slot, c, 0, static_cast<uint16_t>(type), 0, nullptr, 0);
         } else {
-          core::write_request_header(c, conn().current_path, 0, 0, slot);
-          core::write_window_word(slot, 6);  // code, path and length only
+          write_short_start_request(c, slot);
         }
         ++item;
         return int16_t{0};

@@ -20,13 +20,13 @@ void lay_text(CncImage& cnc, uint32_t address, uint32_t size, const std::string&
   if (n != 0) cnc.poke_bytes(space, address, {text.begin(), text.begin() + static_cast<long>(n)});
 }
 
-void lay_board(CncImage& cnc, uint32_t board, const DataServerSpec& spec) {
-  cnc.poke16(space, board + ds::board_channels, spec.channels);
-  cnc.poke16(space, board + ds::board_flags, spec.board_flags);
+void lay_board(CncImage& cnc, uint32_t board, const DataServerDecl& decl) {
+  cnc.poke16(space, board + ds::board_channels, decl.channels);
+  cnc.poke16(space, board + ds::board_flags, decl.board_flags);
   for (uint32_t i = 0; i < 3; ++i) {
     lay_text(cnc, board + ds::board_type0 + ds::board_type0_text_size * i,
-             ds::board_type0_text_size, spec.type0[i]);
-    const BoardGroup& g = spec.groups[i];
+             ds::board_type0_text_size, decl.type0[i]);
+    const BoardGroup& g = decl.groups[i];
     const uint32_t group = board + ds::board_type1 + ds::board_group_size * i;
     cnc.poke16(space, group + ds::group_word, g.word);
     lay_text(cnc, group + ds::group_text1, 16, g.text1);
@@ -34,14 +34,14 @@ void lay_board(CncImage& cnc, uint32_t board, const DataServerSpec& spec) {
     lay_text(cnc, group + ds::group_text3, 32, g.text3);
     lay_text(cnc, group + ds::group_text4, 128, g.text4);
   }
-  lay_text(cnc, board + ds::board_type4, 32, spec.type4[0]);
-  lay_text(cnc, board + ds::board_type4 + 0x20, 32, spec.type4[1]);
-  lay_text(cnc, board + ds::board_type4 + 0x40, 128, spec.type4[2]);
-  lay_text(cnc, board + ds::board_type5_text, ds::board_type5_text_size, spec.type5_text);
-  cnc.poke16(space, board + ds::board_type5_flag, spec.type5_flag);
-  cnc.poke16(space, board + ds::board_message_count, static_cast<uint16_t>(spec.messages.size()));
-  for (size_t n = 0; n < spec.messages.size(); ++n) {
-    const BoardMessage& m = spec.messages[n];
+  lay_text(cnc, board + ds::board_type4, 32, decl.type4[0]);
+  lay_text(cnc, board + ds::board_type4 + 0x20, 32, decl.type4[1]);
+  lay_text(cnc, board + ds::board_type4 + 0x40, 128, decl.type4[2]);
+  lay_text(cnc, board + ds::board_type5_text, ds::board_type5_text_size, decl.type5_text);
+  cnc.poke16(space, board + ds::board_type5_flag, decl.type5_flag);
+  cnc.poke16(space, board + ds::board_message_count, static_cast<uint16_t>(decl.messages.size()));
+  for (size_t n = 0; n < decl.messages.size(); ++n) {
+    const BoardMessage& m = decl.messages[n];
     const auto i = static_cast<uint32_t>(n);
     lay_text(cnc, board + ds::board_titles + ds::board_title_size * i, ds::board_title_size,
              m.title);
@@ -54,12 +54,12 @@ void lay_board(CncImage& cnc, uint32_t board, const DataServerSpec& spec) {
 
 }  // namespace
 
-DataServerLayout add_data_server(CncImage& cnc, const DataServerSpec& spec) {
-  if (spec.channels < 1 || spec.channels > ds::channel_limit)
+DataServerLayout add_data_server(CncImage& cnc, const DataServerDecl& decl) {
+  if (decl.channels < 1 || decl.channels > ds::channel_limit)
     throw std::out_of_range("data-server channels");
-  if (spec.messages.size() > message_limit) throw std::out_of_range("board error messages");
+  if (decl.messages.size() > message_limit) throw std::out_of_range("board error messages");
   DataServerLayout at;
-  at.channels = spec.channels;
+  at.channels = decl.channels;
 
   const uint32_t system_area = cnc.system_area();
   for (const uint32_t word : {ds::owner, ds::request, ds::second_request})
@@ -67,7 +67,7 @@ DataServerLayout add_data_server(CncImage& cnc, const DataServerSpec& spec) {
   at.system_area = {CncImage::system_area_size, space, system_area};
 
   // The block with every channel present; its size word cannot hold 64 KB and shows 0xffff.
-  const uint32_t block_bytes = ds::channel_offset(spec.channels) + ds::channel_size;
+  const uint32_t block_bytes = ds::channel_offset(decl.channels) + ds::channel_size;
   const uint32_t block = cnc.alloc(std::max(block_bytes, ds::block_size), 0x1000);
   cnc.poke_bytes(space, block + ds::command, std::vector<uint8_t>(4, 0));
   at.block = {0xffff, space, block};
@@ -77,18 +77,18 @@ DataServerLayout add_data_server(CncImage& cnc, const DataServerSpec& spec) {
   at.status = {static_cast<uint16_t>(ds::status_size), space, status};
 
   const uint32_t mode = cnc.alloc(1);
-  cnc.poke8(space, mode, spec.mode);
+  cnc.poke8(space, mode, decl.mode);
   at.mode = {1, space, mode};
 
   const uint32_t board_bytes =
       ds::board_messages +
-      ds::board_message_size * static_cast<uint32_t>(std::max<size_t>(spec.messages.size(), 1));
+      ds::board_message_size * static_cast<uint32_t>(std::max<size_t>(decl.messages.size(), 1));
   const uint32_t board = cnc.alloc(board_bytes);
   cnc.poke_bytes(space, board, std::vector<uint8_t>(board_bytes, 0));
-  lay_board(cnc, board, spec);
+  lay_board(cnc, board, decl);
   at.board = {static_cast<uint16_t>(board_bytes), space, board};
 
-  for (const uint16_t p : spec.paths) {
+  for (const uint16_t p : decl.paths) {
     if (!cnc.has_path(p)) continue;
     PathRef path = cnc.path(p);
     for (const auto& [n, e] : {std::pair{ds::block_table, at.block},
@@ -115,25 +115,25 @@ std::optional<DataServerLayout> data_server_in(const BusMemory& mem, uint16_t pa
   return at;
 }
 
-std::optional<DataServerSpec> preset_data_server(const Machine& m) {
+std::optional<DataServerDecl> preset_data_server(const Machine& m) {
   if (m.kind != Preset::mill && m.kind != Preset::loader) return std::nullopt;
   std::vector<uint16_t> paths;
   for (const auto& [p, data] : m.paths) paths.push_back(p);
-  DataServerSpec spec{.paths = paths, .channels = 3};
-  spec.type0 = {"192.168.1.10", "255.255.255.0", "192.168.1.1"};
-  spec.groups[0] = {
+  DataServerDecl decl{.paths = paths, .channels = 3};
+  decl.type0 = {"192.168.1.10", "255.255.255.0", "192.168.1.1"};
+  decl.groups[0] = {
       .word = 21, .text1 = "192.168.1.2", .text2 = "kelvo", .text3 = "", .text4 = "/programs"};
-  spec.type5_text = "DS-01";
-  spec.messages = {{"HOST NOT FOUND", {"THE HOST DOES NOT ANSWER.", "CHECK ITS ADDRESS."}},
+  decl.type5_text = "DS-01";
+  decl.messages = {{"HOST NOT FOUND", {"THE HOST DOES NOT ANSWER.", "CHECK ITS ADDRESS."}},
                    {"DISK FULL", {"NO ROOM IS LEFT ON THE DISK."}}};
-  return spec;
+  return decl;
 }
 
 void add_data_server_data(Machine& m) {
-  const std::optional<DataServerSpec> spec = preset_data_server(m);
-  if (!spec) return;
+  const std::optional<DataServerDecl> decl = preset_data_server(m);
+  if (!decl) return;
   m.path(1).builders.push_back(
-      [spec = *spec](CncImage& cnc, uint16_t, const PathData&) { add_data_server(cnc, spec); });
+      [decl = *decl](CncImage& cnc, uint16_t, const PathData&) { add_data_server(cnc, decl); });
 }
 
 }  // namespace kelvo::sim

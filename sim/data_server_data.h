@@ -35,7 +35,7 @@ struct BoardMessage {
 };
 
 // Texts are laid as given, cut to their field: one that fills its field has no NUL in it.
-struct DataServerSpec {
+struct DataServerDecl {
   std::vector<uint16_t> paths = {1};  // the paths whose directories name the tables
   uint16_t channels = 1;              // transfer channels present, 1 to 8
   uint16_t board_flags = data_server::data_server_flag;
@@ -54,8 +54,8 @@ struct DataServerLayout {
   uint16_t channels = 0;  // as the board's area gives it, at most 8
 };
 
-// Lays the data server into the image and names its tables in the directories of spec.paths.
-DataServerLayout add_data_server(CncImage& cnc, const DataServerSpec& spec = {});
+// Lays the data server into the image and names its tables in the directories of decl.paths.
+DataServerLayout add_data_server(CncImage& cnc, const DataServerDecl& decl = {});
 
 // The data server as the board's memory shows it in the directory of `path`: nothing when a
 // table is missing.
@@ -64,7 +64,7 @@ std::optional<DataServerLayout> data_server_in(const BusMemory& mem, uint16_t pa
 struct Machine;
 // The data server a preset carries, laid on every path of the machine; nothing for a preset
 // without one.
-std::optional<DataServerSpec> preset_data_server(const Machine& machine);
+std::optional<DataServerDecl> preset_data_server(const Machine& machine);
 // The presets' data server: the machining centre and the loader machine have one (on their main
 // path and loader paths); the lathes and the punch press have none.
 void add_data_server_data(Machine& machine);

@@ -44,7 +44,7 @@ std::string parent_of(const std::string& directory) {
 
 }  // namespace
 
-DataServerFiles::DataServerFiles(DataServerDisk spec) : s_(std::move(spec)) {
+DataServerFiles::DataServerFiles(DataServerDisk decl) : s_(std::move(decl)) {
   s_.directories.try_emplace("/");
   if (!s_.directories.contains(s_.current)) s_.current = "/";
 }

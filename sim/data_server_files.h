@@ -55,7 +55,7 @@ struct DataServerDisk {
 
 class DataServerFiles {
  public:
-  explicit DataServerFiles(DataServerDisk spec);
+  explicit DataServerFiles(DataServerDisk decl);
 
   // Registers the command handlers on `ds` (which keeps this model alive) and lays the
   // direct-read fields.

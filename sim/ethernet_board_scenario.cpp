@@ -17,15 +17,15 @@ constexpr size_t message_limit = (ds::board_messages - ds::board_titles) / ds::b
 // One [node.ethernet_board] table: the machine's data server laid anew with these texts.
 void read_ethernet_board(const Checker& check, Machine& m, const toml::table& t) {
   check.only(t, {"status_text", "messages"});
-  std::optional<DataServerSpec> spec = preset_data_server(m);
-  if (!spec) check.fail(t, "the machine has no data server");
+  std::optional<DataServerDecl> decl = preset_data_server(m);
+  if (!decl) check.fail(t, "the machine has no data server");
   if (auto text = check.ascii(t, "status_text", ds::board_type5_text_size))
-    spec->type5_text = *text;
+    decl->type5_text = *text;
   if (t.get("messages") != nullptr) {
     const std::vector<const toml::table*> messages = check.tables(t, "messages");
     if (messages.size() > message_limit)
       check.fail(t, "at most " + std::to_string(message_limit) + " messages");
-    spec->messages.clear();
+    decl->messages.clear();
     for (const toml::table* e : messages) {
       check.only(*e, {"title", "lines"});
       BoardMessage message;
@@ -44,11 +44,11 @@ void read_ethernet_board(const Checker& check, Machine& m, const toml::table& t)
           message.lines.push_back(*text);
         }
       }
-      spec->messages.push_back(message);
+      decl->messages.push_back(message);
     }
   }
   m.path(1).builders.push_back(
-      [spec = *spec](CncImage& cnc, uint16_t, const PathData&) { add_data_server(cnc, spec); });
+      [decl = *decl](CncImage& cnc, uint16_t, const PathData&) { add_data_server(cnc, decl); });
 }
 
 }  // namespace

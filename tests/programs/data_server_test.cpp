@@ -25,6 +25,7 @@
 #include "sim/data_server_handlers.h"
 #include "sim/presets.h"
 #include "tests/core/open_fixture.h"
+#include "tests/programs/serving_clock.h"
 
 namespace kelvo::programs {
 namespace {
@@ -35,20 +36,7 @@ using sim::DataServerCnc;
 
 constexpr uint32_t timeout_ms = 30000;  // the CNC time-out of the engines, by default
 
-// The fake clock, with a hook after every sleep: the data server serves there.
-class ServingClock : public platform::Clock {
- public:
-  explicit ServingClock(platform::FakeClock& fake) : fake_(fake) {}
-  uint32_t tick_ms() override { return fake_.tick_ms(); }
-  void sleep_ms(uint32_t ms) override {
-    fake_.sleep_ms(ms);
-    if (after_sleep) after_sleep();
-  }
-  std::function<void()> after_sleep;
-
- private:
-  platform::FakeClock& fake_;
-};
+using test::ServingClock;
 
 class DataServerTest : public core::test::OpenTest {
  protected:

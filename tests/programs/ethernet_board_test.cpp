@@ -186,22 +186,22 @@ TEST_F(EthernetBoardTest, SearchResultRefusesWithoutItsTable) {
 // ----- Ethernet board -----
 
 // A data server whose board carries texts that fill their fields.
-sim::DataServerSpec full_board() {
-  sim::DataServerSpec spec;
-  spec.channels = 3;
-  spec.type0 = {std::string(16, 'A'), "255.255.0.0", ""};
-  spec.groups[0] = {.word = 21, .text1 = "HOST1", .text2 = "user", .text3 = "", .text4 = "/a"};
-  spec.groups[1] = {.word = 0xfffe,
+sim::DataServerDecl full_board() {
+  sim::DataServerDecl decl;
+  decl.channels = 3;
+  decl.type0 = {std::string(16, 'A'), "255.255.0.0", ""};
+  decl.groups[0] = {.word = 21, .text1 = "HOST1", .text2 = "user", .text3 = "", .text4 = "/a"};
+  decl.groups[1] = {.word = 0xfffe,
                     .text1 = std::string(16, 'h'),
                     .text2 = std::string(32, 'u'),
                     .text3 = std::string(32, 'p'),
                     .text4 = std::string(128, 'd')};
-  spec.groups[2] = {.word = 3, .text1 = "HOST3", .text2 = "", .text3 = "pw", .text4 = "/c"};
-  spec.type4 = {"192.168.0.5", std::string(32, 'n'), "/remote"};
-  spec.type5_text = std::string(13, 'V');
-  spec.type5_flag = 7;
-  spec.messages = {{"FIRST", {"LINE A"}}, {"SECOND", {}}};
-  return spec;
+  decl.groups[2] = {.word = 3, .text1 = "HOST3", .text2 = "", .text3 = "pw", .text4 = "/c"};
+  decl.type4 = {"192.168.0.5", std::string(32, 'n'), "/remote"};
+  decl.type5_text = std::string(13, 'V');
+  decl.type5_flag = 7;
+  decl.messages = {{"FIRST", {"LINE A"}}, {"SECOND", {}}};
+  return decl;
 }
 
 void lay_full_board(sim::CncImage& cnc) { sim::add_data_server(cnc, full_board()); }
@@ -360,15 +360,15 @@ TEST_F(EthernetBoardTest, WriteParamRefusesTypesItCannotWriteAndPassesTheCncStat
 }
 
 TEST_F(EthernetBoardTest, ReadErrorMessageCopiesTitleAndLinesWithinTheirRoom) {
-  sim::DataServerSpec spec = full_board();
-  spec.messages.clear();
+  sim::DataServerDecl decl = full_board();
+  decl.messages.clear();
   for (int n = 1; n <= 48; ++n)
-    spec.messages.push_back({"MESSAGE " + std::to_string(n), {"FIRST LINE", "SECOND LINE"}});
+    decl.messages.push_back({"MESSAGE " + std::to_string(n), {"FIRST LINE", "SECOND LINE"}});
   // Texts that fill their fields run into the next ones in CNC memory.
-  spec.messages[0] = {std::string(32, 'T'), {std::string(38, 'a'), "NEXT"}};
-  spec.messages[1].title = "AFTER";
-  spec.messages[47].lines = {"", "", "", "", "", "", "", "", "", std::string(40, 'z')};
-  open(sim::Preset::mill, [&](sim::CncImage& cnc) { sim::add_data_server(cnc, spec); });
+  decl.messages[0] = {std::string(32, 'T'), {std::string(38, 'a'), "NEXT"}};
+  decl.messages[1].title = "AFTER";
+  decl.messages[47].lines = {"", "", "", "", "", "", "", "", "", std::string(40, 'z')};
+  open(sim::Preset::mill, [&](sim::CncImage& cnc) { sim::add_data_server(cnc, decl); });
   set_board_word(ds::board_message_count, 50);  // more than the area holds titles for
 
   struct Case {

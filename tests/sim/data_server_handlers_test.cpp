@@ -56,13 +56,13 @@ TEST(DataServerData, MachiningCentresHaveADataServerAndLathesNone) {
 
 TEST(DataServerData, BoardAreaHoldsItsTextsCutToTheirFields) {
   CncImage cnc = CncImage::mill();
-  DataServerSpec spec;
-  spec.channels = 3;
-  spec.type0[1] = std::string(20, 'n');  // longer than its 16 bytes
-  spec.groups[2] = {.word = 7, .text1 = "a", .text2 = "b", .text3 = "c", .text4 = "d"};
-  spec.type5_flag = 5;
-  spec.messages = {{"ONE", {"L1"}}, {std::string(40, 't'), {"", std::string(38, 'x')}}};
-  const DataServerLayout at = add_data_server(cnc, spec);
+  DataServerDecl decl;
+  decl.channels = 3;
+  decl.type0[1] = std::string(20, 'n');  // longer than its 16 bytes
+  decl.groups[2] = {.word = 7, .text1 = "a", .text2 = "b", .text3 = "c", .text4 = "d"};
+  decl.type5_flag = 5;
+  decl.messages = {{"ONE", {"L1"}}, {std::string(40, 't'), {"", std::string(38, 'x')}}};
+  const DataServerLayout at = add_data_server(cnc, decl);
   BusMemory mem;
   cnc.write_to(mem);
   const uint32_t b = at.board.address;
