@@ -84,6 +84,7 @@ struct connection {
   uint8_t upload_active;
   family_storage<8, 2> transfers;  // programs::transfer_state: paths and routes of the transfers
   family_storage<16, 4> typed;     // programs::typed_transfer_state: typed download, data upload
+  family_storage<48, 4> backup;    // programs::backup_state: the open FROM or SRAM transfer
   uint32_t* shared_slot;           // this node's two u32 flags in the shared block
   uint8_t node;                    // node number given to the open
 
@@ -108,11 +109,6 @@ struct connection {
   uint8_t servo_feedback_present;
   uint8_t table381_entry[8];  // copies of directory entries 381 and 382 {u16, u16, u32}
   uint8_t table382_entry[8];
-
-  // FROM and SRAM backup state between their start and end calls.
-  uint8_t backup_state;
-  uint32_t backup_values[3];
-  uint16_t backup_words[2];
 
   // Third download and upload paths.
   uint16_t third_request_code;

@@ -451,6 +451,22 @@ void programs_round(uint16_t h) {
     }
     std::filesystem::remove_all(folder, ignored);
   }
+
+  // CNC-file requests and data-server mode.
+
+  // Data-server channel.
+
+  // Data-server file transfer channels.
+
+  // C-executor and FL-net SRAM.
+
+  // Data-server program transfer and mode requests.
+
+  // FROM directory.
+
+  // FROM file transfers.
+
+  // SRAM backup and restore.
 }
 
 }  // namespace kelvo::fuzz

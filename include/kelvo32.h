@@ -2738,6 +2738,24 @@ KV_API int16_t KV_CALL ds_rdm198host(uint16_t handle, int16_t* number);
 KV_API int16_t KV_CALL ds_rdresult(uint16_t handle);
 KV_API int16_t KV_CALL ds_cancel(uint16_t handle);
 
+/* -- CNC-file requests and data-server mode -- */
+
+/* -- Data-server channel -- */
+
+/* -- Data-server file transfer channels -- */
+
+/* -- C-executor and FL-net SRAM -- */
+
+/* -- Data-server program transfer and mode requests -- */
+
+/* ---- FROM and SRAM backup ---- */
+
+/* -- FROM directory -- */
+
+/* -- FROM file transfers -- */
+
+/* -- SRAM backup and restore -- */
+
 #ifdef __cplusplus
 }
 #endif

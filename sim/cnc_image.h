@@ -253,8 +253,8 @@ class CncImage {
   uint16_t peek16(uint8_t space, uint32_t addr) const;
   uint32_t peek32(uint8_t space, uint32_t addr) const;
 
-  // ----- system area: table 169 of every path, 0x1000 bytes -----
-  static constexpr uint32_t system_area_size = 0x1000;
+  // ----- system area: table 169 of every path, 0x1400 bytes -----
+  static constexpr uint32_t system_area_size = 0x1400;
   static constexpr uint32_t keep_memory_pointer = system_area_fields::keep_memory;
   uint32_t system_area();  // its address in the table space; made on first use
   // Slot word i (0 to 15): module ID in the high byte, second code in the low byte.

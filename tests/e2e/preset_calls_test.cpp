@@ -2135,7 +2135,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, PresetCalls, ::testing::ValuesIn(rows()), row_nam
 std::set<std::string> documented_calls() {
   std::set<std::string> calls;
   for (const char* page : {"/docs/calls/state.md", "/docs/calls/ncdata.md",
-                           "/docs/calls/programs.md", "/docs/calls/data_server.md"}) {
+                           "/docs/calls/programs.md", "/docs/calls/data_server.md",
+                           "/docs/calls/backup.md"}) {
     std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
     EXPECT_TRUE(in) << page;
     std::string line;
