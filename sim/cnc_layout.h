@@ -679,4 +679,9 @@ constexpr uint16_t bad_host = 0xffed;    // a host number without a host
 constexpr uint32_t disk_capacity = 64u << 20;  // bytes
 }  // namespace ds_files
 
+// ----- FROM and SRAM backup: system-area words -----
+namespace backup_fields {
+constexpr uint32_t support_level = 0x411;  // byte; 3 and above offer the backup functions
+}  // namespace backup_fields
+
 }  // namespace kelvo::sim
