@@ -110,6 +110,7 @@ struct Row {
 const Row rows[] = {
 #include "core/calls.def"
 #include "ncdata/calls.def"
+#include "pmc/calls.def"
 #include "programs/calls.def"
 #include "state/calls.def"
 };

@@ -2756,6 +2756,10 @@ KV_API int16_t KV_CALL ds_cancel(uint16_t handle);
 
 /* -- SRAM backup and restore -- */
 
+/* ---- PMC ---- */
+
+/* -- Keep memory, area information, title, raw memory and detail codes -- */
+
 #ifdef __cplusplus
 }
 #endif

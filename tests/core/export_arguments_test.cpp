@@ -74,6 +74,7 @@ struct call_row {
 #define KELVO_CALL_LINE(name, line)
 #include "core/calls.def"
 #include "ncdata/calls.def"
+#include "pmc/calls.def"
 #include "programs/calls.def"
 #include "state/calls.def"
 #undef KELVO_CALL
@@ -88,6 +89,7 @@ struct call_row {
 const call_row* const rows[] = {
 #include "core/calls.def"
 #include "ncdata/calls.def"
+#include "pmc/calls.def"
 #include "programs/calls.def"
 #include "state/calls.def"
 #undef KELVO_CALL
@@ -107,6 +109,7 @@ struct quoted_line {
 const quoted_line quoted_lines[] = {
 #include "core/calls.def"
 #include "ncdata/calls.def"
+#include "pmc/calls.def"
 #include "programs/calls.def"
 #include "state/calls.def"
 #undef KELVO_CALL

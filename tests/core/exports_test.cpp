@@ -25,6 +25,7 @@ std::set<std::string> call_table_names() {
   return {
 #include "core/calls.def"
 #include "ncdata/calls.def"
+#include "pmc/calls.def"
 #include "programs/calls.def"
 #include "state/calls.def"
   };
