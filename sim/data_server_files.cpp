@@ -47,6 +47,21 @@ std::vector<uint8_t> made_up_text(uint32_t size) {
   return bytes;
 }
 
+// A program of exactly `size` bytes: its head, numbered blocks, blanks, then its end.
+std::vector<uint8_t> disk_program(const std::string& head, uint32_t size) {
+  const std::string tail = "M30\n%\n";
+  std::string text = head;
+  char block[24];
+  for (int n = 1;; ++n) {
+    std::snprintf(block, sizeof block, "N%04dG01X%d.F200\n", n % 10000, n % 10);
+    if (text.size() + std::strlen(block) + tail.size() > size) break;
+    text += block;
+  }
+  text.append(size - std::min<size_t>(size, text.size() + tail.size()), ' ');
+  text += tail;
+  return {text.begin(), text.end()};
+}
+
 std::string parent_of(const std::string& directory) {
   const size_t slash = directory.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : directory.substr(0, slash);
@@ -386,25 +401,6 @@ CommandReply DataServerFiles::command(DataServerBlock& b, uint16_t code) {
   lay_fields(b);
   return is_started(code) ? started(result) : CommandReply::done(result);
 }
-
-namespace {
-
-// A program of exactly `size` bytes: its head, numbered blocks, blanks, then its end.
-std::vector<uint8_t> disk_program(const std::string& head, uint32_t size) {
-  const std::string tail = "M30\n%\n";
-  std::string text = head;
-  char block[24];
-  for (int n = 1;; ++n) {
-    std::snprintf(block, sizeof block, "N%04dG01X%d.F200\n", n % 10000, n % 10);
-    if (text.size() + std::strlen(block) + tail.size() > size) break;
-    text += block;
-  }
-  text.append(size - std::min<size_t>(size, text.size() + tail.size()), ' ');
-  text += tail;
-  return {text.begin(), text.end()};
-}
-
-}  // namespace
 
 void add_data_server_files_data(Machine& m) {
   if (m.kind != Preset::mill && m.kind != Preset::loader) return;
