@@ -131,6 +131,7 @@ TEST_F(DsOneDiskTest, FilesTheCommandsOrAScenarioMadeAreReadBackAsListed) {
     const char* file;
     const char* same_as;  // a file whose bytes it must hold, or null
     std::optional<uint32_t> size;
+    const char* text = nullptr;  // the bytes it must hold, or null
   } cases[] = {
       {"a preset file", nullptr, {}, "O1000.NC", nullptr, 1200},
       {"copied on the disk", nullptr,
@@ -155,6 +156,14 @@ TEST_F(DsOneDiskTest, FilesTheCommandsOrAScenarioMadeAreReadBackAsListed) {
        "O5000.NC",
        nullptr,
        45000},
+      {"declared by a scenario with its text",
+       "[[node]]\nnumber = 0\n[[node.ds_file]]\nname = \"O6000.NC\"\n"
+       "text = \"\"\"\n%\nO6000(SCENARIO)\nM30\n%\n\"\"\"\n",
+       {},
+       "O6000.NC",
+       nullptr,
+       24,
+       "%\nO6000(SCENARIO)\nM30\n%\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -168,6 +177,9 @@ TEST_F(DsOneDiskTest, FilesTheCommandsOrAScenarioMadeAreReadBackAsListed) {
     EXPECT_EQ(entry->value32, c.size);
     if (c.same_as != nullptr) {
       EXPECT_EQ(bytes, read_back(c.same_as));
+    }
+    if (c.text != nullptr) {
+      EXPECT_EQ(std::string(bytes->begin(), bytes->end()), c.text);
     }
     restart();
   }
