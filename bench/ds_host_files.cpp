@@ -2,7 +2,9 @@
 // filled by the simulated data server on each advance of the read index, and the two slots
 // emptied as the library marks them full. PC files live in the benchmark's temporary folder;
 // the file ds_rdfile makes is removed between iterations, outside the timing. The polls run on a
-// fake clock. Reports bytes per second and board transfers per byte.
+// fake clock. Reports bytes per second and board transfers per byte. The Ports cases run the
+// library as the second platform family, which reaches the board through I/O port cycles: its
+// chunks and blocks move in aligned words and longs instead of one block transfer each.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -34,10 +36,17 @@ std::vector<uint8_t> file_data() {
 }
 
 enum class Direction { to_pc, to_disk };
+enum class Family { nt, ports };
 
-void run(benchmark::State& state, Direction direction) {
+void run(benchmark::State& state, Direction direction, Family family = Family::nt) {
   platform::FakeClock clock;
   platform::set_clock(&clock);
+  if (family == Family::ports) {
+    platform::OsVersion version;
+    version.major = 4;
+    version.platform_id = platform::platform_9x;
+    platform::set_os_version(version);  // read when the library attaches
+  }
   {
     const std::vector<uint8_t> bytes = file_data();
     sim::CncImage cnc = sim::make_machine(sim::Preset::mill).build();
@@ -85,12 +94,19 @@ void run(benchmark::State& state, Direction direction) {
     files.reset();
     ds.reset();
   }
+  platform::reset_os_version();
   platform::set_clock(nullptr);
 }
 
 void BM_DsReadFile1MB(benchmark::State& state) { run(state, Direction::to_pc); }
 void BM_DsWriteFile1MB(benchmark::State& state) { run(state, Direction::to_disk); }
+void BM_DsReadFile1MBPorts(benchmark::State& state) { run(state, Direction::to_pc, Family::ports); }
+void BM_DsWriteFile1MBPorts(benchmark::State& state) {
+  run(state, Direction::to_disk, Family::ports);
+}
 BENCHMARK(BM_DsReadFile1MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsWriteFile1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsReadFile1MBPorts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsWriteFile1MBPorts)->Unit(benchmark::kMillisecond);
 
 }  // namespace

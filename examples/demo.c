@@ -1507,6 +1507,80 @@ static int data_server_section(uint16_t h) {
   return failed;
 }
 
+/* A PC file's bytes (at most `room`); -1 when it cannot be read. */
+static long read_pc_file(const char* path, char* bytes, size_t room) {
+  FILE* f = fopen(path, "rb");
+  size_t n;
+  if (f == NULL) return -1;
+  n = fread(bytes, 1, room, f);
+  fclose(f);
+  return (long)n;
+}
+
+static int ds_files_section(uint16_t h) {
+  /* A small PC file sent to the data server's disk with ds_wrfile, found in the disk's current
+   * directory, and read back into a new PC file with ds_rdfile. */
+  static const char text[] = "%\nO9000(SENT FROM THE PC)\nG90G00X0Y0\nM30\n%\n";
+  const char* folder = getenv("TMPDIR");
+  char sent[512], back[512], bytes[256];
+  kv_hdd_dir_entry files[32];
+  int16_t count = 32, rc, i;
+  long n;
+  FILE* f;
+  int failed = 0, listed = 0;
+  if (folder == NULL) folder = getenv("TEMP");
+  if (folder == NULL) folder = ".";
+  snprintf(sent, sizeof sent, "%s/kelvo-demo-sent.nc", folder);
+  snprintf(back, sizeof back, "%s/kelvo-demo-back.nc", folder);
+  remove(back); /* ds_rdfile makes a new file only */
+  f = fopen(sent, "wb");
+  if (f == NULL || fwrite(text, 1, sizeof text - 1, f) != sizeof text - 1) {
+    printf("  FAILED: no PC file %s\n", sent);
+    if (f != NULL) fclose(f);
+    return 1;
+  }
+  fclose(f);
+  rc = ds_wrfile(h, sent, "O9000.NC");
+  if (rc == KV_NO_OPTION) {
+    printf("  no data server on this CNC (%d, %s)\n", rc, result_text(rc));
+    remove(sent);
+    return 0;
+  }
+  if (!check("ds_wrfile", rc)) {
+    printf("  ds_wrfile sent %s (%d bytes) to the disk as O9000.NC\n", sent,
+           (int)(sizeof text - 1));
+    if (!check("ds_rdhdddir", ds_rdhdddir(h, NULL, 0, &count, files))) {
+      for (i = 0; i < count; ++i)
+        if (strcmp(files[i].name, "O9000.NC") == 0) {
+          printf("  the disk lists O9000.NC with %lu bytes\n", (unsigned long)files[i].value32);
+          listed = 1;
+        }
+      if (!listed) {
+        printf("  FAILED: O9000.NC is not in the disk's directory\n");
+        ++failed;
+      }
+    } else {
+      ++failed;
+    }
+    if (!check("ds_rdfile", ds_rdfile(h, "O9000.NC", back))) {
+      n = read_pc_file(back, bytes, sizeof bytes);
+      if (n == (long)(sizeof text - 1) && memcmp(bytes, text, sizeof text - 1) == 0) {
+        printf("  ds_rdfile read it back into %s, byte for byte\n", back);
+      } else {
+        printf("  FAILED: %s holds %ld bytes other than those sent\n", back, n);
+        ++failed;
+      }
+    } else {
+      ++failed;
+    }
+  } else {
+    ++failed;
+  }
+  remove(sent);
+  remove(back);
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1562,6 +1636,8 @@ static const struct {
     {"Data server and Ethernet board (ds_rdhddinfo, ds_rdhdddir, ds_rdhostdir, ds_rdmntinfo, "
      "etb_rdparam, ...)",
      data_server_section},
+    {"Files between the PC and the data server's disk (ds_wrfile, ds_rdhdddir, ds_rdfile)",
+     ds_files_section},
 };
 
 int main(int argc, char** argv) {

@@ -440,8 +440,8 @@ void programs_round(uint16_t h) {
     std::ofstream(source, std::ios::binary) << std::string(300, 'G');
     const std::string target = (folder / "received.nc").string();
     std::filesystem::remove(target, ignored);
-    KELVO_FUZZ_CALL(ds_rdfile, h, "O1000", target.c_str());
-    KELVO_FUZZ_CALL(ds_rdfile, h, "O1000", target.c_str());  // exists now, or never made
+    KELVO_FUZZ_CALL(ds_rdfile, h, "O1000.NC", target.c_str());
+    KELVO_FUZZ_CALL(ds_rdfile, h, "O1000.NC", target.c_str());  // exists now, or never made
     KELVO_FUZZ_CALL(ds_rdfile, h, nullptr, "");
     KELVO_FUZZ_CALL(ds_wrfile, h, source.c_str(), "SEND.NC");
     KELVO_FUZZ_CALL(ds_wrfile, h, (folder / "missing.nc").string().c_str(), nullptr);

@@ -27,6 +27,8 @@ enum class Fault {
   CreateMutex,         // creating a named mutex
   OpenMutex,           // opening the existing object under a mutex's name (another account's)
   OpenDevice,          // opening a device
+  FileRead,            // reading an open File (read_at, read_up_to)
+  FileWrite,           // writing an open File (write_at)
   Count
 };
 void inject_fault(Fault fault, uint32_t error_code, int count = 1);

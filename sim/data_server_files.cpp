@@ -1,6 +1,8 @@
 #include "sim/data_server_files.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "sim/presets.h"
@@ -37,6 +39,29 @@ bool is_started(uint16_t code) {
   }
 }
 
+// The bytes of a file declared by its size alone: capitals in lines of 64.
+std::vector<uint8_t> made_up_text(uint32_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (uint32_t i = 0; i < size; ++i)
+    bytes[i] = i % 64 == 63 ? '\n' : static_cast<uint8_t>('A' + i % 26);
+  return bytes;
+}
+
+// A program of exactly `size` bytes: its head, numbered blocks, blanks, then its end.
+std::vector<uint8_t> disk_program(const std::string& head, uint32_t size) {
+  const std::string tail = "M30\n%\n";
+  std::string text = head;
+  char block[24];
+  for (int n = 1;; ++n) {
+    std::snprintf(block, sizeof block, "N%04dG01X%d.F200\n", n % 10000, n % 10);
+    if (text.size() + std::strlen(block) + tail.size() > size) break;
+    text += block;
+  }
+  text.append(size - std::min<size_t>(size, text.size() + tail.size()), ' ');
+  text += tail;
+  return {text.begin(), text.end()};
+}
+
 std::string parent_of(const std::string& directory) {
   const size_t slash = directory.rfind('/');
   return slash == 0 || slash == std::string::npos ? "/" : directory.substr(0, slash);
@@ -47,6 +72,9 @@ std::string parent_of(const std::string& directory) {
 DataServerFiles::DataServerFiles(DataServerDisk decl) : s_(std::move(decl)) {
   s_.directories.try_emplace("/");
   if (!s_.directories.contains(s_.current)) s_.current = "/";
+  for (auto& [path, list] : s_.directories)
+    for (DiskFile& f : list)
+      if (!f.data.empty()) f.size = static_cast<uint32_t>(f.data.size());
 }
 
 void DataServerFiles::install(const std::shared_ptr<DataServerFiles>& files, DataServerCnc& ds) {
@@ -93,6 +121,25 @@ void DataServerFiles::set_run_ms(uint32_t ms) {
   s_.run_ms = ms;
 }
 
+std::optional<std::vector<uint8_t>> DataServerFiles::read_file(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  const DiskFile* f = disk_file(name);
+  if (f == nullptr) return std::nullopt;
+  return f->data.empty() ? made_up_text(f->size) : f->data;
+}
+
+void DataServerFiles::write_file(const std::string& name, std::vector<uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  const auto size = static_cast<uint32_t>(bytes.size());
+  if (DiskFile* f = disk_file(name)) {
+    f->size = size;
+    f->data = std::move(bytes);
+  } else {
+    s_.directories[s_.current].push_back(
+        {.name = name, .size = size, .date = "2026-12-29 08:00", .data = std::move(bytes)});
+  }
+}
+
 std::string DataServerFiles::resolve(const std::string& name) const {
   if (name.empty()) return s_.current;
   std::string path =
@@ -103,6 +150,15 @@ std::string DataServerFiles::resolve(const std::string& name) const {
 
 DiskFile* DataServerFiles::disk_file(const std::string& name) {
   std::vector<DiskFile>& list = s_.directories[s_.current];
+  const auto it =
+      std::find_if(list.begin(), list.end(), [&](const DiskFile& f) { return f.name == name; });
+  return it != list.end() ? &*it : nullptr;
+}
+
+const DiskFile* DataServerFiles::disk_file(const std::string& name) const {
+  const auto dir = s_.directories.find(s_.current);
+  if (dir == s_.directories.end()) return nullptr;
+  const std::vector<DiskFile>& list = dir->second;
   const auto it =
       std::find_if(list.begin(), list.end(), [&](const DiskFile& f) { return f.name == name; });
   return it != list.end() ? &*it : nullptr;
@@ -184,11 +240,15 @@ CommandReply DataServerFiles::command(DataServerBlock& b, uint16_t code) {
     else
       s_.host_files.push_back({name, size});
   };
-  auto put_on_disk = [&](const std::string& name, uint32_t size) {
-    if (DiskFile* f = disk_file(name))
+  // A file from the host holds its size of made-up text; a copy on the disk, the bytes copied.
+  auto put_on_disk = [&](const std::string& name, uint32_t size, std::vector<uint8_t> data = {}) {
+    if (DiskFile* f = disk_file(name)) {
       f->size = size;
-    else
-      here.push_back({.name = name, .size = size, .date = "2026-12-29 08:00"});
+      f->data = std::move(data);
+    } else {
+      here.push_back(
+          {.name = name, .size = size, .date = "2026-12-29 08:00", .data = std::move(data)});
+    }
   };
   auto erase_disk = [&](const std::string& name) {
     if (disk_file(name) == nullptr) return df::not_found;
@@ -240,7 +300,7 @@ CommandReply DataServerFiles::command(DataServerBlock& b, uint16_t code) {
       else if (code == df::rename_disk_file)
         from->name = name2;
       else
-        put_on_disk(name2, from->size);
+        put_on_disk(name2, from->size, from->data);  // copied before the list grows
       break;
     }
     case df::disk_info: {
@@ -346,7 +406,9 @@ void add_data_server_files_data(Machine& m) {
   if (m.kind != Preset::mill && m.kind != Preset::loader) return;
   DataServerDisk disk;
   disk.directories = {{"/",
-                       {{.name = "O1000.NC", .size = 1200, .date = "2026-11-02 09:15"},
+                       {{.name = "O1000.NC",
+                         .date = "2026-11-02 09:15",
+                         .data = disk_program("%\nO1000(DISK PART)\nG90G54G00X0Y0\n", 1200)},
                         {.name = "O2000.NC", .size = 5400, .date = "2026-11-20 14:40"},
                         {.name = "FIXTURE.TXT", .size = 300, .date = "2026-12-01 07:05"}}},
                       {"/WORK", {{.name = "O3000.NC", .size = 880, .date = "2026-12-10 11:30"}}}};

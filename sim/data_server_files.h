@@ -12,12 +12,18 @@
 // copies and deletions take effect when they start and then run for DataServerDisk::run_ms (0: they
 // end at once); a cancel stops them with the stopped word. Errors answer the ds_files error values.
 // Every value read from the block is cut to its field: a listing delivers at most 32 entries.
+//
+// The disk is also the one that transfer channel 1 reads and writes (sim/ds_channel_handlers.h):
+// read_file and write_file take the current directory's files by the commands' name rules. A
+// file declared by its size alone holds that many bytes of a made-up text (capitals in lines of
+// 64); one declared with its bytes holds them, its size following them.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +36,7 @@ struct DiskFile {
   uint32_t size = 0;
   std::string date{};  // the entry's second text
   uint16_t attributes = 0;
+  std::vector<uint8_t> data{};  // its bytes; empty with a size above 0: the made-up text
 };
 
 struct HostFile {
@@ -68,11 +75,17 @@ class DataServerFiles {
   uint16_t host_number() const;
   void set_run_ms(uint32_t ms);
 
+  // The bytes of the current directory's file `name`, none when it has no such file.
+  std::optional<std::vector<uint8_t>> read_file(const std::string& name) const;
+  // Puts the file into the current directory, replacing one of the same name.
+  void write_file(const std::string& name, std::vector<uint8_t> bytes);
+
  private:
   CommandReply command(DataServerBlock& b, uint16_t code);
   CommandReply started(uint16_t result) const;
   std::string resolve(const std::string& name) const;
   DiskFile* disk_file(const std::string& name);
+  const DiskFile* disk_file(const std::string& name) const;
   HostFile* host_file(const std::string& name);
   void lay_fields(DataServerBlock& b) const;
   void list_disk(DataServerBlock& b, const std::string& directory) const;

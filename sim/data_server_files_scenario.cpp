@@ -24,9 +24,10 @@ std::string directory_of(const Checker& check, const toml::table& t, const char*
   return dir;
 }
 
-// A file: on the host with `host = true`, else on the disk in `directory` (default "/").
+// A file: on the host with `host = true`, else on the disk in `directory` (default "/"), with
+// either a size (of made-up text) or its text.
 void read_ds_file(const Checker& check, Machine& m, const toml::table& t) {
-  check.only(t, {"name", "size", "date", "directory", "host"});
+  check.only(t, {"name", "size", "text", "date", "directory", "host"});
   DataServerDisk& disk = disk_of(check, m, t);
   const bool host = check.optional_bool(t, "host").value_or(false);
   const std::optional<std::string> name =
@@ -35,7 +36,7 @@ void read_ds_file(const Checker& check, Machine& m, const toml::table& t) {
   const auto size = static_cast<uint32_t>(
       check.optional_integer(t, "size", 0, ds_files::disk_capacity).value_or(0));
   if (host) {
-    if (t.contains("directory") || t.contains("date"))
+    if (t.contains("directory") || t.contains("date") || t.contains("text"))
       check.fail(t, "a host file has a name and a size");
     disk.host_files.push_back({*name, size});
     return;
@@ -45,8 +46,14 @@ void read_ds_file(const Checker& check, Machine& m, const toml::table& t) {
     disk.directories.try_emplace(parent);
     parent = parent.substr(0, std::max<size_t>(parent.rfind('/'), 1));
   }
+  const std::optional<std::string> text = check.optional_string(t, "text");
+  if (text && t.contains("size")) check.fail(t, "a disk file has a size or a text, not both");
+  if (text && text->size() > ds_files::disk_capacity) check.fail(t, "the text outgrows the disk");
   disk.directories[dir].push_back(
-      {.name = *name, .size = size, .date = check.ascii(t, "date", 79).value_or("")});
+      {.name = *name,
+       .size = text ? static_cast<uint32_t>(text->size()) : size,
+       .date = check.ascii(t, "date", 79).value_or(""),
+       .data = text ? std::vector<uint8_t>(text->begin(), text->end()) : std::vector<uint8_t>{}});
 }
 
 void read_ds_disk(const Checker& check, Machine& m, const toml::table& t) {

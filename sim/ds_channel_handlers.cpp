@@ -11,11 +11,14 @@ namespace ds = data_server;
 
 }  // namespace
 
-DsChannelHandlers::DsChannelHandlers(DataServerCnc& ds, BusMemory& mem)
+DsChannelHandlers::DsChannelHandlers(DataServerCnc& ds, BusMemory& mem,
+                                     std::shared_ptr<DataServerFiles> disk)
     : ds_(ds),
       mem_(mem),
       space_(static_cast<uint8_t>(ds.layout().block.space)),
-      base_(ds.layout().block.address + ds::channel_offset(1)) {
+      base_(ds.layout().block.address + ds::channel_offset(1)),
+      disk_(disk != nullptr ? std::move(disk)
+                            : std::make_shared<DataServerFiles>(DataServerDisk{})) {
   hooks_.push_back(mem_.on_write(space_, base_ + ch::read_index, 2,
                                  [this](uint8_t, uint32_t, uint32_t) { read_index_written(); }));
   hooks_.push_back(mem_.on_write(space_, base_ + ch::slot0_full, 2,
@@ -31,15 +34,11 @@ DsChannelHandlers::~DsChannelHandlers() {
 }
 
 void DsChannelHandlers::put_file(const std::string& name, std::vector<uint8_t> bytes) {
-  std::lock_guard lock(mutex_);
-  disk_[name] = std::move(bytes);
+  disk_->write_file(name, std::move(bytes));
 }
 
 std::optional<std::vector<uint8_t>> DsChannelHandlers::file(const std::string& name) const {
-  std::lock_guard lock(mutex_);
-  auto it = disk_.find(name);
-  if (it == disk_.end()) return std::nullopt;
-  return it->second;
+  return disk_->read_file(name);
 }
 
 void DsChannelHandlers::script(const DsChannelScript& script) {
@@ -69,10 +68,10 @@ CommandReply DsChannelHandlers::start_send() {
   DataServerBlock block = ds_.block();
   name_ = block.text(ds::channel_offset(1) + ch::name, ch::name_size);
   if (script_.write_index) set_word(ch::write_index, *script_.write_index);
-  auto it = disk_.find(name_);
-  if (it == disk_.end()) return CommandReply::done(ch::missing_file);
+  std::optional<std::vector<uint8_t>> bytes = disk_->read_file(name_);
+  if (!bytes) return CommandReply::done(ch::missing_file);
   mode_ = Mode::sending;
-  data_ = it->second;
+  data_ = std::move(*bytes);
   sent_ = 0;
   write_ = 0;
   read_ = 0;
@@ -145,7 +144,7 @@ void DsChannelHandlers::slot_written(unsigned slot) {
     set_word(ds::transfer_command, *script_.fail_word);
     return;
   }
-  disk_[name_] = data_;
+  disk_->write_file(name_, data_);
   set_word(ds::transfer_command, ds::success);
 }
 
@@ -154,9 +153,9 @@ void DsChannelHandlers::command_written() {
   if (word(ds::transfer_command) == 0) mode_ = Mode::idle;  // the PC ended the transfer
 }
 
-std::shared_ptr<DsChannelHandlers> install_ds_channel_handlers(DataServerCnc& ds, BusMemory& mem) {
-  auto files = std::make_shared<DsChannelHandlers>(ds, mem);
-  for (auto& [name, bytes] : preset_disk_files()) files->put_file(name, std::move(bytes));
+std::shared_ptr<DsChannelHandlers> install_ds_channel_handlers(
+    DataServerCnc& ds, BusMemory& mem, std::shared_ptr<DataServerFiles> disk) {
+  auto files = std::make_shared<DsChannelHandlers>(ds, mem, std::move(disk));
   ds.on_transfer(ch::to_host, [files](DataServerBlock&, uint16_t) { return files->start_send(); });
   ds.on_transfer(ch::to_server,
                  [files](DataServerBlock&, uint16_t) { return files->start_receive(); });
@@ -164,16 +163,6 @@ std::shared_ptr<DsChannelHandlers> install_ds_channel_handlers(DataServerCnc& ds
     const std::string name = b.text(ds::channel_offset(1) + ch::name, ch::name_size);
     return CommandReply::done(files->file(name) ? ds::success : ch::missing_file);
   });
-  return files;
-}
-
-std::map<std::string, std::vector<uint8_t>> preset_disk_files() {
-  std::map<std::string, std::vector<uint8_t>> files;
-  const std::string part = "%\nO1000(DISK PART)\nG90G54G00X0Y0\nM30\n%\n";
-  files["O1000"] = {part.begin(), part.end()};
-  std::vector<uint8_t> big(50000);
-  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>('A' + i % 26);
-  files["LARGE.DAT"] = std::move(big);
   return files;
 }
 

@@ -1,9 +1,10 @@
 // The data server's side of transfer channel 1 (sim/data_server_handlers.h serves its mailbox):
-// a small disk of named files, sent to the PC through the channel's ring, taken from the PC
-// through its two slots, and checked by name.
+// the files of the data server's disk (sim/data_server_files.h, the one its commands use), sent
+// to the PC through the channel's ring, taken from the PC through its two slots, and checked by
+// name. The channel sees the disk's current directory, by the names the commands use.
 //
-//   auto files = sim::install_ds_channel_handlers(*ds, mem);
-//   files->put_file("PART1.NC", bytes);
+//   auto files = sim::install_ds_channel_handlers(*ds, mem, disk);  // null: an empty disk
+//   files->put_file("PART1.NC", bytes);  // into the disk's current directory
 //   files->script({.total = 99999});  // reports a total other than the file's size
 //
 // Transfer code 3 (to the PC): the named file's size goes into the total, and the ring is
@@ -21,7 +22,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "sim/cnc_layout.h"
+#include "sim/data_server_files.h"
 #include "sim/data_server_handlers.h"
 #include "sim/sim_board.h"
 
@@ -61,13 +62,15 @@ struct DsSlotBlock {
 
 class DsChannelHandlers {
  public:
-  DsChannelHandlers(DataServerCnc& ds, BusMemory& mem);
+  DsChannelHandlers(DataServerCnc& ds, BusMemory& mem, std::shared_ptr<DataServerFiles> disk);
   ~DsChannelHandlers();
   DsChannelHandlers(const DsChannelHandlers&) = delete;
   DsChannelHandlers& operator=(const DsChannelHandlers&) = delete;
 
+  // The disk's current directory.
   void put_file(const std::string& name, std::vector<uint8_t> bytes);
   std::optional<std::vector<uint8_t>> file(const std::string& name) const;
+  const std::shared_ptr<DataServerFiles>& disk() const { return disk_; }
   void script(const DsChannelScript& script);
 
   // What the PC moved: the length of each advance of its read index, each slot block taken.
@@ -93,7 +96,7 @@ class DsChannelHandlers {
   uint8_t space_;
   uint32_t base_;  // channel 1
   mutable std::recursive_mutex mutex_;
-  std::map<std::string, std::vector<uint8_t>> disk_;
+  std::shared_ptr<DataServerFiles> disk_;
   DsChannelScript script_{};
   Mode mode_ = Mode::idle;
   std::string name_{};
@@ -107,10 +110,9 @@ class DsChannelHandlers {
   std::vector<int> hooks_;
 };
 
-// Serves channel 1 of the data server; the server keeps the handlers for as long as it serves.
-std::shared_ptr<DsChannelHandlers> install_ds_channel_handlers(DataServerCnc& ds, BusMemory& mem);
-
-// The disk files the presets' data server holds.
-std::map<std::string, std::vector<uint8_t>> preset_disk_files();
+// Serves channel 1 of the data server on `disk` (an empty disk of its own when null); the
+// server keeps the handlers for as long as it serves.
+std::shared_ptr<DsChannelHandlers> install_ds_channel_handlers(
+    DataServerCnc& ds, BusMemory& mem, std::shared_ptr<DataServerFiles> disk = nullptr);
 
 }  // namespace kelvo::sim

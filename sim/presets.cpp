@@ -453,8 +453,10 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
   install_program_lock_handlers(server, mem);
   if (auto ds = install_data_server_handlers(server, mem)) {
-    install_ds_channel_handlers(*ds, mem);
-    if (auto files = data_server_files_of(machine)) DataServerFiles::install(files, *ds);
+    // One disk for the commands and the transfers of channel 1.
+    auto files = data_server_files_of(machine);
+    if (files) DataServerFiles::install(files, *ds);
+    install_ds_channel_handlers(*ds, mem, files);
   }
   install_ethernet_board_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);

@@ -115,6 +115,7 @@ void File::close() {
 }
 
 bool File::read_at(uint64_t offset, void* data, std::size_t size) {
+  if (take_fault(Fault::FileRead)) return false;
   if (fd_ < 0 || offset > static_cast<uint64_t>(INT64_MAX)) return false;
   auto* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;
@@ -128,6 +129,7 @@ bool File::read_at(uint64_t offset, void* data, std::size_t size) {
 }
 
 int64_t File::read_up_to(uint64_t offset, void* data, std::size_t size) {
+  if (take_fault(Fault::FileRead)) return -1;
   if (fd_ < 0 || offset > static_cast<uint64_t>(INT64_MAX)) return -1;
   auto* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;
@@ -142,6 +144,7 @@ int64_t File::read_up_to(uint64_t offset, void* data, std::size_t size) {
 }
 
 bool File::write_at(uint64_t offset, const void* data, std::size_t size) {
+  if (take_fault(Fault::FileWrite)) return false;
   if (fd_ < 0 || offset > static_cast<uint64_t>(INT64_MAX)) return false;
   const auto* in = static_cast<const unsigned char*>(data);
   std::size_t done = 0;

@@ -85,6 +85,7 @@ void File::close() {
 }
 
 bool File::read_at(uint64_t offset, void* data, std::size_t size) {
+  if (take_fault(Fault::FileRead)) return false;
   if (fd_ < 0) return false;
   auto* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;
@@ -99,6 +100,7 @@ bool File::read_at(uint64_t offset, void* data, std::size_t size) {
 }
 
 int64_t File::read_up_to(uint64_t offset, void* data, std::size_t size) {
+  if (take_fault(Fault::FileRead)) return -1;
   if (fd_ < 0) return -1;
   auto* out = static_cast<unsigned char*>(data);
   std::size_t done = 0;
@@ -117,6 +119,7 @@ int64_t File::read_up_to(uint64_t offset, void* data, std::size_t size) {
 }
 
 bool File::write_at(uint64_t offset, const void* data, std::size_t size) {
+  if (take_fault(Fault::FileWrite)) return false;
   if (fd_ < 0) return false;
   const auto* in = static_cast<const unsigned char*>(data);
   std::size_t done = 0;

@@ -1946,12 +1946,12 @@ std::vector<CallRow> rows() {
             EXPECT_STREQ(m.lines[1], "");
             return rc;
           }),
-      // ----- Data-server host-file transfer (the mill's disk holds O1000) -----
+      // ----- Data-server host-file transfer (the mill's disk holds O1000.NC) -----
       ROW(mill, ds_rdfile,
           {
             const std::string folder = test::make_temp_directory("kelvo-ds-rdfile");
             const std::string path = folder + "/O1000.NC";
-            const int16_t rc = ds_rdfile(h, "O1000", path.c_str());
+            const int16_t rc = ds_rdfile(h, "O1000.NC", path.c_str());
             {
               std::ifstream in(path, std::ios::binary);
               const std::string text{std::istreambuf_iterator<char>(in), {}};

@@ -228,6 +228,53 @@ TEST_F(DsHostFilesTest, ReadFileAnswersTheDataServersErrorAndABusyChannel) {
   EXPECT_EQ(ds_->owner(), ds::free_owner);
 }
 
+TEST_F(DsHostFilesTest, PcFileErrorsPartWayCancelTheTransferAndKeepWhatArrived) {
+  const struct {
+    const char* name;
+    bool to_pc;             // ds_rdfile, else ds_wrfile
+    platform::Fault fault;  // armed once the first chunk or block has moved
+    uint16_t detail;
+  } cases[] = {
+      {"a write of the PC file fails", true, platform::Fault::FileWrite, 3},
+      {"a read of the PC file fails", false, platform::Fault::FileRead, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    const std::vector<uint8_t> bytes = pattern(100000);  // more than the ring holds
+    const sim::DirectoryEntry b = ds_->layout().block;
+    const uint32_t first_move = c.to_pc ? ch::read_index : ch::slot0_full;
+    int writes = 0;  // the first is the reset at the transfer's start
+    mem().on_write(static_cast<uint8_t>(b.space), b.address + first_move, 2, [&](auto...) {
+      if (++writes == 2) platform::inject_fault(c.fault, 29);
+    });
+    int16_t rc = 0;
+    if (c.to_pc) {
+      files_->put_file("PART.NC", bytes);
+      rc = ds_rdfile(h_, "PART.NC", path("part.nc").c_str());
+    } else {
+      write_pc_file(path("up.nc"), bytes);
+      rc = ds_wrfile(h_, path("up.nc").c_str(), "UP.NC");
+    }
+    EXPECT_EQ(rc, 5);
+    EXPECT_EQ(detail(), c.detail);
+    EXPECT_TRUE(cancelled());
+    if (c.to_pc) {
+      const std::vector<sim::DsRingChunk> chunks = files_->chunks();
+      ASSERT_EQ(chunks.size(), 1u);  // the chunk before the failed write
+      std::vector<uint8_t> kept = bytes;
+      kept.resize(chunks[0].length);
+      EXPECT_EQ(pc_file(path("part.nc")), kept);
+    } else {
+      EXPECT_EQ(files_->blocks().size(), 1u);  // the block before the failed read
+      EXPECT_FALSE(files_->file("UP.NC").has_value());
+    }
+    expect_channel_released();
+    TearDown();
+    SetUp();
+  }
+}
+
 // ----- ds_wrfile -----
 
 TEST_F(DsHostFilesTest, WriteFileSendsBlocksOf256InAlternateSlotsEndingWithAShortOne) {

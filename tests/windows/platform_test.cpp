@@ -202,6 +202,29 @@ TEST(Win32Files, ACallersFileIsReadBySharingReadersOnlyOnceItsWriterCloses) {
   std::filesystem::remove_all(root);
 }
 
+TEST(Win32Files, AnArmedReadOrWriteFaultFailsTheNextOneOnly) {
+  const std::string root = kelvo::test::make_temp_directory("kelvo-win32");
+  ASSERT_FALSE(root.empty());
+  const std::string path = join_path(root, "faults.bin");
+  {
+    File writer;
+    ASSERT_TRUE(writer.create_new_exclusive(path));
+    inject_fault(Fault::FileWrite, 29);
+    EXPECT_FALSE(writer.write_at(0, "abc", 3));
+    EXPECT_EQ(last_error(), 29u);
+    EXPECT_TRUE(writer.write_at(0, "abc", 3));
+  }
+  File reader;
+  ASSERT_TRUE(reader.open_for_reading(path));
+  char data[4] = {};
+  inject_fault(Fault::FileRead, 30, 2);
+  EXPECT_EQ(reader.read_up_to(0, data, 3), -1);
+  EXPECT_FALSE(reader.read_at(0, data, 3));
+  EXPECT_EQ(reader.read_up_to(0, data, 3), 3);
+  reader.close();
+  std::filesystem::remove_all(root);
+}
+
 TEST(Win32Threads, EndingThreadRunsTheSlotsHook) {
   static std::atomic<void*> seen{nullptr};
   const uint32_t slot = tls_alloc([](void* value) { seen.store(value); });
