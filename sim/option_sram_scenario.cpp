@@ -72,6 +72,16 @@ void read_option_sram(const Checker& check, Machine& m, const toml::table& t) {
     if (auto text = check.ascii(t, "flnet_type1_text", text_limit)) flnet().type1_text = *text;
     if (auto text = check.ascii(t, "flnet_type2_text", text_limit)) flnet().type2_text = *text;
     if (t.get("flnet") != nullptr) flnet();
+    // The module's byte would replace the code of a module the machine has there (the program
+    // transfer area's, for one).
+    if (decl.flnet) {
+      const uint8_t slot = decl.flnet->slot;
+      const uint8_t code =
+          m.image.peek8(CncImage::table_space, m.image.system_area() + os::module_ids + 2u * slot);
+      if (code != 0 && code != os::flnet_id && code != os::flnet_id_alternate)
+        check.fail(t, "slot " + std::to_string(slot) + " holds another module (code " +
+                          std::to_string(code) + ")");
+    }
   }
 
   m.path(1).option_sram = decl;

@@ -756,6 +756,8 @@ const BadCase bad_cases[] = {
      "cexe = false drops the area"},
     {"[[node]]\nnumber = 0\n[node.option_sram]\ncexe_space = 0\ncexe_address = 0\n", 3,
      "the C-executor SRAM needs a location"},
+    {"[[node]]\nnumber = 0\n[node.option_sram]\nflnet_slot = 5\n", 3,
+     "slot 5 holds another module (code 120)"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
