@@ -335,6 +335,11 @@ inline const std::vector<read_call>& rows() {
       {"ds_rddnchostfile", [](uint16_t h, scratch& s) { return ds_rddnchostfile(h, &s.i16[0], reinterpret_cast<char*>(s.bytes + 8)); }, 66},
       {"ds_rdm198hdddir", [](uint16_t h, scratch& s) { return ds_rdm198hdddir(h, reinterpret_cast<char*>(s.bytes)); }, 50},
       {"ds_rdm198host", [](uint16_t h, scratch& s) { return ds_rdm198host(h, &s.i16[0]); }, 48},
+      {"cnc_cexesramsize", [](uint16_t h, scratch& s) { return cnc_cexesramsize(h, &s.i32[0]); }, 33, 0, {}, sim::Preset::two_path},
+      {"cnc_cexesraminfo", [](uint16_t h, scratch& s) { return cnc_cexesraminfo(h, &s.i16[0], &s.i32[0], &s.i32[1]); }, 33, 0, {}, sim::Preset::two_path},
+      {"cnc_rdcexesram 256 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 256; return cnc_rdcexesram(h, 0, s.bytes, &s.i32[0]); }, 289, 0, {}, sim::Preset::two_path},
+      {"cnc_rdflnetsram type 1, 256 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 256; return cnc_rdflnetsram(h, 1, 0, &s.i32[0], s.bytes); }, 292, 0, {}, sim::Preset::two_path},
+      {"cnc_rdflnetsram type 2, 256 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 256; return cnc_rdflnetsram(h, 2, 0, &s.i32[0], s.bytes); }, 294, 0, {}, sim::Preset::two_path},
   };
   return table;
 }

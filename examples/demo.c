@@ -1581,6 +1581,49 @@ static int ds_files_section(uint16_t h) {
   return failed;
 }
 
+static void print_sram_text(const char* what, const unsigned char* bytes, int32_t n) {
+  int32_t i;
+  printf("  %s: \"", what);
+  for (i = 0; i < n; ++i) putchar(bytes[i] >= ' ' && bytes[i] <= '~' ? bytes[i] : '.');
+  printf("\"\n");
+}
+
+static int option_sram_section(uint16_t h) {
+  /* Where the C executor's SRAM lies and its first bytes; the first bytes of the FL-net
+   * interface's two areas. A CNC without them answers 1. */
+  unsigned char bytes[24];
+  int16_t space = 0, type;
+  int32_t address = 0, size = 0, length;
+  int failed = 0;
+  int16_t rc = cnc_cexesraminfo(h, &space, &address, &size);
+  if (rc == 1) {
+    printf("  no C-executor SRAM on this CNC (%d, %s)\n", rc, result_text(rc));
+  } else if (!check("cnc_cexesraminfo", rc)) {
+    printf("  C-executor SRAM: %ld bytes at space %d, address 0x%06lX\n", (long)size, space,
+           (unsigned long)address);
+    length = sizeof bytes;
+    if (!check("cnc_rdcexesram", cnc_rdcexesram(h, 0, bytes, &length)))
+      print_sram_text("its first bytes", bytes, length);
+    else
+      ++failed;
+  } else {
+    ++failed;
+  }
+  for (type = 1; type <= 2; ++type) {
+    length = sizeof bytes;
+    rc = cnc_rdflnetsram(h, type, 0, &length, bytes);
+    if (rc == 1) {
+      printf("  no FL-net module on this CNC (%d, %s)\n", rc, result_text(rc));
+      break;
+    }
+    if (!check("cnc_rdflnetsram", rc))
+      print_sram_text(type == 1 ? "FL-net SRAM type 1" : "FL-net SRAM type 2", bytes, length);
+    else
+      ++failed;
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1638,6 +1681,8 @@ static const struct {
      data_server_section},
     {"Files between the PC and the data server's disk (ds_wrfile, ds_rdhdddir, ds_rdfile)",
      ds_files_section},
+    {"C-executor and FL-net SRAM (cnc_cexesraminfo, cnc_rdcexesram, cnc_rdflnetsram, ...)",
+     option_sram_section},
 };
 
 int main(int argc, char** argv) {

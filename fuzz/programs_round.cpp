@@ -3,6 +3,7 @@
 // whatever the fuzzer laid over the CNC's rings and answers.
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -459,6 +460,34 @@ void programs_round(uint16_t h) {
   // Data-server file transfer channels.
 
   // C-executor and FL-net SRAM.
+  // Offsets at the edges of the areas and of the numbers, lengths up to the 64 bytes of the
+  // buffer and below 0.
+  {
+    int16_t space = 0;
+    int32_t address = 0, size = 0;
+    KELVO_FUZZ_CALL(cnc_cexesramsize, h, &size);
+    KELVO_FUZZ_CALL(cnc_cexesraminfo, h, &space, &address, &size);
+    const auto near_end = static_cast<int32_t>(static_cast<uint32_t>(size) - 1u);
+    std::vector<uint8_t> bytes(64, 0x5a);
+    for (const int32_t offset : {0, near_end, size, -1, INT32_MAX}) {
+      for (const int32_t wanted : {1, 64, 0, -1, INT32_MIN}) {
+        int32_t length = wanted;
+        KELVO_FUZZ_CALL(cnc_rdcexesram, h, offset, bytes.data(), &length);
+        length = wanted;
+        KELVO_FUZZ_CALL(cnc_wrcexesram, h, offset, bytes.data(), &length);
+      }
+    }
+    for (const int16_t type : {int16_t{1}, int16_t{2}, int16_t{0}, int16_t{3}}) {
+      for (const int32_t offset : {0, 0x3fff, 0x4000, -1, INT32_MAX}) {
+        for (const int32_t wanted : {1, 64, 0, -1, INT32_MIN}) {
+          int32_t length = wanted;
+          KELVO_FUZZ_CALL(cnc_rdflnetsram, h, type, offset, &length, bytes.data());
+          length = wanted;
+          KELVO_FUZZ_CALL(cnc_wrflnetsram, h, type, offset, &length, bytes.data());
+        }
+      }
+    }
+  }
 
   // Data-server program transfer and mode requests.
 

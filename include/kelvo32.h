@@ -2745,6 +2745,22 @@ KV_API int16_t KV_CALL ds_cancel(uint16_t handle);
 /* -- Data-server file transfer channels -- */
 
 /* -- C-executor and FL-net SRAM -- */
+/* The SRAM of the C executor and of the FL-net interface, copied byte by byte at an offset.
+ * cnc_rdcexesram and cnc_wrcexesram: `length` in: the bytes wanted (1 or more); out: the bytes
+ * copied, written only when the copy reached the area's last byte.
+ * cnc_rdflnetsram and cnc_wrflnetsram: `type` 1 or 2; `length` in: the bytes wanted (0 or more);
+ * cut to the rest of the area and written back when it reaches further. */
+KV_API int16_t KV_CALL cnc_cexesramsize(uint16_t handle, int32_t* size);
+KV_API int16_t KV_CALL cnc_cexesraminfo(uint16_t handle, int16_t* space, int32_t* address,
+                                        int32_t* size);
+KV_API int16_t KV_CALL cnc_rdcexesram(uint16_t handle, int32_t offset, void* buffer,
+                                      int32_t* length);
+KV_API int16_t KV_CALL cnc_wrcexesram(uint16_t handle, int32_t offset, const void* buffer,
+                                      int32_t* length);
+KV_API int16_t KV_CALL cnc_rdflnetsram(uint16_t handle, int16_t type, int32_t offset,
+                                       int32_t* length, void* buffer);
+KV_API int16_t KV_CALL cnc_wrflnetsram(uint16_t handle, int16_t type, int32_t offset,
+                                       int32_t* length, const void* buffer);
 
 /* -- Data-server program transfer and mode requests -- */
 

@@ -684,4 +684,19 @@ namespace backup_fields {
 constexpr uint32_t support_level = 0x411;  // byte; 3 and above offer the backup functions
 }  // namespace backup_fields
 
+// ----- C-executor and FL-net SRAM: system-area words and the FL-net module's record -----
+namespace option_sram {
+constexpr uint32_t cexe_location = 0xc84;  // u32: space << 24 | 24-bit address; 0: no C executor
+constexpr uint32_t cexe_size = 0xc88;      // u32: bytes
+constexpr uint32_t flnet_location = 0x115c;  // u32: type 1 area, space << 24 | 24-bit address
+constexpr uint32_t flnet_type1_size = 0x4000;
+constexpr uint32_t module_ids = 0xc0;  // slot i's identification byte at +2i (slot word's low byte)
+constexpr uint8_t flnet_slots = 10;    // slots 0 to 9 can hold the FL-net module
+constexpr uint8_t flnet_id = 0x76, flnet_id_alternate = 0x7d;
+constexpr uint32_t slot_records = 0x100, slot_record_size = 0x30;
+constexpr uint32_t slot_pointer = 0x14;  // u32 in slot i's record: an address in space i
+// Behind that pointer, in the module's space: the type 2 area's address and size (u32 each).
+constexpr uint32_t type2_address = 0x28, type2_size = 0x2c;
+}  // namespace option_sram
+
 }  // namespace kelvo::sim

@@ -405,6 +405,7 @@ Machine make_machine(Preset kind) {
   add_word_search_data(m);
   add_data_server_files_data(m);
   add_download_data(m);
+  add_option_sram_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;

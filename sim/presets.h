@@ -31,6 +31,7 @@
 #include "sim/history_data.h"
 #include "sim/interference_data.h"
 #include "sim/offset_data.h"
+#include "sim/option_sram_data.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
 #include "sim/tool_life_data.h"
@@ -113,6 +114,9 @@ struct PathData {
   // NC texts of CNC data by data type (not 0, programs, nor 18, fixture offsets), which a data
   // upload gives and a typed download replaces (sim/typed_texts.h).
   std::map<int16_t, std::string> typed_texts;
+  // The C executor's and the FL-net interface's SRAM (path 1's declaration, laid once for the
+  // CNC; sim/option_sram_data.h).
+  OptionSramDecl option_sram;
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);

@@ -1124,6 +1124,37 @@ std::vector<Row> rows() {
     int32_t total = 0;
     return ds_rdhostdir2(h, 1, 0, &count, &total, as<kv_host_dir_entry>(b), 0);
   }));
+  // ---- C-executor and FL-net SRAM (the two-path lathe carries both areas) ----
+  add(in_bytes("cnc_rdcexesram", 0, 64, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cnc_rdcexesram(h, 0, b, &length);
+               })
+          .on(P::two_path)
+          .down_to(INT32_MIN));
+  add(in_bytes("cnc_wrcexesram", 0, 64, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cnc_wrcexesram(h, 0, b, &length);
+               })
+          .on(P::two_path)
+          .down_to(INT32_MIN)
+          .from(std::vector<uint8_t>(64, 'C')));
+  add(in_bytes("cnc_rdflnetsram", 0, 64, 0,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cnc_rdflnetsram(h, 2, 0, &length, b);
+               })
+          .on(P::two_path)
+          .down_to(INT32_MIN));
+  add(in_bytes("cnc_wrflnetsram", 0, 64, 0,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cnc_wrflnetsram(h, 1, 0, &length, b);
+               })
+          .on(P::two_path)
+          .down_to(INT32_MIN)
+          .from(std::vector<uint8_t>(64, 'F')));
   // ---- NC programs: the program transfer ring (a byte count each step) ----
   add(in_bytes("cb_download", 0, 64, 1,
                [](uint16_t h, int32_t n, uint8_t* b) {

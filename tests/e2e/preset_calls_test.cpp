@@ -2106,6 +2106,48 @@ std::vector<CallRow> rows() {
             if (ds_cancel(h) != 1 || ds_delhddfile(h, "O1000.NC") != 0) return int16_t{-100};
             return ds_cancel(h);  // already ended: its result
           }),
+      ROW(two_path, cnc_cexesramsize,
+          {
+            int32_t size = 0;
+            const int16_t rc = cnc_cexesramsize(h, &size);
+            EXPECT_EQ(size, 0x8000);
+            return rc;
+          }),
+      ROW(two_path, cnc_cexesraminfo,
+          {
+            int16_t space = 0;
+            int32_t address = 0, size = 0;
+            const int16_t rc = cnc_cexesraminfo(h, &space, &address, &size);
+            EXPECT_EQ(space, 10);
+            EXPECT_EQ(address, 0x1000);
+            return rc;
+          }),
+      ROW(two_path, cnc_rdcexesram,
+          {
+            char bytes[16] = {};
+            int32_t length = sizeof bytes;
+            const int16_t rc = cnc_rdcexesram(h, 0, bytes, &length);
+            EXPECT_EQ(std::string(bytes, 10), "C EXECUTOR");
+            return rc;
+          }),
+      ROW(two_path, cnc_wrcexesram,
+          {
+            int32_t length = 4;
+            return cnc_wrcexesram(h, 0x100, "DATA", &length);
+          }),
+      ROW(two_path, cnc_rdflnetsram,
+          {
+            char bytes[16] = {};
+            int32_t length = sizeof bytes;
+            const int16_t rc = cnc_rdflnetsram(h, 2, 0, &length, bytes);
+            EXPECT_EQ(std::string(bytes, 6), "FL-NET");
+            return rc;
+          }),
+      ROW(two_path, cnc_wrflnetsram,
+          {
+            int32_t length = 4;
+            return cnc_wrflnetsram(h, 1, 0x20, &length, "NODE");
+          }),
   };
 }
 

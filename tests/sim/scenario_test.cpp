@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "sim/cnc_layout.h"
+#include "sim/cnc_server.h"
 #include "sim/data_server_data.h"
 #include "sim/macro_data.h"
 #include "sim/pm_data.h"
@@ -381,6 +383,35 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(text(data_server::board_titles + 32, 32), "");
        EXPECT_EQ(text(data_server::board_type5_text, 13), "DS-02");
      }},
+    {"OptionSramAreasMoveAndTheModuleChangesSlot",
+     "[[node]]\nnumber = 0\npreset = \"mill\"\n[node.option_sram]\ncexe_space = 12\ncexe_size = "
+     "256\ncexe_text = \"CX\"\nflnet_slot = 0\nflnet_id = 0x76\nflnet_type2_size = 64\n",
+     [](SimulatorSetup& s) {
+       BusMemory mem;
+       s.machines[0].build().write_to(mem);
+       const uint32_t area = table_entry_in(mem, 1, 169).address;
+       EXPECT_EQ(mem.peek32(0, area + option_sram::cexe_location), 0x0c001000u);
+       EXPECT_EQ(mem.peek32(0, area + option_sram::cexe_size), 256u);
+       EXPECT_EQ(mem.peek8(12, 0x1000 + 255), 'X');
+       EXPECT_EQ(mem.peek8(0, area + option_sram::module_ids), option_sram::flnet_id);
+       const uint32_t p =
+           mem.peek32(0, area + option_sram::slot_records + option_sram::slot_pointer);
+       EXPECT_EQ(mem.peek32(0, p + option_sram::type2_size), 64u);
+     }},
+    {"OptionSramAreasDropped",
+     "[[node]]\nnumber = 0\npreset = \"two-path\"\n[node.option_sram]\ncexe = false\nflnet = "
+     "false\n",
+     [](SimulatorSetup& s) {
+       BusMemory mem;
+       s.machines[0].build().write_to(mem);
+       const uint32_t area = table_entry_in(mem, 1, 169).address;
+       EXPECT_EQ(mem.peek32(0, area + option_sram::cexe_location), 0u);
+       for (uint32_t i = 0; i < option_sram::flnet_slots; ++i) {
+         const uint8_t id = mem.peek8(0, area + option_sram::module_ids + 2 * i);
+         EXPECT_NE(id, option_sram::flnet_id) << i;
+         EXPECT_NE(id, option_sram::flnet_id_alternate) << i;
+       }
+     }},
 };
 
 class GoodScenario : public ::testing::TestWithParam<GoodCase> {};
@@ -723,6 +754,14 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[[node.ethernet_board.messages]]\nlines = [\"\", \"\", \"\", \"\", "
      "\"\", \"\", \"\", \"\", \"\", \"\", \"\"]\n",
      4, "lines: at most 10 texts"},
+    {"[[node]]\nnumber = 0\n[node.option_sram]\nflnet_slot = 10\n", 4,
+     "flnet_slot 10 outside 0 to 9"},
+    {"[[node]]\nnumber = 0\n[node.option_sram]\ncexe = false\ncexe_size = 16\n", 5,
+     "cexe = false drops the area"},
+    {"[[node]]\nnumber = 0\n[node.option_sram]\ncexe_space = 0\ncexe_address = 0\n", 3,
+     "the C-executor SRAM needs a location"},
+    {"[[node]]\nnumber = 0\n[node.option_sram]\nflnet_slot = 5\n", 3,
+     "slot 5 holds another module (code 120)"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
