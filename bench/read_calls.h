@@ -335,6 +335,9 @@ inline const std::vector<read_call>& rows() {
       {"ds_rddnchostfile", [](uint16_t h, scratch& s) { return ds_rddnchostfile(h, &s.i16[0], reinterpret_cast<char*>(s.bytes + 8)); }, 66},
       {"ds_rdm198hdddir", [](uint16_t h, scratch& s) { return ds_rdm198hdddir(h, reinterpret_cast<char*>(s.bytes)); }, 50},
       {"ds_rdm198host", [](uint16_t h, scratch& s) { return ds_rdm198host(h, &s.i16[0]); }, 48},
+      {"cnc_rdsraminfo of the loader's 3 areas", [](uint16_t h, scratch& s) { return cnc_rdsraminfo(h, s.as<kv_sram_info>()); }, 131, 0, {}, sim::Preset::loader},
+      {"cnc_getsraminfo of the loader's 3 areas", [](uint16_t h, scratch& s) { return cnc_getsraminfo(h, s.as<kv_sram_info>()); }, 131, 0, {}, sim::Preset::loader},
+      {"cnc_sramstatus 4 of the loader's 3 texts", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_sramstatus(h, 0, &s.i16[0], s.as<kv_sram_status>()); }, 235, 0, {}, sim::Preset::loader},
   };
   return table;
 }

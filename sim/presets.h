@@ -33,6 +33,7 @@
 #include "sim/offset_data.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
+#include "sim/sram_data.h"
 #include "sim/tool_life_data.h"
 #include "sim/tool_mgmt_data.h"
 
@@ -139,6 +140,7 @@ struct Machine {
   FeedbackAnswer feedback;             // how the servo feedback handshake is answered
   DownloadOptions download;            // how the CNC takes the download ring
   std::optional<DataServerDisk> data_server_disk;  // the data server's disk and host
+  SramData sram;                                   // SRAM areas, status texts, backup state
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;
