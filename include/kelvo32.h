@@ -2768,10 +2768,10 @@ KV_API int16_t KV_CALL ds_cancel(uint16_t handle);
  * area's memory belongs to (13 when it is not set, or when the CNC lacks that path). An open
  * SRAM transfer holds nothing in the CNC: the handle may be freed with one open.
  * cnc_sramstatus reads the CNC's status texts from a first number on. */
-#define KV_SRAM_AREAS 16     /* areas of a kv_sram_info */
-#define KV_SRAM_ITEMS 6      /* description items of an area */
-#define KV_SRAM_NAME 12      /* bytes of an area name field: 8 characters and a NUL */
-#define KV_SRAM_ITEM 16      /* bytes of an item field: 12 characters and a NUL */
+#define KV_SRAM_AREAS 16       /* areas of a kv_sram_info */
+#define KV_SRAM_ITEMS 6        /* description items of an area */
+#define KV_SRAM_NAME 12        /* bytes of an area name field: 8 characters and a NUL */
+#define KV_SRAM_ITEM 16        /* bytes of an item field: 12 characters and a NUL */
 #define KV_SRAM_STATUS_TEXT 64 /* bytes of a status text: at most 63 characters and a NUL */
 typedef struct kv_sram_area {
   char name[KV_SRAM_NAME];                  /* +0 the area's name */
@@ -2781,13 +2781,13 @@ typedef struct kv_sram_area {
   uint8_t reserved[2];                      /* +114 not written */
 } kv_sram_area;                             /* 116 bytes */
 typedef struct kv_sram_info {
-  int32_t count;                       /* +0 areas delivered, 0 to 16 */
-  kv_sram_area areas[KV_SRAM_AREAS];   /* +4 */
-} kv_sram_info;                        /* 1860 bytes */
+  int32_t count;                     /* +0 areas delivered, 0 to 16 */
+  kv_sram_area areas[KV_SRAM_AREAS]; /* +4 */
+} kv_sram_info;                      /* 1860 bytes */
 typedef struct kv_sram_status {
-  int16_t number;                      /* +0 the status number the CNC echoes */
-  char text[KV_SRAM_STATUS_TEXT];      /* +2 its text */
-} kv_sram_status;                      /* 66 bytes */
+  int16_t number;                 /* +0 the status number the CNC echoes */
+  char text[KV_SRAM_STATUS_TEXT]; /* +2 its text */
+} kv_sram_status;                 /* 66 bytes */
 
 KV_API int16_t KV_CALL cnc_rdsraminfo(uint16_t handle, kv_sram_info* info);
 KV_API int16_t KV_CALL cnc_getsraminfo(uint16_t handle, kv_sram_info* info);
@@ -2796,11 +2796,16 @@ KV_API int16_t KV_CALL cnc_sramgetstart(uint16_t handle, const char* name);
 KV_API int16_t KV_CALL cnc_sramgetstart2(uint16_t handle, const char* name);
 KV_API int16_t KV_CALL cnc_sramputstart(uint16_t handle, const char* name);
 KV_API int16_t KV_CALL cnc_sramputstart2(uint16_t handle, const char* name);
-KV_API int16_t KV_CALL cnc_srambackup(uint16_t handle, int16_t* more, void* buffer, int32_t* length);
-KV_API int16_t KV_CALL cnc_sramget(uint16_t handle, int16_t* more, void* buffer, int32_t* length);
-KV_API int16_t KV_CALL cnc_sramget2(uint16_t handle, int16_t* more, void* buffer, int32_t* length);
-KV_API int16_t KV_CALL cnc_sramput(uint16_t handle, int16_t* more, const void* buffer, int32_t* length);
-KV_API int16_t KV_CALL cnc_sramput2(uint16_t handle, int16_t* more, const void* buffer, int32_t* length);
+KV_API int16_t KV_CALL cnc_srambackup(uint16_t handle, int16_t* more, void* buffer,
+                                      int32_t* length);
+KV_API int16_t KV_CALL cnc_sramget(uint16_t handle, int16_t* more, void* buffer,
+                                   int32_t* length);
+KV_API int16_t KV_CALL cnc_sramget2(uint16_t handle, int16_t* more, void* buffer,
+                                    int32_t* length);
+KV_API int16_t KV_CALL cnc_sramput(uint16_t handle, int16_t* more, const void* buffer,
+                                   int32_t* length);
+KV_API int16_t KV_CALL cnc_sramput2(uint16_t handle, int16_t* more, const void* buffer,
+                                    int32_t* length);
 KV_API int16_t KV_CALL cnc_srambkend(uint16_t handle);
 KV_API int16_t KV_CALL cnc_sramgetend(uint16_t handle);
 KV_API int16_t KV_CALL cnc_sramgetend2(uint16_t handle);

@@ -13,6 +13,7 @@
 #include "sim/data_server_data.h"
 #include "sim/macro_data.h"
 #include "sim/pm_data.h"
+#include "sim/sram_data.h"
 #include "support/temp_directory.h"
 
 namespace kelvo::sim {
@@ -381,6 +382,24 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(text(data_server::board_titles + 32, 32), "");
        EXPECT_EQ(text(data_server::board_type5_text, 13), "DS-02");
      }},
+    {"SramAreasTextsAndState",
+     "[[node]]\nnumber = 0\n[node.sram]\nstate_paths = [1]\n[[node.sram.areas]]\nname = "
+     "\"KEEP\"\nspace = 3\nsegments = [16, 8]\nitems = [\"KEEP RELAYS\"]\nseed = 5\n"
+     "[[node.sram.statuses]]\nnumber = 7\ntext = \"OK\"\n",
+     [](SimulatorSetup& s) {
+       const SramData& d = s.machines[0].sram;
+       ASSERT_EQ(d.areas.size(), 1u);
+       EXPECT_EQ(d.areas[0].name, "KEEP");
+       EXPECT_EQ(d.areas[0].space, 3);
+       EXPECT_EQ(d.areas[0].segments, (std::vector<uint32_t>{16, 8}));
+       EXPECT_EQ(d.areas[0].items, (std::vector<std::string>{"KEEP RELAYS"}));
+       ASSERT_EQ(d.statuses.size(), 1u);
+       EXPECT_EQ(d.statuses[0].text, "OK");
+       CncImage image = s.machines[0].build();
+       const uint32_t area = image.system_area();
+       EXPECT_EQ(image.peek16(0, area + sram_layout::area_count), 1);
+       EXPECT_EQ(built_table(image, sram_layout::state_table)[sram_layout::state_byte] & 1, 1);
+     }},
 };
 
 class GoodScenario : public ::testing::TestWithParam<GoodCase> {};
@@ -719,6 +738,12 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[[node.ethernet_board.messages]]\nlines = [\"\", \"\", \"\", \"\", "
      "\"\", \"\", \"\", \"\", \"\", \"\", \"\"]\n",
      4, "lines: at most 10 texts"},
+    {"[[node]]\nnumber = 0\n[[node.sram.areas]]\nname = \"A\"\nsegments = [1, 2, 3, 4]\n", 5,
+     "segments: 1 to 3 sizes"},
+    {"[[node]]\nnumber = 0\n[[node.sram.areas]]\nname = \"NINECHARS\"\n", 4,
+     "name holds at most 8 characters"},
+    {"[[node]]\nnumber = 0\n[node.sram]\nstate_paths = [2]\n", 3,
+     "state_paths: the machine has no path 2"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
