@@ -340,6 +340,9 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdcexesram 256 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 256; return cnc_rdcexesram(h, 0, s.bytes, &s.i32[0]); }, 289, 0, {}, sim::Preset::two_path},
       {"cnc_rdflnetsram type 1, 256 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 256; return cnc_rdflnetsram(h, 1, 0, &s.i32[0], s.bytes); }, 292, 0, {}, sim::Preset::two_path},
       {"cnc_rdflnetsram type 2, 256 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 256; return cnc_rdflnetsram(h, 2, 0, &s.i32[0], s.bytes); }, 294, 0, {}, sim::Preset::two_path},
+      {"cnc_rdsraminfo of the loader's 3 areas", [](uint16_t h, scratch& s) { return cnc_rdsraminfo(h, s.as<kv_sram_info>()); }, 131, 0, {}, sim::Preset::loader},
+      {"cnc_getsraminfo of the loader's 3 areas", [](uint16_t h, scratch& s) { return cnc_getsraminfo(h, s.as<kv_sram_info>()); }, 131, 0, {}, sim::Preset::loader},
+      {"cnc_sramstatus 4 of the loader's 3 texts", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_sramstatus(h, 0, &s.i16[0], s.as<kv_sram_status>()); }, 235, 0, {}, sim::Preset::loader},
   };
   return table;
 }

@@ -1624,6 +1624,50 @@ static int option_sram_section(uint16_t h) {
   return failed;
 }
 
+static int sram_section(uint16_t h) {
+  /* The CNC's SRAM areas, a backup of the first one in steps of 256 bytes (the form that
+   * checks no CNC state), and the CNC's SRAM status texts. */
+  static kv_sram_info info;
+  static uint8_t image[65536];
+  kv_sram_status statuses[8];
+  int16_t count = 8, more = 1, i, j;
+  uint32_t done = 0, sum = 0;
+  int failed = 0;
+  int16_t rc = cnc_rdsraminfo(h, &info);
+  if (rc == KV_NOT_NOW) {
+    printf("  no SRAM areas on this CNC (%d, %s)\n", rc, result_text(rc));
+    return 0;
+  }
+  if (check("cnc_rdsraminfo", rc)) return 1;
+  for (i = 0; i < info.count; ++i) {
+    printf("  %-8s %7ld bytes ", info.areas[i].name, (long)info.areas[i].size);
+    for (j = 0; j < info.areas[i].item_count; ++j)
+      printf("%s%s", j == 0 ? " " : ", ", info.areas[i].items[j]);
+    printf("\n");
+  }
+  if (info.count > 0 && !check("cnc_sramgetstart2", cnc_sramgetstart2(h, info.areas[0].name))) {
+    while (more != 0 && done < sizeof image) {
+      int32_t length = 256;
+      if (check("cnc_sramget2", cnc_sramget2(h, &more, image + done, &length))) {
+        ++failed;
+        break;
+      }
+      done += (uint32_t)length;
+    }
+    failed += check("cnc_sramgetend2", cnc_sramgetend2(h));
+    for (i = 0; (uint32_t)i < done; ++i) sum += image[i];
+    printf("  backup of %s: %lu bytes, byte sum %lu\n", info.areas[0].name, (unsigned long)done,
+           (unsigned long)sum);
+    hex_line("first bytes", image, done < 16 ? (int)done : 16);
+  }
+  if (!check("cnc_sramstatus", cnc_sramstatus(h, 0, &count, statuses))) {
+    for (i = 0; i < count; ++i) printf("  status %d: %s\n", statuses[i].number, statuses[i].text);
+  } else {
+    ++failed;
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1683,6 +1727,9 @@ static const struct {
      ds_files_section},
     {"C-executor and FL-net SRAM (cnc_cexesraminfo, cnc_rdcexesram, cnc_rdflnetsram, ...)",
      option_sram_section},
+    {"SRAM areas, backup and status texts (cnc_rdsraminfo, cnc_sramgetstart2, cnc_sramget2, "
+     "cnc_sramstatus, ...)",
+     sram_section},
 };
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 // whatever the fuzzer laid over the CNC's rings and answers.
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -496,6 +497,44 @@ void programs_round(uint16_t h) {
   // FROM file transfers.
 
   // SRAM backup and restore.
+  {
+    auto info = std::make_unique<kv_sram_info>();
+    KELVO_FUZZ_CALL(cnc_rdsraminfo, h, info.get());
+    KELVO_FUZZ_CALL(cnc_getsraminfo, h, info.get());
+    std::vector<uint8_t> image(4096, 0x5a);
+    int16_t more = 0;
+    for (const int32_t room : {int32_t{4096}, int32_t{3}, int32_t{0}, int32_t{-1}}) {
+      int32_t length = room;
+      KELVO_FUZZ_CALL(cnc_sramgetstart2, h, info->count > 0 ? info->areas[0].name : "PARAM");
+      KELVO_FUZZ_CALL(cnc_sramget2, h, &more, image.data(), &length);
+      KELVO_FUZZ_CALL(cnc_sramgetend2, h);
+      length = room;
+      KELVO_FUZZ_CALL(cnc_sramputstart2, h, "MACRO");
+      KELVO_FUZZ_CALL(cnc_sramput2, h, &more, image.data(), &length);
+      KELVO_FUZZ_CALL(cnc_sramputend2, h);
+    }
+    for (const char* name : {"LOADER", "PATH2", "PARAMETERS", ""}) {
+      int32_t length = 256;
+      KELVO_FUZZ_CALL(cnc_srambkstart, h, name, 0);
+      KELVO_FUZZ_CALL(cnc_srambackup, h, &more, image.data(), &length);
+      KELVO_FUZZ_CALL(cnc_srambkend, h);
+      length = 256;
+      KELVO_FUZZ_CALL(cnc_sramgetstart, h, name);
+      KELVO_FUZZ_CALL(cnc_sramget, h, &more, image.data(), &length);
+      KELVO_FUZZ_CALL(cnc_sramgetend, h);
+      length = 256;
+      KELVO_FUZZ_CALL(cnc_sramputstart, h, name);
+      KELVO_FUZZ_CALL(cnc_sramput, h, &more, image.data(), &length);
+      KELVO_FUZZ_CALL(cnc_sramputend, h);
+    }
+    std::array<kv_sram_status, 8> statuses{};
+    for (const int16_t first : {int16_t{0}, int16_t{2}, int16_t{-1}, int16_t{32767}}) {
+      int16_t count = 8;
+      KELVO_FUZZ_CALL(cnc_sramstatus, h, first, &count, statuses.data());
+    }
+    int16_t none = 0;
+    KELVO_FUZZ_CALL(cnc_sramstatus, h, 0, &none, statuses.data());
+  }
 }
 
 }  // namespace kelvo::fuzz

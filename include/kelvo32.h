@@ -2771,6 +2771,64 @@ KV_API int16_t KV_CALL cnc_wrflnetsram(uint16_t handle, int16_t type, int32_t of
 /* -- FROM file transfers -- */
 
 /* -- SRAM backup and restore -- */
+/* The CNC's battery-backed memory is divided into named areas. cnc_rdsraminfo and
+ * cnc_getsraminfo list them (at most KV_SRAM_AREAS, the room of kv_sram_info: 1,860 bytes; a CNC
+ * that reports more lists the first 16 and a count of 16). A start opens one area by its name
+ * (compared over 8 characters); the data steps copy its image (the concatenation of its 1 to 3
+ * segments) out of the CNC (cnc_srambackup, cnc_sramget, cnc_sramget2) or into it
+ * (cnc_sramput, cnc_sramput2), *length bytes at most per call, *more 1 while bytes remain; an
+ * end closes it, 5 when the image was not moved whole. A transfer opened for a backup or get
+ * continues and ends only with the backup and get forms, one opened for a put only with the put
+ * forms (1 otherwise, the transfer kept). The forms without 2, and cnc_srambkstart,
+ * cnc_srambackup and cnc_srambkend, first require the CNC's backup state on the paths the
+ * area's memory belongs to (13 when it is not set, or when the CNC lacks that path). An open
+ * SRAM transfer holds nothing in the CNC: the handle may be freed with one open.
+ * cnc_sramstatus reads the CNC's status texts from a first number on. */
+#define KV_SRAM_AREAS 16       /* areas of a kv_sram_info */
+#define KV_SRAM_ITEMS 6        /* description items of an area */
+#define KV_SRAM_NAME 12        /* bytes of an area name field: 8 characters and a NUL */
+#define KV_SRAM_ITEM 16        /* bytes of an item field: 12 characters and a NUL */
+#define KV_SRAM_STATUS_TEXT 64 /* bytes of a status text: at most 63 characters and a NUL */
+typedef struct kv_sram_area {
+  char name[KV_SRAM_NAME];                  /* +0 the area's name */
+  int32_t size;                             /* +12 bytes of the area's image */
+  int16_t item_count;                       /* +16 items delivered, 0 to 6 */
+  char items[KV_SRAM_ITEMS][KV_SRAM_ITEM];  /* +18 its description items */
+  uint8_t reserved[2];                      /* +114 not written */
+} kv_sram_area;                             /* 116 bytes */
+typedef struct kv_sram_info {
+  int32_t count;                     /* +0 areas delivered, 0 to 16 */
+  kv_sram_area areas[KV_SRAM_AREAS]; /* +4 */
+} kv_sram_info;                      /* 1860 bytes */
+typedef struct kv_sram_status {
+  int16_t number;                 /* +0 the status number the CNC echoes */
+  char text[KV_SRAM_STATUS_TEXT]; /* +2 its text */
+} kv_sram_status;                 /* 66 bytes */
+
+KV_API int16_t KV_CALL cnc_rdsraminfo(uint16_t handle, kv_sram_info* info);
+KV_API int16_t KV_CALL cnc_getsraminfo(uint16_t handle, kv_sram_info* info);
+KV_API int16_t KV_CALL cnc_srambkstart(uint16_t handle, const char* name, int32_t unused);
+KV_API int16_t KV_CALL cnc_sramgetstart(uint16_t handle, const char* name);
+KV_API int16_t KV_CALL cnc_sramgetstart2(uint16_t handle, const char* name);
+KV_API int16_t KV_CALL cnc_sramputstart(uint16_t handle, const char* name);
+KV_API int16_t KV_CALL cnc_sramputstart2(uint16_t handle, const char* name);
+KV_API int16_t KV_CALL cnc_srambackup(uint16_t handle, int16_t* more, void* buffer,
+                                      int32_t* length);
+KV_API int16_t KV_CALL cnc_sramget(uint16_t handle, int16_t* more, void* buffer,
+                                   int32_t* length);
+KV_API int16_t KV_CALL cnc_sramget2(uint16_t handle, int16_t* more, void* buffer,
+                                    int32_t* length);
+KV_API int16_t KV_CALL cnc_sramput(uint16_t handle, int16_t* more, const void* buffer,
+                                   int32_t* length);
+KV_API int16_t KV_CALL cnc_sramput2(uint16_t handle, int16_t* more, const void* buffer,
+                                    int32_t* length);
+KV_API int16_t KV_CALL cnc_srambkend(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sramgetend(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sramgetend2(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sramputend(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sramputend2(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sramstatus(uint16_t handle, int16_t first, int16_t* count,
+                                      kv_sram_status* records);
 
 /* ---- PMC ---- */
 

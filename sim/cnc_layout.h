@@ -699,4 +699,32 @@ constexpr uint32_t slot_pointer = 0x14;  // u32 in slot i's record: an address i
 constexpr uint32_t type2_address = 0x28, type2_size = 0x2c;
 }  // namespace option_sram
 
+// ----- SRAM areas and their status texts -----
+namespace sram_layout {
+// The area table in the system area.
+constexpr uint32_t area_count = 0x11da;    // i16
+constexpr uint32_t area_entries = 0x11dc;  // {u16 space, u32 descriptor address} per area
+constexpr uint32_t area_entry_size = 6;
+constexpr uint32_t area_limit = 16;  // the entries the system area has room for here
+// An area's descriptor.
+constexpr uint32_t name = 0x00, name_size = 8;  // not terminated
+constexpr uint32_t size = 0x08;                 // u32: bytes of the image
+constexpr uint32_t space = 0x0c;                // u16: memory space of the segments
+constexpr uint32_t segment_count = 0x0e;        // u16, 1 to 3
+constexpr uint32_t segments = 0x10;             // {u32 first, u32 last inclusive} x 3
+constexpr uint32_t item_count = 0x28;           // i16
+constexpr uint32_t items = 0x2a, item_size = 12;
+// Where segments of spaces other than the table space go, and the gap left between them.
+constexpr uint32_t other_space_start = 0x100000;
+constexpr uint32_t segment_gap = 0x40;
+// The state the checked forms require: bit 0 of byte 4 of table 28.
+constexpr uint16_t state_table = 28;
+constexpr uint32_t state_byte = 4;
+// Request 773: a status text by number (argument 1), arguments 2 and 3 are 0 and 1. The reply:
+// the length word is the text's length; data +0 number, +4 present word, text from +6.
+constexpr uint16_t status_request = 773;
+constexpr uint32_t reply_number = 0, reply_present = 4, reply_text = 6;
+constexpr uint16_t refused_status = 5;
+}  // namespace sram_layout
+
 }  // namespace kelvo::sim

@@ -40,6 +40,7 @@
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
 #include "sim/sequence_search_data.h"
+#include "sim/sram_handlers.h"
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
 #include "sim/transfer_ring_handlers.h"
@@ -332,6 +333,7 @@ CncImage Machine::build() const {
       path.table_bytes(t.table, t.offset, t.bytes);
     }
   }
+  build_sram(cnc, sram);
   return cnc;
 }
 
@@ -406,6 +408,7 @@ Machine make_machine(Preset kind) {
   add_data_server_files_data(m);
   add_download_data(m);
   add_option_sram_data(m);
+  add_sram_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -460,6 +463,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
     install_ds_channel_handlers(*ds, mem, files);
   }
   install_ethernet_board_handlers(server, mem);
+  install_sram_handlers(server, machine.sram.statuses);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

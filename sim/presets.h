@@ -34,6 +34,7 @@
 #include "sim/option_sram_data.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
+#include "sim/sram_data.h"
 #include "sim/tool_life_data.h"
 #include "sim/tool_mgmt_data.h"
 
@@ -143,6 +144,7 @@ struct Machine {
   FeedbackAnswer feedback;             // how the servo feedback handshake is answered
   DownloadOptions download;            // how the CNC takes the download ring
   std::optional<DataServerDisk> data_server_disk;  // the data server's disk and host
+  SramData sram;                                   // SRAM areas, status texts, backup state
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;

@@ -380,6 +380,7 @@ const std::vector<Kind>& node_kinds() {
       all.insert(all.end(), family.begin(), family.end());
     for (const Kind& k : data_server_files_kinds()) all.push_back(k);
     for (const Kind& k : option_sram_kinds()) all.push_back(k);
+    for (const Kind& k : sram_kinds()) all.push_back(k);
     return all;
   }();
   return kinds;

@@ -1172,6 +1172,42 @@ std::vector<Row> rows() {
     int32_t length = n;
     return cb_upload(h, &length, reinterpret_cast<char*>(b));
   }));
+  // ---- SRAM backup and restore: the data steps by bytes moved (the loader's areas), and the
+  // status texts by records wanted ----
+#define KELVO_SRAM_ROW(call, buffer_type, start, name, end)                        \
+  add(in_bytes(#call, 0, 64, 1,                                                    \
+               [](uint16_t h, int32_t n, uint8_t* b) {                             \
+                 int32_t length = n;                                               \
+                 int16_t more = 0;                                                 \
+                 return call(h, &more, reinterpret_cast<buffer_type>(b), &length); \
+               })                                                                  \
+          .down_to(INT32_MIN)                                                      \
+          .on(P::loader)                                                           \
+          .from(std::vector<uint8_t>(64, 0x5a))                                    \
+          .after([](uint16_t h) { ASSERT_EQ(start(h, name), 0); })                 \
+          .then([](uint16_t h) { end(h); }))
+  KELVO_SRAM_ROW(cnc_sramget2, void*, cnc_sramgetstart2, "PARAM", cnc_sramgetend2);
+  KELVO_SRAM_ROW(cnc_sramget, void*, cnc_sramgetstart, "LOADER", cnc_sramgetend2);
+  KELVO_SRAM_ROW(cnc_sramput2, const void*, cnc_sramputstart2, "PARAM", cnc_sramputend2);
+  KELVO_SRAM_ROW(cnc_sramput, const void*, cnc_sramputstart, "LOADER", cnc_sramputend2);
+#undef KELVO_SRAM_ROW
+  add(in_bytes("cnc_srambackup", 0, 64, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 int16_t more = 0;
+                 return cnc_srambackup(h, &more, b, &length);
+               })
+          .down_to(INT32_MIN)
+          .on(P::loader)
+          .after([](uint16_t h) { ASSERT_EQ(cnc_srambkstart(h, "LOADER", 0), 0); })
+          .then([](uint16_t h) { cnc_srambkend(h); }));
+  add(in_records("cnc_sramstatus", sizeof(kv_sram_status),
+                 [](uint16_t h, int32_t n, uint8_t* b) {
+                   int16_t count = i16(n);
+                   return cnc_sramstatus(h, 0, &count, as<kv_sram_status>(b));
+                 })
+          .on(P::loader)
+          .short_answers(KV_NUMBER));
   return t;
 }
 

@@ -2148,6 +2148,161 @@ std::vector<CallRow> rows() {
             int32_t length = 4;
             return cnc_wrflnetsram(h, 1, 0x20, &length, "NODE");
           }),
+      ROW(loader, cnc_rdsraminfo,
+          {
+            auto info = out<kv_sram_info>();
+            const int16_t rc = cnc_rdsraminfo(h, info.get());
+            EXPECT_EQ(info->count, 3);
+            EXPECT_STREQ(info->areas[1].name, "LOADER");
+            return rc;
+          }),
+      ROW(loader, cnc_getsraminfo,
+          {
+            auto info = out<kv_sram_info>();
+            const int16_t rc = cnc_getsraminfo(h, info.get());
+            EXPECT_EQ(info->areas[0].size, 0x800);
+            return rc;
+          }),
+      ROW(loader, cnc_srambkstart,
+          {
+            std::vector<uint8_t> image(0x400);
+            int16_t more = 1;
+            int32_t length = 0x400;
+            return first_failure({cnc_srambkstart(h, "LOADER", 0),
+                                  cnc_srambackup(h, &more, image.data(), &length),
+                                  cnc_srambkend(h)});
+          }),
+      ROW(loader, cnc_srambackup,
+          {
+            std::vector<uint8_t> image(0x400);
+            int16_t more = 1;
+            int32_t length = 0x400;
+            const int16_t rc =
+                first_failure({cnc_srambkstart(h, "LOADER", 0),
+                               cnc_srambackup(h, &more, image.data(), &length), cnc_srambkend(h)});
+            EXPECT_EQ(more, 0);
+            EXPECT_EQ(image[0], 0x52);
+            return rc;
+          }),
+      ROW(loader, cnc_srambkend,
+          {
+            if (cnc_srambkend(h) != 1 || cnc_srambkstart(h, "LOADER", 0) != 0) return int16_t{-100};
+            return cnc_srambkend(h) == 5 ? int16_t{0} : int16_t{-101};  // nothing read yet
+          }),
+      ROW(loader, cnc_sramgetstart,
+          {
+            std::vector<uint8_t> image(0x400);
+            int16_t more = 1;
+            int32_t length = 0x400;
+            return first_failure({cnc_sramgetstart(h, "LOADER"),
+                                  cnc_sramget(h, &more, image.data(), &length), cnc_sramgetend(h)});
+          }),
+      ROW(loader, cnc_sramget,
+          {
+            std::vector<uint8_t> image(0x400);
+            int16_t more = 1;
+            int32_t length = 0x100;
+            const int16_t rc = first_failure(
+                {cnc_sramgetstart(h, "LOADER"), cnc_sramget(h, &more, image.data(), &length)});
+            EXPECT_EQ(more, 1);
+            cnc_sramgetend2(h);
+            return rc;
+          }),
+      ROW(loader, cnc_sramgetend,
+          {
+            std::vector<uint8_t> image(0x400);
+            int16_t more = 1;
+            int32_t length = 0x400;
+            if (cnc_sramgetstart(h, "LOADER") != 0 ||
+                cnc_sramget(h, &more, image.data(), &length) != 0)
+              return int16_t{-100};
+            return cnc_sramgetend(h);
+          }),
+      ROW(loader, cnc_sramgetstart2,
+          {
+            std::vector<uint8_t> image(0x800);
+            int16_t more = 1;
+            int32_t length = 0x800;
+            return first_failure({cnc_sramgetstart2(h, "PARAM"),
+                                  cnc_sramget2(h, &more, image.data(), &length),
+                                  cnc_sramgetend2(h)});
+          }),
+      ROW(loader, cnc_sramget2,
+          {
+            std::vector<uint8_t> image(0x360);
+            int16_t more = 1;
+            int32_t length = 0x360;
+            const int16_t rc =
+                first_failure({cnc_sramgetstart2(h, "MACRO"),
+                               cnc_sramget2(h, &more, image.data(), &length), cnc_sramgetend2(h)});
+            EXPECT_EQ(length, 0x300);
+            EXPECT_EQ(more, 0);
+            return rc;
+          }),
+      ROW(loader, cnc_sramgetend2,
+          {
+            if (cnc_sramgetend2(h) != 1 || cnc_sramgetstart2(h, "PARAM") != 0) return int16_t{-100};
+            return cnc_sramgetend2(h) == 5 ? int16_t{0} : int16_t{-101};
+          }),
+      ROW(loader, cnc_sramputstart,
+          {
+            std::vector<uint8_t> image(0x400);
+            int16_t more = 1;
+            int32_t length = 0x400;
+            return first_failure({cnc_sramgetstart(h, "LOADER"),
+                                  cnc_sramget(h, &more, image.data(), &length), cnc_sramgetend(h),
+                                  cnc_sramputstart(h, "LOADER"),
+                                  cnc_sramput(h, &more, image.data(), &length), cnc_sramputend(h)});
+          }),
+      ROW(loader, cnc_sramput,
+          {
+            std::vector<uint8_t> image(0x400, 0x5a);
+            int16_t more = 1;
+            int32_t length = 0x400;
+            const int16_t rc =
+                first_failure({cnc_sramputstart(h, "LOADER"),
+                               cnc_sramput(h, &more, image.data(), &length), cnc_sramputend(h)});
+            EXPECT_EQ(more, 0);
+            return rc;
+          }),
+      ROW(loader, cnc_sramputend,
+          {
+            if (cnc_sramputend(h) != 1 || cnc_sramputstart(h, "LOADER") != 0) return int16_t{-100};
+            return cnc_sramputend(h) == 5 ? int16_t{0} : int16_t{-101};  // nothing written yet
+          }),
+      ROW(loader, cnc_sramputstart2,
+          {
+            std::vector<uint8_t> image(0x360, 0xa5);
+            int16_t more = 1;
+            int32_t length = 0x360;
+            return first_failure({cnc_sramputstart2(h, "MACRO"),
+                                  cnc_sramput2(h, &more, image.data(), &length),
+                                  cnc_sramputend2(h)});
+          }),
+      ROW(loader, cnc_sramput2,
+          {
+            std::vector<uint8_t> image(0x800, 0x3c);
+            int16_t more = 1;
+            int32_t length = 0x800;
+            const int16_t rc = first_failure(
+                {cnc_sramputstart2(h, "PARAM"), cnc_sramput2(h, &more, image.data(), &length)});
+            EXPECT_EQ(length, 0x800);
+            return first_failure({rc, cnc_sramputend2(h)});
+          }),
+      ROW(loader, cnc_sramputend2,
+          {
+            if (cnc_sramputend2(h) != 1 || cnc_sramputstart2(h, "PARAM") != 0) return int16_t{-100};
+            return cnc_sramputend2(h) == 5 ? int16_t{0} : int16_t{-101};
+          }),
+      ROW(loader, cnc_sramstatus,
+          {
+            kv_sram_status records[5] = {};
+            int16_t count = 5;
+            const int16_t rc = cnc_sramstatus(h, 0, &count, records);
+            EXPECT_EQ(count, 3);
+            EXPECT_STREQ(records[1].text, "BATTERY VOLTAGE NORMAL");
+            return rc;
+          }),
   };
 }
 

@@ -15,6 +15,7 @@
 #include "sim/data_server_data.h"
 #include "sim/macro_data.h"
 #include "sim/pm_data.h"
+#include "sim/sram_data.h"
 #include "support/temp_directory.h"
 
 namespace kelvo::sim {
@@ -411,6 +412,23 @@ const GoodCase good_cases[] = {
          EXPECT_NE(id, option_sram::flnet_id) << i;
          EXPECT_NE(id, option_sram::flnet_id_alternate) << i;
        }
+    {"SramAreasTextsAndState",
+     "[[node]]\nnumber = 0\n[node.sram]\nstate_paths = [1]\n[[node.sram.areas]]\nname = "
+     "\"KEEP\"\nspace = 3\nsegments = [16, 8]\nitems = [\"KEEP RELAYS\"]\nseed = 5\n"
+     "[[node.sram.statuses]]\nnumber = 7\ntext = \"OK\"\n",
+     [](SimulatorSetup& s) {
+       const SramData& d = s.machines[0].sram;
+       ASSERT_EQ(d.areas.size(), 1u);
+       EXPECT_EQ(d.areas[0].name, "KEEP");
+       EXPECT_EQ(d.areas[0].space, 3);
+       EXPECT_EQ(d.areas[0].segments, (std::vector<uint32_t>{16, 8}));
+       EXPECT_EQ(d.areas[0].items, (std::vector<std::string>{"KEEP RELAYS"}));
+       ASSERT_EQ(d.statuses.size(), 1u);
+       EXPECT_EQ(d.statuses[0].text, "OK");
+       CncImage image = s.machines[0].build();
+       const uint32_t area = image.system_area();
+       EXPECT_EQ(image.peek16(0, area + sram_layout::area_count), 1);
+       EXPECT_EQ(built_table(image, sram_layout::state_table)[sram_layout::state_byte] & 1, 1);
      }},
 };
 
@@ -762,6 +780,12 @@ const BadCase bad_cases[] = {
      "the C-executor SRAM needs a location"},
     {"[[node]]\nnumber = 0\n[node.option_sram]\nflnet_slot = 5\n", 3,
      "slot 5 holds another module (code 120)"},
+    {"[[node]]\nnumber = 0\n[[node.sram.areas]]\nname = \"A\"\nsegments = [1, 2, 3, 4]\n", 5,
+     "segments: 1 to 3 sizes"},
+    {"[[node]]\nnumber = 0\n[[node.sram.areas]]\nname = \"NINECHARS\"\n", 4,
+     "name holds at most 8 characters"},
+    {"[[node]]\nnumber = 0\n[node.sram]\nstate_paths = [2]\n", 3,
+     "state_paths: the machine has no path 2"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
