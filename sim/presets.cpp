@@ -11,6 +11,7 @@
 #include "sim/data_server_data.h"
 #include "sim/data_server_files.h"
 #include "sim/data_server_handlers.h"
+#include "sim/option_board_handlers.h"
 #include "sim/dnc_data.h"
 #include "sim/dnc_handlers.h"
 #include "sim/download_handlers.h"
@@ -405,6 +406,7 @@ Machine make_machine(Preset kind) {
   add_word_search_data(m);
   add_data_server_files_data(m);
   add_download_data(m);
+  add_option_board_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -457,6 +459,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
     if (auto files = data_server_files_of(machine)) DataServerFiles::install(files, *ds);
   }
   install_ethernet_board_handlers(server, mem);
+  if (machine.option_board) install_option_board_handlers(mem, machine.option_board->files);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 
