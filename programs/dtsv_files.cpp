@@ -178,7 +178,9 @@ int16_t find_channel(int16_t device, uint16_t& space, uint32_t& base) {
     return 6;
   const auto board =
       static_cast<int16_t>(core::fetch_space_word(area.space, area.address + dtsv_board_word));
-  if (board < 1) return 6;
+  // Only boards 1 to 15 have a slot in the system area; a larger number names no board (and
+  // its space code could be one of the interface board's own).
+  if (board < 1 || board > static_cast<int16_t>(dtsv_board_limit)) return 6;
   space = static_cast<uint16_t>(board);
   const uint32_t descriptor = core::fetch_space_long(space, descriptor_pointer);
   if ((core::fetch_space_word(space, descriptor + descriptor_flags) & file_transfer_flag) == 0)

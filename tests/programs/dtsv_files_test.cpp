@@ -286,6 +286,17 @@ TEST_F(DtsvFilesTest, ChecksBeforeTheChannelIsTouched) {
             }},
        11,
        6},
+      {"board 16: no slot for it",
+       {.image =
+            [](sim::CncImage& cnc) {
+              cnc.poke16(sim::CncImage::table_space, cnc.system_area() + ob::board_number, 16);
+              cnc.poke32(16, ob::descriptor_pointer,
+                         ob::descriptor_address);  // a board that would serve
+              cnc.poke16(16, ob::descriptor_address + ob::descriptor_flags, ob::files_flag);
+              cnc.poke16(16, ob::descriptor_address + ob::descriptor_ready, 1);
+            }},
+       11,
+       6},
       {"no file transfers on the board",
        {.image = [flags](sim::CncImage& cnc) { cnc.poke16(2, flags, 0xfff7); }},
        11,
