@@ -33,6 +33,8 @@ constexpr uint32_t command_word = sim::data_server::transfer_command;
 constexpr uint16_t channel = 1;         // parameter 942 names device 11
 constexpr uint16_t untouched = 0x4d4d;  // a detail number no path of these calls writes
 constexpr uint16_t error_300 = 0xfed4;  // -300
+constexpr uint32_t descriptor_flags = ob::descriptor_address + ob::descriptor_flags;
+constexpr uint32_t descriptor_ready = ob::descriptor_address + ob::descriptor_ready;
 
 std::vector<uint8_t> pattern(size_t n) {
   std::vector<uint8_t> bytes(n);
@@ -269,8 +271,6 @@ TEST_F(DtsvFilesTest, ChecksBeforeTheChannelIsTouched) {
     int16_t device;
     int16_t result;
   };
-  const uint32_t flags = ob::descriptor_address + ob::descriptor_flags;
-  const uint32_t ready = ob::descriptor_address + ob::descriptor_ready;
   const Case cases[] = {
       {"board 0: the CNC's own data server",
        {.image =
@@ -298,11 +298,11 @@ TEST_F(DtsvFilesTest, ChecksBeforeTheChannelIsTouched) {
        11,
        6},
       {"no file transfers on the board",
-       {.image = [flags](sim::CncImage& cnc) { cnc.poke16(2, flags, 0xfff7); }},
+       {.image = [](sim::CncImage& cnc) { cnc.poke16(2, descriptor_flags, 0xfff7); }},
        11,
        6},
       {"board not ready",
-       {.image = [ready](sim::CncImage& cnc) { cnc.poke16(2, ready, 0); }},
+       {.image = [](sim::CncImage& cnc) { cnc.poke16(2, descriptor_ready, 0); }},
        11,
        6},
       {"device 18", {}, 18, 3},
