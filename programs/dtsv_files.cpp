@@ -62,7 +62,6 @@ class wait_timer {
  public:
   void restart() { since_ = platform::tick_ms(); }
   bool over() const { return platform::tick_ms() - since_ > wait_limit_ms; }
-  uint32_t since() const { return since_; }
 
  private:
   uint32_t since_ = platform::tick_ms();
