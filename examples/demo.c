@@ -1668,6 +1668,51 @@ static int sram_section(uint16_t h) {
   return failed;
 }
 
+static int board_files_section(uint16_t h) {
+  /* A PC file sent to the disk of the option board's data server through the channel of
+   * device 11, then fetched back into a new PC file and compared. */
+  static const char text[] = "%\nO4100(SENT BY THE DEMO)\nG90G00X0Y0\nM30\n%\n";
+  const char* folder = getenv("TMPDIR");
+  char sent[512], back[512], got[sizeof text];
+  size_t n = 0;
+  int16_t rc;
+  FILE* f;
+  if (folder == NULL || folder[0] == '\0') folder = "/tmp";
+  snprintf(sent, sizeof sent, "%s/kelvo-demo-sent.nc", folder);
+  snprintf(back, sizeof back, "%s/kelvo-demo-back.nc", folder);
+  f = fopen(sent, "wb");
+  if (f == NULL) {
+    printf("  no PC file can be written in %s\n", folder);
+    return 0;
+  }
+  fwrite(text, 1, sizeof text - 1, f);
+  fclose(f);
+  rc = cnc_dtsvwrfile(h, sent, "O4100", 11);
+  if (rc == KV_NO_OPTION) {
+    printf("  no data server on an option board of this CNC (%d, %s)\n", rc, result_text(rc));
+    remove(sent);
+    return 0;
+  }
+  if (check("cnc_dtsvwrfile", rc)) {
+    remove(sent);
+    return 1;
+  }
+  printf("  sent %u bytes to O4100 on the board (device 11)\n", (unsigned)(sizeof text - 1));
+  remove(back);
+  rc = cnc_dtsvrdfile(h, "O4100", back, 11);
+  remove(sent);
+  if (check("cnc_dtsvrdfile", rc)) return 1;
+  f = fopen(back, "rb");
+  if (f != NULL) {
+    n = fread(got, 1, sizeof got, f);
+    fclose(f);
+  }
+  remove(back);
+  printf("  fetched %u bytes back, %s\n", (unsigned)n,
+         n == sizeof text - 1 && memcmp(got, text, n) == 0 ? "the same" : "DIFFERENT");
+  return n == sizeof text - 1 && memcmp(got, text, n) == 0 ? 0 : 1;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1730,6 +1775,7 @@ static const struct {
     {"SRAM areas, backup and status texts (cnc_rdsraminfo, cnc_sramgetstart2, cnc_sramget2, "
      "cnc_sramstatus, ...)",
      sram_section},
+    {"Option board's data server files (cnc_dtsvwrfile, cnc_dtsvrdfile)", board_files_section},
 };
 
 int main(int argc, char** argv) {

@@ -459,6 +459,29 @@ void programs_round(uint16_t h) {
   // Data-server channel.
 
   // Data-server file transfer channels.
+  // PC files of a folder of the round's own: a new file for each read, an existing one of 600
+  // bytes to send, paths that cannot be used; devices at and around the range, long names.
+  {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("kelvo-fuzz-dtsv-" + std::to_string(::getpid()));
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    const std::string source = (folder / "send.nc").string();
+    std::ofstream(source, std::ios::binary) << std::string(600, 'G');
+    const std::string target = (folder / "received.nc").string();
+    const std::string long_name(300, 'N');
+    for (const int16_t device : {int16_t{11}, int16_t{12}, int16_t{17}, int16_t{10},
+                                 int16_t{18}, int16_t{-1}}) {
+      std::filesystem::remove(target, ignored);
+      KELVO_FUZZ_CALL(cnc_dtsvrdfile, h, "O2000", target.c_str(), device);
+      KELVO_FUZZ_CALL(cnc_dtsvwrfile, h, source.c_str(), "SEND.NC", device);
+    }
+    KELVO_FUZZ_CALL(cnc_dtsvrdfile, h, "O2000", target.c_str(), 11);  // exists now, or never made
+    KELVO_FUZZ_CALL(cnc_dtsvrdfile, h, nullptr, "", 11);
+    KELVO_FUZZ_CALL(cnc_dtsvwrfile, h, (folder / "missing.nc").string().c_str(), nullptr, 11);
+    KELVO_FUZZ_CALL(cnc_dtsvwrfile, h, source.c_str(), long_name.c_str(), 11);
+    std::filesystem::remove_all(folder, ignored);
+  }
 
   // C-executor and FL-net SRAM.
   // Offsets at the edges of the areas and of the numbers, lengths up to the 64 bytes of the

@@ -2743,6 +2743,14 @@ KV_API int16_t KV_CALL ds_cancel(uint16_t handle);
 /* -- Data-server channel -- */
 
 /* -- Data-server file transfer channels -- */
+/* Files between the PC and the data server of an option board, through the channel of device
+ * 11 to 17. The PC file is used as given: cnc_dtsvwrfile opens an existing one to read,
+ * cnc_dtsvrdfile creates a new one (an existing file is refused) and leaves what it wrote when
+ * the transfer fails. The data-server name keeps at most 63 characters. */
+KV_API int16_t KV_CALL cnc_dtsvwrfile(uint16_t handle, const char* host_path, const char* name,
+                                      int16_t device);
+KV_API int16_t KV_CALL cnc_dtsvrdfile(uint16_t handle, const char* name, const char* host_path,
+                                      int16_t device);
 
 /* -- C-executor and FL-net SRAM -- */
 /* The SRAM of the C executor and of the FL-net interface, copied byte by byte at an offset.

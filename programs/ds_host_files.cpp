@@ -9,16 +9,14 @@
 // and give up once the CNC time-out of the engines passes without progress.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
-#include "core/bus.h"
 #include "core/engines.h"
 #include "core/frame.h"
 #include "core/handles.h"
 #include "core/memory.h"
-#include "core/process.h"
 #include "kelvo32.h"
 #include "platform/platform.h"
+#include "programs/channel_io.h"
 #include "programs/data_server.h"
 #include "programs/data_server_block.h"
 
@@ -30,54 +28,8 @@ namespace ch = ds_channel;
 constexpr uint32_t chunk_limit = 1024;  // ring bytes moved per read of CNC memory
 constexpr uint16_t slot_full = 1;
 
-// Channel 1 of the call's block on the bus: the window space is turned into its bus place once.
-class channel_one {
- public:
-  explicit channel_one(const ds_tables& t) : space_(t.block.space), base_(t.block.address) {
-    if (space_ == core::window_space_code()) {
-      space_ = core::cnc_window_space;
-      base_ += core::cnc_window_base;
-    }
-    one_transfer_ = core::process().platform_nt;
-  }
-  uint16_t word(uint32_t offset) const { return core::bus_read_word(space_, base_ + offset); }
-  uint32_t long_at(uint32_t offset) const { return core::bus_read_long(space_, base_ + offset); }
-  void set_word(uint32_t offset, uint16_t v) const {
-    core::bus_write_word(space_, base_ + offset, v);
-  }
-  void set_long(uint32_t offset, uint32_t v) const {
-    core::bus_write_long(space_, base_ + offset, v);
-  }
-  // A ring chunk or a slot block: one device transfer on the NT family, else aligned pieces.
-  void read(uint32_t offset, uint8_t* data, uint32_t n) const {
-    if (one_transfer_) return core::bus_read_block(space_, base_ + offset, data, n);
-    core::bus_read_aligned(space_, base_ + offset, data, n);
-  }
-  void write(uint32_t offset, const uint8_t* data, uint32_t n) const {
-    if (one_transfer_) return core::bus_write_block(space_, base_ + offset, data, n);
-    uint32_t at = base_ + offset;
-    auto put = [&](uint32_t width) {
-      uint32_t v = 0;
-      std::memcpy(&v, data, width);  // the bus takes values in the PC's byte order
-      if (width == 1) core::bus_write_byte(space_, at, static_cast<uint8_t>(v));
-      if (width == 2) core::bus_write_word(space_, at, static_cast<uint16_t>(v));
-      if (width == 4) core::bus_write_long(space_, at, v);
-      data += width;
-      at += width;
-      n -= width;
-    };
-    if (n >= 1 && (at & 1) != 0) put(1);
-    if (n >= 2 && (at & 2) != 0) put(2);
-    while (n >= 4) put(4);
-    if (n >= 2) put(2);
-    if (n >= 1) put(1);
-  }
-
- private:
-  uint16_t space_;
-  uint32_t base_;
-  bool one_transfer_;
-};
+// Channel 1 of the call's block on the bus.
+channel_bus channel_one(const ds_tables& t) { return {t.block.space, t.block.address}; }
 
 // Time since the last progress of a transfer, against the CNC time-out.
 class idle_bound {
@@ -96,19 +48,15 @@ int16_t refuse_host_file(uint16_t detail) {
   return 5;
 }
 
-bool usable_path(const char* path) { return path != nullptr && path[0] != '\0'; }
-
-// Details of the host file errors.
-constexpr uint16_t host_open_failed = 1, host_read_failed = 2, host_write_failed = 3;
 constexpr uint16_t timed_out = 1;
 
 // The data server's disk file into a new PC file.
 int16_t receive_file(ds_tables& t, const char* name, const char* host_path) {
-  const channel_one c(t);
+  const channel_bus c = channel_one(t);
   c.set_word(ch::read_index, 0);
   c.set_word(ch::write_index, 0);
   platform::File file;
-  if (!usable_path(host_path) || !file.create_new_exclusive(host_path))
+  if (!usable_host_path(host_path) || !file.create_new_exclusive(host_path))
     return refuse_host_file(host_open_failed);
   store_cnc_text(ch::name_size, t.block.space, t.block.address + ch::name, name);
   write_transfer_command(t, ds_transfer_to_host);
@@ -131,7 +79,7 @@ int16_t receive_file(ds_tables& t, const char* name, const char* host_path) {
     if (command == ds_result_success && r == w) return received == c.long_at(ch::total) ? 0 : -6;
     if (r != w) {
       idle.progress();
-      const uint32_t n = std::min(r > w ? ch::ring_size - r : w - r, chunk_limit);
+      const uint32_t n = std::min(ring_span(r, w, ch::ring_size), chunk_limit);
       c.read(ch::ring + r, chunk, n);
       if (!file.write_at(received, chunk, n)) {
         cancel_transfer_command(t);
@@ -151,12 +99,12 @@ int16_t receive_file(ds_tables& t, const char* name, const char* host_path) {
 
 // A PC file to the data server's disk, 256 bytes a block through the two slots in turn.
 int16_t send_file(ds_tables& t, const char* host_path, const char* name) {
-  const channel_one c(t);
+  const channel_bus c = channel_one(t);
   c.set_long(ch::slot0_full, 0);  // both full flags
   c.set_word(ch::slot0 + 2, 0);
   c.set_word(ch::slot1 + 2, 0);
   platform::File file;
-  if (!usable_path(host_path) || !file.open_for_reading(host_path))
+  if (!usable_host_path(host_path) || !file.open_for_reading(host_path))
     return refuse_host_file(host_open_failed);
   store_cnc_text(ch::name_size, t.block.space, t.block.address + ch::name, name);
   write_transfer_command(t, ds_transfer_to_server);

@@ -727,4 +727,34 @@ constexpr uint32_t reply_number = 0, reply_present = 4, reply_text = 6;
 constexpr uint16_t refused_status = 5;
 }  // namespace sram_layout
 
+// ----- An option board carrying a data server: its descriptor and transfer channels -----
+namespace option_board {
+constexpr uint32_t board_number = 0x1180;  // u16 in the system area; 0 or below: board 0
+// Slot record of board n in the system area: 48 bytes at 0x100 + 0x30 n, a pointer at +0x14
+// into the board's space, where the u32 at +0x20 is the board's data-server block.
+constexpr uint32_t slot_record(uint16_t n) { return 0x100 + 0x30u * n; }
+constexpr uint32_t slot_pointer = 0x14, block_pointer = 0x20;
+// In the board's space (the space code is the board number).
+constexpr uint32_t descriptor_pointer = 0x3000;  // u32: the descriptor D
+constexpr uint32_t channel_pointer = 0x3018;     // u32: the channel table L
+constexpr uint32_t descriptor_flags = 0x40;      // u16 at D: bit 3 serves file transfers
+constexpr uint16_t files_flag = 0x08;
+constexpr uint32_t descriptor_ready = 0x42;  // u16 at D: nonzero when the board is ready
+constexpr uint16_t channel_count = 8;        // channels 0 to 7
+constexpr uint32_t channel_offset(uint16_t k) { return k == 0 ? 0 : 0x5000 + 0xb000u * k; }
+// Where the simulated board lays them out.
+constexpr uint32_t descriptor_address = 0x3100, slot_target = 0x3200, channels_address = 0x100000;
+// Byte parameters 941 to 948: the device (11 to 17) of channel 0 to 7.
+constexpr uint16_t device_param = 941;
+constexpr uint16_t first_device = 11, last_device = 17;
+// Channel fields these transfers use beyond the data-server block's channel layout.
+constexpr uint32_t open_mark = 0xeee;  // u16, 1 at the open
+constexpr uint32_t name_tail = 0x264;  // u32, 0 at each start
+// Transfer command codes and answers.
+constexpr uint16_t open_code = 17, to_server = 2, to_host = 1;
+constexpr uint16_t done = 0xffff;
+constexpr uint16_t missing_file = 0xfe00;  // -512: a name not on the board's disk
+constexpr uint16_t cancel_request = 0xffff;
+}  // namespace option_board
+
 }  // namespace kelvo::sim

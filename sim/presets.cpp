@@ -27,6 +27,7 @@
 #include "sim/offset_data.h"
 #include "sim/offset_handlers.h"
 #include "sim/offset_text_data.h"
+#include "sim/option_board_handlers.h"
 #include "sim/param_diag_data.h"
 #include "sim/param_write_handlers.h"
 #include "sim/pm_data.h"
@@ -409,6 +410,7 @@ Machine make_machine(Preset kind) {
   add_download_data(m);
   add_option_sram_data(m);
   add_sram_data(m);
+  add_option_board_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -464,6 +466,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_ethernet_board_handlers(server, mem);
   install_sram_handlers(server, machine.sram.statuses);
+  if (machine.option_board) install_option_board_handlers(mem, machine.option_board->files);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

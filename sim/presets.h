@@ -32,6 +32,7 @@
 #include "sim/interference_data.h"
 #include "sim/offset_data.h"
 #include "sim/option_sram_data.h"
+#include "sim/option_board_data.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
 #include "sim/sram_data.h"
@@ -145,6 +146,7 @@ struct Machine {
   DownloadOptions download;            // how the CNC takes the download ring
   std::optional<DataServerDisk> data_server_disk;  // the data server's disk and host
   SramData sram;                                   // SRAM areas, status texts, backup state
+  std::optional<OptionBoardDecl> option_board;     // an option board's data server
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;

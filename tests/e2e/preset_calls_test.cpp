@@ -2303,6 +2303,38 @@ std::vector<CallRow> rows() {
             EXPECT_STREQ(records[1].text, "BATTERY VOLTAGE NORMAL");
             return rc;
           }),
+      // ----- Data-server file transfer channels (the loader's option board 2: device 11) -----
+      ROW(loader, cnc_dtsvrdfile,
+          {
+            const std::string folder = test::make_temp_directory("kelvo-dtsv-rdfile");
+            const std::string path = folder + "/O2000.NC";
+            const int16_t rc = cnc_dtsvrdfile(h, "O2000", path.c_str(), 11);
+            {
+              std::ifstream in(path, std::ios::binary);
+              const std::string text{std::istreambuf_iterator<char>(in), {}};
+              EXPECT_EQ(text.substr(0, 19), "%\nO2000(BOARD PART)");
+            }  // closed before the folder goes
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+            return rc;
+          }),
+      ROW(loader, cnc_dtsvwrfile,
+          {
+            const std::string folder = test::make_temp_directory("kelvo-dtsv-wrfile");
+            const std::string path = folder + "/up.nc";
+            std::ofstream(path, std::ios::binary) << "%\nO3000\nM30\n%\n";
+            const int16_t rc = cnc_dtsvwrfile(h, path.c_str(), "O3000", 12);
+            // The board gives back what it took.
+            const std::string back = folder + "/back.nc";
+            EXPECT_EQ(cnc_dtsvrdfile(h, "O3000", back.c_str(), 12), 0);
+            {
+              std::ifstream in(back, std::ios::binary);
+              EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%\nO3000\nM30\n%\n");
+            }  // closed before the folder goes
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+            return rc;
+          }),
   };
 }
 

@@ -3,8 +3,11 @@
 // presets' handlers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -569,6 +572,21 @@ const ScenarioCase scenario_cases[] = {
        char name[KV_DS_DISK_FILE] = {};
        ASSERT_EQ(ds_rddnchddfile(h, name), 0);
        EXPECT_STREQ(name, "A.NC");
+     }},
+    {"OptionBoardDevicesAndFiles", sim::Preset::loader,
+     "[[node]]\nnumber = 0\n[node.option_board]\nempty = true\ndevices = [0, 0, 15]\n"
+     "[[node.option_board_file]]\nname = \"T.NC\"\ntext = \"%\\nO7\\n%\"\n",
+     [](uint16_t h) {
+       const std::string path = ::testing::TempDir() + "kelvo-scenario-board-t.nc";
+       std::remove(path.c_str());
+       EXPECT_EQ(cnc_dtsvrdfile(h, "O2000", path.c_str(), 15), 14);  // the preset's files gone
+       std::remove(path.c_str());
+       EXPECT_EQ(cnc_dtsvrdfile(h, "T.NC", path.c_str(), 11), 9);  // device 11 left no channel
+       ASSERT_EQ(cnc_dtsvrdfile(h, "T.NC", path.c_str(), 15), 0);
+       std::ifstream in(path, std::ios::binary);
+       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "%\nO7\n%");
+       in.close();
+       std::remove(path.c_str());
      }},
 };
 
