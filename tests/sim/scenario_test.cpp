@@ -412,6 +412,7 @@ const GoodCase good_cases[] = {
          EXPECT_NE(id, option_sram::flnet_id) << i;
          EXPECT_NE(id, option_sram::flnet_id_alternate) << i;
        }
+     }},
     {"SramAreasTextsAndState",
      "[[node]]\nnumber = 0\n[node.sram]\nstate_paths = [1]\n[[node.sram.areas]]\nname = "
      "\"KEEP\"\nspace = 3\nsegments = [16, 8]\nitems = [\"KEEP RELAYS\"]\nseed = 5\n"
