@@ -18,6 +18,7 @@
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/ethernet_board_handlers.h"
+#include "sim/from_handlers.h"
 #include "sim/history_handlers.h"
 #include "sim/interference_handlers.h"
 #include "sim/machine_state_data.h"
@@ -405,6 +406,7 @@ Machine make_machine(Preset kind) {
   add_word_search_data(m);
   add_data_server_files_data(m);
   add_download_data(m);
+  add_from_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -457,6 +459,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
     if (auto files = data_server_files_of(machine)) DataServerFiles::install(files, *ds);
   }
   install_ethernet_board_handlers(server, mem);
+  install_from_handlers(mem, machine.from_modules);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

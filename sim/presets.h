@@ -28,6 +28,7 @@
 #include "sim/data_server_files.h"
 #include "sim/download_handlers.h"
 #include "sim/dynamic_handlers.h"
+#include "sim/from_data.h"
 #include "sim/history_data.h"
 #include "sim/interference_data.h"
 #include "sim/offset_data.h"
@@ -139,6 +140,7 @@ struct Machine {
   FeedbackAnswer feedback;             // how the servo feedback handshake is answered
   DownloadOptions download;            // how the CNC takes the download ring
   std::optional<DataServerDisk> data_server_disk;  // the data server's disk and host
+  std::vector<FromModule> from_modules;            // the FROM modules and their files
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;
