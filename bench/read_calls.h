@@ -335,6 +335,8 @@ inline const std::vector<read_call>& rows() {
       {"ds_rddnchostfile", [](uint16_t h, scratch& s) { return ds_rddnchostfile(h, &s.i16[0], reinterpret_cast<char*>(s.bytes + 8)); }, 66},
       {"ds_rdm198hdddir", [](uint16_t h, scratch& s) { return ds_rdm198hdddir(h, reinterpret_cast<char*>(s.bytes)); }, 50},
       {"ds_rdm198host", [](uint16_t h, scratch& s) { return ds_rdm198host(h, &s.i16[0]); }, 48},
+      {"cnc_rdfrominfo module 1", [](uint16_t h, scratch& s) { return cnc_rdfrominfo(h, 1, s.as<kv_from_info>()); }, 127, 0, {}, sim::Preset::loader},
+      {"cnc_getfrominfo every module", [](uint16_t h, scratch& s) { return cnc_getfrominfo(h, -1, &s.i16[0], reinterpret_cast<kv_from_device_info*>(s.bytes)); }, 647, 0, {}, sim::Preset::loader},
   };
   return table;
 }
