@@ -148,11 +148,46 @@ TEST_F(FromFilesTest, StartsThatDoNotOpen) {
   EXPECT_EQ(state().active, 0);
   EXPECT_EQ(from_->owner(), bf::free_owner);
 
-  // A second start while one is open, of either kind.
+  // A second start while one is open, of either direction.
   ASSERT_EQ(cnc_fromsvstart(h_, 3, "BIG", 0), 0);
+  EXPECT_EQ(state().kind, backup_from);
+  EXPECT_EQ(state().direction, backup_out_of_cnc);
   EXPECT_EQ(cnc_fromgetstart(h_, 3, "SMALL"), -1);
   EXPECT_EQ(cnc_fromputstart(h_, 4), -1);
   EXPECT_EQ(from_->owner(), 10);
+
+  // The connection's own transfer owns the function: a directory read or a delete is refused
+  // before it touches the mailbox the transfer uses.
+  board_->clear_log();
+  kv_from_info info{};
+  EXPECT_EQ(cnc_rdfrominfo(h_, 3, &info), 13);
+  EXPECT_EQ(cnc_fromdelete(h_, 3, "SMALL", 0), 13);
+  EXPECT_EQ(mailbox_writes(), 0u);
+  EXPECT_EQ(state().recorded_error, 0);
+  EXPECT_EQ(cnc_fromsvend(h_), 5);  // ended early
+}
+
+// An open SRAM transfer: the FROM steps leave it alone, the FROM starts answer -1.
+TEST_F(FromFilesTest, AnOpenSramTransferIsLeftAlone) {
+  open_modules();
+  backup_state sram{};
+  sram.active = 1;
+  sram.kind = backup_sram;
+  sram.direction = backup_out_of_cnc;
+  sram.total = 64;
+  backup_of(conn()) = sram;
+  uint8_t b[8] = {};
+  int32_t length = 8;
+  int16_t more = 0;
+  EXPECT_EQ(cnc_fromsave(h_, &more, b, &length), 1);
+  EXPECT_EQ(cnc_fromsvend(h_), 1);
+  EXPECT_EQ(cnc_fromldend(h_), 1);
+  EXPECT_EQ(cnc_fromsvstart(h_, 3, "BIG", 0), -1);
+  EXPECT_EQ(cnc_fromldstart(h_, 4, 0), -1);
+  EXPECT_EQ(state().kind, backup_sram);
+  EXPECT_EQ(state().active, 1);
+  EXPECT_EQ(mailbox_writes(), 0u);
+  backup_of(conn()) = backup_state{};
 }
 
 TEST_F(FromFilesTest, NameComparisonOverEightCharacters) {
