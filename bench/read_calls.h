@@ -343,6 +343,8 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdsraminfo of the loader's 3 areas", [](uint16_t h, scratch& s) { return cnc_rdsraminfo(h, s.as<kv_sram_info>()); }, 131, 0, {}, sim::Preset::loader},
       {"cnc_getsraminfo of the loader's 3 areas", [](uint16_t h, scratch& s) { return cnc_getsraminfo(h, s.as<kv_sram_info>()); }, 131, 0, {}, sim::Preset::loader},
       {"cnc_sramstatus 4 of the loader's 3 texts", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_sramstatus(h, 0, &s.i16[0], s.as<kv_sram_status>()); }, 235, 0, {}, sim::Preset::loader},
+      {"cnc_rdfrominfo module 1", [](uint16_t h, scratch& s) { return cnc_rdfrominfo(h, 1, s.as<kv_from_info>()); }, 127, 0, {}, sim::Preset::loader},
+      {"cnc_getfrominfo every module", [](uint16_t h, scratch& s) { return cnc_getfrominfo(h, -1, &s.i16[0], reinterpret_cast<kv_from_device_info*>(s.bytes)); }, 647, 0, {}, sim::Preset::loader},
   };
   return table;
 }

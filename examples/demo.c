@@ -1713,6 +1713,54 @@ static int board_files_section(uint16_t h) {
   return n == sizeof text - 1 && memcmp(got, text, n) == 0 ? 0 : 1;
 }
 
+static int from_section(uint16_t h) {
+  /* The FROM files of every module, and the first file saved to the PC in 64 KB steps. */
+  static kv_from_device_info modules[16];
+  static unsigned char chunk[65536];
+  int16_t count = 0, more = 1, i, k;
+  int32_t length;
+  unsigned long total = 0;
+  unsigned char marks[2] = {'?', '?'};
+  int16_t rc = cnc_getfrominfo(h, -1, &count, modules);
+  if (rc == KV_NOT_NOW) {
+    printf("  no backup functions on this CNC (%d, %s)\n", rc, result_text(rc));
+    return 0;
+  }
+  if (check("cnc_getfrominfo", rc)) return 1;
+  if (count == 0) {
+    printf("  no FROM module with files\n");
+    return 0;
+  }
+  for (i = 0; i < count; ++i) {
+    printf("  module %ld \"%s\", %ld file(s):\n", (long)modules[i].module, modules[i].ident,
+           (long)modules[i].count);
+    for (k = 0; k < modules[i].count && k < KV_FROM_FILES; ++k)
+      printf("    %-8s %8ld bytes  attribute %ld\n", modules[i].files[k].name,
+             (long)modules[i].files[k].size, (long)modules[i].files[k].attribute);
+  }
+  if (check("cnc_fromsvstart",
+            cnc_fromsvstart(h, (int16_t)modules[0].module, modules[0].files[0].name, 0)))
+    return 1;
+  while (more == 1) {
+    length = (int32_t)sizeof chunk;
+    rc = cnc_fromsave(h, &more, chunk, &length);
+    if (rc != KV_OK) break;
+    if (total == 0 && length >= 60) {
+      marks[0] = chunk[58];
+      marks[1] = chunk[59];
+    }
+    total += (unsigned long)length;
+  }
+  if (check("cnc_fromsave", rc)) {
+    cnc_fromsvend(h);
+    return 1;
+  }
+  if (check("cnc_fromsvend", cnc_fromsvend(h))) return 1;
+  printf("  saved %s: %lu bytes, kind mark '%c', form mark '%c'\n", modules[0].files[0].name, total,
+         marks[0], marks[1]);
+  return 0;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1776,6 +1824,8 @@ static const struct {
      "cnc_sramstatus, ...)",
      sram_section},
     {"Option board's data server files (cnc_dtsvwrfile, cnc_dtsvrdfile)", board_files_section},
+    {"FROM files (cnc_getfrominfo, cnc_fromsvstart, cnc_fromsave, cnc_fromsvend, ...)",
+     from_section},
 };
 
 int main(int argc, char** argv) {

@@ -516,8 +516,60 @@ void programs_round(uint16_t h) {
   // Data-server program transfer and mode requests.
 
   // FROM directory.
+  // Every module identifier around the walk's range, and the walk itself.
+  {
+    auto info = out<kv_from_info>();
+    std::vector<kv_from_device_info> records(16);
+    int16_t count = 0;
+    for (const int16_t module : {int16_t{1}, int16_t{0}, int16_t{15}, int16_t{-2}, int16_t{256}})
+      KELVO_FUZZ_CALL(cnc_rdfrominfo, h, module, info.get());
+    for (const int16_t module : {int16_t{-1}, int16_t{2}, int16_t{16}})
+      KELVO_FUZZ_CALL(cnc_getfrominfo, h, module, &count, records.data());
+  }
 
   // FROM file transfers.
+  // A save read in pieces around the head's marks and a page's end, lengths below 1, a load of
+  // a head and a little data (the end pads it), steps of the wrong direction, and deletes.
+  {
+    std::vector<uint8_t> buffer(0x20000 + 256);
+    int16_t more = 0;
+    for (const char* name : {"PMCLAD01", "MACRO", "NONE", ""}) {
+      KELVO_FUZZ_CALL(cnc_fromsvstart, h, int16_t{1}, name, 0);
+      for (const int32_t n : {57, 2, 1, 0, -1, 0x20000, 300}) {
+        int32_t length = n;
+        KELVO_FUZZ_CALL(cnc_fromsave, h, &more, buffer.data(), &length);
+      }
+      int32_t length = 16;
+      KELVO_FUZZ_CALL(cnc_fromload, h, buffer.data(), &length);
+      KELVO_FUZZ_CALL(cnc_fromldend, h);
+      KELVO_FUZZ_CALL(cnc_fromsvend, h);
+    }
+    KELVO_FUZZ_CALL(cnc_fromgetstart, h, int16_t{2}, "SERVOPRM");
+    {
+      int32_t length = 200;
+      KELVO_FUZZ_CALL(cnc_fromget, h, &more, buffer.data(), &length);
+    }
+    KELVO_FUZZ_CALL(cnc_fromgetend, h);
+    std::memcpy(buffer.data(), "TORVAROM", 8);
+    buffer[58] = '1';
+    buffer[59] = '0';
+    for (const int16_t module : {int16_t{2}, int16_t{-1}}) {
+      KELVO_FUZZ_CALL(cnc_fromldstart, h, module, 0);
+      for (const int32_t n : {58, 1, 1, 600, 0, -5}) {
+        int32_t length = n;
+        KELVO_FUZZ_CALL(cnc_fromload, h, buffer.data(), &length);
+      }
+      KELVO_FUZZ_CALL(cnc_fromldend, h);
+    }
+    KELVO_FUZZ_CALL(cnc_fromputstart, h, int16_t{2});
+    {
+      int32_t length = 0x20000 + 128 + 8;
+      KELVO_FUZZ_CALL(cnc_fromput, h, buffer.data(), &length);
+    }
+    KELVO_FUZZ_CALL(cnc_fromputend, h);
+    KELVO_FUZZ_CALL(cnc_fromdelete, h, int16_t{1}, "LOADER", 0);
+    KELVO_FUZZ_CALL(cnc_fromremove, h, int16_t{20}, "LONGERNAME");
+  }
 
   // SRAM backup and restore.
   {

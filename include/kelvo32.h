@@ -2776,7 +2776,77 @@ KV_API int16_t KV_CALL cnc_wrflnetsram(uint16_t handle, int16_t type, int32_t of
 
 /* -- FROM directory -- */
 
+/* The FROM of a CNC module: its identification text and its files, each with the size of its
+ * transfer stream (the 128-byte head and the file's 128 KB pages). Texts hold 8 characters and
+ * a NUL; the three bytes after it are zero. At most KV_FROM_FILES files are listed. */
+#define KV_FROM_TEXT 12         /* bytes of the texts of the FROM records */
+#define KV_FROM_FILES 32        /* files one module's directory lists at most */
+#define KV_FROM_DEVICE_FILES 128 /* room of kv_from_device_info for files */
+
+typedef struct kv_from_file {
+  char name[KV_FROM_TEXT]; /* +0 */
+  int32_t size;            /* +12 bytes of the transfer stream */
+} kv_from_file;            /* 16 bytes */
+
+typedef struct kv_from_info {
+  char ident[KV_FROM_TEXT];          /* +0 identification text of the module's FROM */
+  int32_t count;                     /* +12 files listed */
+  kv_from_file files[KV_FROM_FILES]; /* +16 the first `count` written */
+} kv_from_info;                      /* 528 bytes */
+
+typedef struct kv_from_device_file {
+  char name[KV_FROM_TEXT]; /* +0 */
+  int32_t size;            /* +12 bytes of the transfer stream */
+  int32_t attribute;       /* +16 the CNC's attribute word */
+} kv_from_device_file;     /* 20 bytes */
+
+typedef struct kv_from_device_info {
+  int32_t module;                                  /* +0 module identifier */
+  char ident[KV_FROM_TEXT];                        /* +4 */
+  int32_t count;                                   /* +16 files listed, at most KV_FROM_FILES */
+  kv_from_device_file files[KV_FROM_DEVICE_FILES]; /* +20 the first `count` written */
+} kv_from_device_info;                             /* 2580 bytes */
+
+/* Results: 0; 1 the CNC has no backup functions; 5 the module is not present (detail 10) or the
+ * CNC failed (detail: its error code); 13 another holds the backup function. */
+KV_API int16_t KV_CALL cnc_rdfrominfo(uint16_t handle, int16_t module, kv_from_info* info);
+/* One module (its record filled, *count 1 when it has files, a module not present answers 0
+ * with *count 0), or with module -1 every module 0 to 15 that has files: `records` must then
+ * have room for 16 records (16 x 2580 bytes). Error 9 of the CNC ends the walk with 5 and the
+ * module in the second detail word. */
+KV_API int16_t KV_CALL cnc_getfrominfo(uint16_t handle, int16_t module, int16_t* count,
+                                       kv_from_device_info* records);
+
 /* -- FROM file transfers -- */
+
+/* A FROM file travels as a transfer stream: a 128-byte head made by the library, then the
+ * file's pages of 128 KB as the module holds them; a saved stream loads back unchanged. A
+ * transfer is a start, data steps of any length, and an end; the backup function stays owned
+ * from the start to the end. Data steps: `length` in: room (save) or bytes given (load); out:
+ * bytes moved. Results: 0; 1 no backup functions, or no open transfer of this direction; 2 a
+ * length below 1 (the transfer stays open); -1 a start while a FROM or SRAM transfer is open;
+ * 5 a CNC error (detail: its code), a name or module not found (detail 5 or 10), a save ended
+ * early (144), a load given more than the file's size (145) or ended early (146, the missing
+ * pages sent as 0xff); 13 another holds the backup function or the CNC does not answer. After a
+ * failed step the transfer stays open with 5 recorded until its end. */
+KV_API int16_t KV_CALL cnc_fromsvstart(uint16_t handle, int16_t module, const char* name,
+                                       int32_t unused);
+KV_API int16_t KV_CALL cnc_fromgetstart(uint16_t handle, int16_t module, const char* name);
+/* *more: 1 while bytes of the stream remain. */
+KV_API int16_t KV_CALL cnc_fromsave(uint16_t handle, int16_t* more, void* buffer, int32_t* length);
+KV_API int16_t KV_CALL cnc_fromget(uint16_t handle, int16_t* more, void* buffer, int32_t* length);
+KV_API int16_t KV_CALL cnc_fromsvend(uint16_t handle);
+KV_API int16_t KV_CALL cnc_fromgetend(uint16_t handle);
+KV_API int16_t KV_CALL cnc_fromldstart(uint16_t handle, int16_t module, int32_t unused);
+KV_API int16_t KV_CALL cnc_fromputstart(uint16_t handle, int16_t module);
+KV_API int16_t KV_CALL cnc_fromload(uint16_t handle, const void* buffer, int32_t* length);
+KV_API int16_t KV_CALL cnc_fromput(uint16_t handle, const void* buffer, int32_t* length);
+KV_API int16_t KV_CALL cnc_fromldend(uint16_t handle);
+KV_API int16_t KV_CALL cnc_fromputend(uint16_t handle);
+/* Deletes a FROM file; names keep at most 8 characters. */
+KV_API int16_t KV_CALL cnc_fromdelete(uint16_t handle, int16_t module, const char* name,
+                                      int32_t unused);
+KV_API int16_t KV_CALL cnc_fromremove(uint16_t handle, int16_t module, const char* name);
 
 /* -- SRAM backup and restore -- */
 /* The CNC's battery-backed memory is divided into named areas. cnc_rdsraminfo and

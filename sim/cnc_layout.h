@@ -682,6 +682,11 @@ constexpr uint32_t disk_capacity = 64u << 20;  // bytes
 // ----- FROM and SRAM backup: system-area words -----
 namespace backup_fields {
 constexpr uint32_t support_level = 0x411;  // byte; 3 and above offer the backup functions
+constexpr uint32_t mailbox_pointer = 0x888;  // u32: (window space code << 24) | mailbox offset
+constexpr uint32_t owner = 0xaf0;            // u16: 0xffff free, else the owner's id
+constexpr uint32_t request = 0xb16;          // u16: the claimant's id; 0x8000 refused
+constexpr uint32_t second_request = 0xb2e;   // u16: the claimant's id, written last
+constexpr uint16_t free_owner = 0xffff, no_request = 0xffff, refused = 0x8000;
 }  // namespace backup_fields
 
 // ----- C-executor and FL-net SRAM: system-area words and the FL-net module's record -----
@@ -756,5 +761,37 @@ constexpr uint16_t done = 0xffff;
 constexpr uint16_t missing_file = 0xfe00;  // -512: a name not on the board's disk
 constexpr uint16_t cancel_request = 0xffff;
 }  // namespace option_board
+
+// ----- FROM modules: the backup mailbox and the data page, at absolute window offsets -----
+namespace from_layout {
+constexpr uint32_t mailbox = 0xc2d50;
+constexpr uint32_t status = 0x00;        // u16: bit 15 echoes the command's, bit 7 failed
+constexpr uint32_t file_word = 0x02;     // u16
+constexpr uint32_t error = 0x08;         // u16: the error code of a failed command
+constexpr uint32_t command = 0x0a;       // u16: bit 15 toggles for every command
+constexpr uint32_t sub_code = 0x0c;      // u16
+constexpr uint32_t page_size = 0x10;     // u32
+constexpr uint32_t page_address = 0x14;  // u32
+constexpr uint32_t page_offset = 0x18;   // u32
+constexpr uint32_t page_count = 0x1c;    // u16 (signed)
+constexpr uint32_t window_space = 0x1e;  // u16
+constexpr uint32_t name = 0x20;          // char[8]
+constexpr uint32_t slot = 0x28;          // u16
+constexpr uint32_t mailbox_size = 0x2a;
+constexpr uint16_t toggle = 0x8000, failed = 0x0080;
+constexpr uint16_t list_directory = 4, transfer = 6, load_kind_one_command = 15;
+constexpr uint16_t read_directory = 0x200, delete_file = 0x400, save_kind_one = 0x102,
+                   save_kind_zero = 0x103, load_kind_zero = 3, load_kind_one = 4, retry_step = 0;
+constexpr uint32_t page = 0xe0000;  // the data page
+constexpr uint32_t page_bytes = 0x20000;
+// The directory page: the identification text, the i16 file count, then 48-byte entries.
+constexpr uint32_t count = 0x08, entries = 0x0a, entry_size = 48;
+constexpr uint32_t entry_form = 0x09, entry_pages = 0x0b, entry_attribute = 0x20;
+// The file's own head in its first page, by form.
+constexpr uint32_t form0_name = 0x100, form0_pages = 0x10b, form0_word = 0x10c;
+constexpr uint32_t form1_name = 0x200, form1_pages = 0x216, form1_word = 0x218;
+// Error codes of the simulated CNC.
+constexpr uint16_t no_such_file = 3, bad_page = 6, no_module = 10;
+}  // namespace from_layout
 
 }  // namespace kelvo::sim

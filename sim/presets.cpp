@@ -18,6 +18,7 @@
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/ethernet_board_handlers.h"
+#include "sim/from_handlers.h"
 #include "sim/history_handlers.h"
 #include "sim/interference_handlers.h"
 #include "sim/machine_state_data.h"
@@ -411,6 +412,7 @@ Machine make_machine(Preset kind) {
   add_option_sram_data(m);
   add_sram_data(m);
   add_option_board_data(m);
+  add_from_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -467,6 +469,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_ethernet_board_handlers(server, mem);
   install_sram_handlers(server, machine.sram.statuses);
   if (machine.option_board) install_option_board_handlers(mem, machine.option_board->files);
+  install_from_handlers(mem, machine.from_modules);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -28,6 +28,7 @@
 #include "sim/data_server_files.h"
 #include "sim/download_handlers.h"
 #include "sim/dynamic_handlers.h"
+#include "sim/from_data.h"
 #include "sim/history_data.h"
 #include "sim/interference_data.h"
 #include "sim/offset_data.h"
@@ -147,6 +148,7 @@ struct Machine {
   std::optional<DataServerDisk> data_server_disk;  // the data server's disk and host
   SramData sram;                                   // SRAM areas, status texts, backup state
   std::optional<OptionBoardDecl> option_board;     // an option board's data server
+  std::vector<FromModule> from_modules;            // the FROM modules and their files
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;

@@ -141,5 +141,6 @@ std::span<const Kind> data_server_files_kinds();
 std::span<const Kind> option_sram_kinds();
 std::span<const Kind> sram_kinds();
 std::span<const Kind> option_board_kinds();
+std::span<const Kind> from_kinds();
 
 }  // namespace kelvo::sim::scenario

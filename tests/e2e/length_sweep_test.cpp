@@ -1208,6 +1208,24 @@ std::vector<Row> rows() {
                  })
           .on(P::loader)
           .short_answers(KV_NUMBER));
+  // ---- FROM files: the data steps of a save and a load on the loader's module 1 ----
+  add(in_bytes("cnc_fromsave", 0, 64, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 int16_t more = 0;
+                 return cnc_fromsave(h, &more, b, &length);
+               })
+          .on(P::loader)
+          .after([](uint16_t h) { ASSERT_EQ(cnc_fromsvstart(h, 1, "PMCLAD01", 0), 0); })
+          .then([](uint16_t h) { cnc_fromsvend(h); }));
+  add(in_bytes("cnc_fromload", 0, 64, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cnc_fromload(h, b, &length);
+               })
+          .on(P::loader)
+          .after([](uint16_t h) { ASSERT_EQ(cnc_fromldstart(h, 2, 0), 0); })
+          .then([](uint16_t h) { cnc_fromldend(h); }));
   return t;
 }
 

@@ -105,6 +105,38 @@ constexpr int16_t dnc_length = sizeof dnc_text - 1;
     return r;                                                                              \
   })
 
+// A FROM file of the loader saved whole: the data step's result; `end` the end step's.
+int16_t save_from_file(uint16_t h, std::vector<uint8_t>& stream, int16_t* end = nullptr,
+                       bool get = false) {
+  stream.assign(0x20000 + 256, 0);
+  int32_t length = static_cast<int32_t>(stream.size());
+  int16_t more = -1;
+  const int16_t rc = get ? cnc_fromget(h, &more, stream.data(), &length)
+                         : cnc_fromsave(h, &more, stream.data(), &length);
+  EXPECT_EQ(more, 0);
+  stream.resize(static_cast<size_t>(std::max(length, 0)));
+  const int16_t ended = get ? cnc_fromgetend(h) : cnc_fromsvend(h);
+  if (end != nullptr) *end = ended;
+  return rc;
+}
+// The stream loaded whole into an open load: the data step's result; `end` the end step's.
+int16_t load_from_file(uint16_t h, const std::vector<uint8_t>& stream, int16_t* end = nullptr,
+                       bool put = false) {
+  int32_t length = static_cast<int32_t>(stream.size());
+  const int16_t rc =
+      put ? cnc_fromput(h, stream.data(), &length) : cnc_fromload(h, stream.data(), &length);
+  const int16_t ended = put ? cnc_fromputend(h) : cnc_fromldend(h);
+  if (end != nullptr) *end = ended;
+  return rc;
+}
+std::vector<uint8_t> saved_from_file(uint16_t h) {
+  std::vector<uint8_t> stream;
+  EXPECT_EQ(cnc_fromsvstart(h, 1, "PMCLAD01", 0), 0);
+  EXPECT_EQ(save_from_file(h, stream), 0);
+  EXPECT_EQ(stream.size(), 0x20000u + 128);
+  return stream;
+}
+
 std::vector<CallRow> rows() {
   return {
       // ----- identity -----
@@ -1985,7 +2017,7 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(ds_rdmntinfo(h, 4, &info), 3);  // the mill's data server has three
             return rc;
           }),
-      // ----- Data-server commands (the mill's disk and host) -----
+  // ----- Data-server commands (the mill's disk and host) -----
 #define STARTED_ROW(call, ...)               \
   ROW(mill, call, {                          \
     const int16_t rc = call(h, __VA_ARGS__); \
@@ -2335,6 +2367,116 @@ std::vector<CallRow> rows() {
             std::filesystem::remove_all(folder, ignored);
             return rc;
           }),
+      ROW(loader, cnc_rdfrominfo,
+          {
+            kv_from_info info{};
+            const int16_t rc = cnc_rdfrominfo(h, 1, &info);
+            EXPECT_STREQ(info.ident, "FROMMAIN");
+            EXPECT_EQ(info.count, 3);
+            EXPECT_STREQ(info.files[1].name, "MACRO");
+            return rc;
+          }),
+      ROW(loader, cnc_getfrominfo,
+          {
+            std::vector<kv_from_device_info> records(16);
+            int16_t count = 0;
+            const int16_t rc = cnc_getfrominfo(h, -1, &count, records.data());
+            EXPECT_EQ(count, 2);
+            EXPECT_EQ(records[1].module, 2);
+            return rc;
+          }),
+      ROW(loader, cnc_fromsvstart,
+          {
+            std::vector<uint8_t> stream;
+            const int16_t rc = cnc_fromsvstart(h, 1, "PMCLAD01", 0);
+            EXPECT_EQ(save_from_file(h, stream), 0);
+            return rc;
+          }),
+      ROW(loader, cnc_fromgetstart,
+          {
+            std::vector<uint8_t> stream;
+            const int16_t rc = cnc_fromgetstart(h, 2, "SERVOPRM");
+            EXPECT_EQ(save_from_file(h, stream, nullptr, true), 0);
+            return rc == 0 && stream.size() == 0x20000u + 128 ? rc : int16_t{-100};
+          }),
+      ROW(loader, cnc_fromsave, { return saved_from_file(h).size() == 0x20080 ? 0 : -100; }),
+      ROW(loader, cnc_fromget,
+          {
+            std::vector<uint8_t> stream(0x40080);
+            if (cnc_fromgetstart(h, 1, "MACRO") != 0) return int16_t{-100};
+            int32_t length = 0x40080;
+            int16_t more = -1;
+            const int16_t rc = cnc_fromget(h, &more, stream.data(), &length);
+            EXPECT_EQ(length, 0x40080);  // two pages
+            EXPECT_EQ(stream[59], '1');  // form 1
+            EXPECT_EQ(cnc_fromgetend(h), 0);
+            return rc;
+          }),
+      ROW(loader, cnc_fromsvend,
+          {
+            std::vector<uint8_t> stream;
+            int16_t end = -100;
+            if (cnc_fromsvstart(h, 1, "LOADER", 0) != 0) return int16_t{-100};
+            save_from_file(h, stream, &end);
+            return end;
+          }),
+      ROW(loader, cnc_fromgetend,
+          {
+            std::vector<uint8_t> stream;
+            int16_t end = -100;
+            if (cnc_fromgetstart(h, 1, "LOADER") != 0) return int16_t{-100};
+            save_from_file(h, stream, &end, true);
+            return end;
+          }),
+      ROW(loader, cnc_fromldstart,
+          {
+            const std::vector<uint8_t> stream = saved_from_file(h);
+            const int16_t rc = cnc_fromldstart(h, 2, 0);
+            EXPECT_EQ(load_from_file(h, stream), 0);
+            return rc;
+          }),
+      ROW(loader, cnc_fromputstart,
+          {
+            const std::vector<uint8_t> stream = saved_from_file(h);
+            const int16_t rc = cnc_fromputstart(h, 2);
+            EXPECT_EQ(load_from_file(h, stream, nullptr, true), 0);
+            return rc;
+          }),
+      ROW(loader, cnc_fromload,
+          {
+            const std::vector<uint8_t> stream = saved_from_file(h);
+            if (cnc_fromldstart(h, 2, 0) != 0) return int16_t{-100};
+            return load_from_file(h, stream);
+          }),
+      ROW(loader, cnc_fromput,
+          {
+            const std::vector<uint8_t> stream = saved_from_file(h);
+            if (cnc_fromputstart(h, 2) != 0) return int16_t{-100};
+            return load_from_file(h, stream, nullptr, true);
+          }),
+      ROW(loader, cnc_fromldend,
+          {
+            const std::vector<uint8_t> stream = saved_from_file(h);
+            int16_t end = -100;
+            if (cnc_fromldstart(h, 2, 0) != 0) return int16_t{-100};
+            load_from_file(h, stream, &end);
+            return end;
+          }),
+      ROW(loader, cnc_fromputend,
+          {
+            const std::vector<uint8_t> stream = saved_from_file(h);
+            int16_t end = -100;
+            if (cnc_fromputstart(h, 2) != 0) return int16_t{-100};
+            load_from_file(h, stream, &end, true);
+            return end;
+          }),
+      ROW(loader, cnc_fromdelete,
+          {
+            const int16_t rc = cnc_fromdelete(h, 1, "LOADER", 0);
+            EXPECT_EQ(cnc_fromdelete(h, 1, "LOADER", 0), 5);  // gone
+            return rc;
+          }),
+      ROW(loader, cnc_fromremove, { return cnc_fromremove(h, 2, "SERVOPRM"); }),
   };
 }
 
@@ -2366,6 +2508,9 @@ std::set<std::string> documented_calls() {
   for (const char* page : {"/docs/calls/state.md", "/docs/calls/ncdata.md",
                            "/docs/calls/programs.md", "/docs/calls/data_server.md",
                            "/docs/calls/backup.md", "/docs/calls/pmc.md"}) {
+  for (const char* page :
+       {"/docs/calls/state.md", "/docs/calls/ncdata.md", "/docs/calls/programs.md",
+        "/docs/calls/data_server.md", "/docs/calls/backup.md"}) {
     std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
     EXPECT_TRUE(in) << page;
     std::string line;

@@ -43,6 +43,19 @@ struct GoodCase {
 };
 
 const GoodCase good_cases[] = {
+    {"FromModuleAndFiles",
+     "[[node]]\nnumber = 0\n[[node.from_module]]\nid = 5\nslot = 10\nident = \"CELL\"\n"
+     "[[node.from_file]]\nmodule = 5\nname = \"PRG\"\npages = 3\nform = 1\nattribute = 1\n",
+     [](SimulatorSetup& s) {
+       const std::vector<FromModule>& modules = s.machines[0].from_modules;
+       ASSERT_EQ(modules.size(), 1u);
+       EXPECT_EQ(modules[0].slot, 10);
+       EXPECT_EQ(modules[0].ident, "CELL");
+       ASSERT_EQ(modules[0].files.size(), 1u);
+       EXPECT_EQ(modules[0].files[0].pages, 3);
+       EXPECT_TRUE(modules[0].files[0].form1);
+       EXPECT_EQ(modules[0].files[0].attribute, 1);
+     }},
     {"ParameterOfOneAxis",
      "[[node]]\nnumber = 0\n[[node.parameter]]\nnumber = 1320\naxis = 2\nvalue = 123456\n",
      [](SimulatorSetup& s) {
@@ -452,6 +465,11 @@ struct BadCase {
 };
 
 const BadCase bad_cases[] = {
+    {"[[node]]\nnumber = 0\n[[node.from_file]]\nmodule = 1\nname = \"A\"\n", 3,
+     "no such FROM module"},
+    {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.from_module]]\nid = 9\nslot = 6\n", 4,
+     "the slot holds a module"},
+    {"[[node]]\nnumber = 0\n[[node.from_module]]\nid = 9\n", 3, "a new module needs a slot"},
     {"[[node]]\nnumber = 0\n[[node.configuration]]\ntool_offset_memory_type = 3\n", 4,
      "tool_offset_memory_type 3 outside 0 to 2"},
     {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.configuration]]\npath = 5\n"
