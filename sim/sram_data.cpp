@@ -4,7 +4,6 @@
 #include <map>
 #include <stdexcept>
 
-#include "sim/backup_data.h"
 #include "sim/cnc_layout.h"
 #include "sim/presets.h"
 
@@ -14,7 +13,6 @@ namespace {
 namespace sl = sram_layout;
 
 constexpr uint8_t table_space = CncImage::table_space;
-constexpr uint8_t support_level = 3;
 constexpr uint16_t core_loader_path = 5;  // the first loader path
 
 void lay_text(CncImage& cnc, uint32_t address, uint32_t size, const std::string& text) {
@@ -40,7 +38,6 @@ std::vector<uint8_t> sram_pattern(const SramAreaDecl& area) {
 std::vector<SramAreaLayout> add_sram_areas(CncImage& cnc, const SramData& data) {
   if (data.areas.size() > sl::area_limit) throw std::out_of_range("SRAM areas");
   const uint32_t system = cnc.system_area();
-  set_backup_support(cnc, support_level);
   const auto count = data.area_count.value_or(static_cast<int16_t>(data.areas.size()));
   cnc.poke16(table_space, system + sl::area_count, static_cast<uint16_t>(count));
   std::map<uint16_t, uint32_t> next;  // the next free address of each space but the table space

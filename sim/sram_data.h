@@ -61,8 +61,8 @@ struct SramAreaLayout {
 uint8_t sram_pattern(uint8_t seed, uint32_t k);
 std::vector<uint8_t> sram_pattern(const SramAreaDecl& area);
 
-// Lays the area table (at most 16 entries), the descriptors and the segments, and the backup
-// support level 3; answers where each area lies.
+// Lays the area table (at most 16 entries), the descriptors and the segments (the backup
+// support level is the presets' own, sim/backup_data.h); answers where each area lies.
 std::vector<SramAreaLayout> add_sram_areas(CncImage& cnc, const SramData& data);
 
 // The image of an area as the board's memory holds it now, and a new image written there.

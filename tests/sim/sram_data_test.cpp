@@ -26,7 +26,6 @@ TEST(SramData, LaysTheAreaTableDescriptorsAndSegments) {
              {.name = "B", .segments = {4}, .size = 99}};
   const std::vector<SramAreaLayout> laid = add_sram_areas(cnc, d);
   const uint32_t system = cnc.system_area();
-  EXPECT_EQ(cnc.peek8(0, system + 0x411), 3) << "the backup support level";
   EXPECT_EQ(cnc.peek16(0, system + sl::area_count), 2);
   ASSERT_EQ(laid.size(), 2u);
   const uint32_t entry = system + sl::area_entries + sl::area_entry_size;
