@@ -335,6 +335,12 @@ inline const std::vector<read_call>& rows() {
       {"ds_rddnchostfile", [](uint16_t h, scratch& s) { return ds_rddnchostfile(h, &s.i16[0], reinterpret_cast<char*>(s.bytes + 8)); }, 66},
       {"ds_rdm198hdddir", [](uint16_t h, scratch& s) { return ds_rdm198hdddir(h, reinterpret_cast<char*>(s.bytes)); }, 50},
       {"ds_rdm198host", [](uint16_t h, scratch& s) { return ds_rdm198host(h, &s.i16[0]); }, 48},
+      {"cnc_dtsvrdpgdir 32 of the current directory", [](uint16_t h, scratch& s) { return cnc_dtsvrdpgdir(h, "", 32, s.as<kv_dtsv_dir>()); }, 178},
+      {"cnc_dtsvrdset", [](uint16_t h, scratch& s) { return cnc_dtsvrdset(h, s.as<kv_dtsv_settings>()); }, 143},
+      {"cnc_dtsvrdcram 256", [](uint16_t h, scratch& s) { s.i32[0] = 256; return cnc_dtsvrdcram(h, 0xf800, &s.i32[0], s.bytes); }, 103},
+      {"cnc_dtsvmntinfo", [](uint16_t h, scratch& s) { return cnc_dtsvmntinfo(h, s.as<kv_dtsv_mntinfo>()); }, 46},
+      {"cnc_dtsvrderrmsg 0", [](uint16_t h, scratch& s) { return cnc_dtsvrderrmsg(h, 0, reinterpret_cast<char*>(s.bytes)); }, 168},
+      {"cnc_dtsvrderrmsg 1", [](uint16_t h, scratch& s) { return cnc_dtsvrderrmsg(h, 1, reinterpret_cast<char*>(s.bytes)); }, 166},
   };
   return table;
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,16 @@ class DataServerFiles {
   std::vector<HostFile> host_files() const;
   uint16_t host_number() const;
   void set_run_ms(uint32_t ms);
+
+  // The cnc_dtsv* side's file operations, in the current directory: ds::success, or
+  // ds_files::not_found when the file to copy or remove is not there.
+  uint16_t copy_from_host(const std::string& host, const std::string& disk);
+  uint16_t copy_to_host(const std::string& disk, const std::string& host);
+  uint16_t remove(const std::string& disk);
+  // The files of a directory named as the commands name it (empty: the current one); nothing
+  // when there is no such directory.
+  std::optional<std::vector<DiskFile>> listing(const std::string& directory) const;
+  void format();
 
  private:
   CommandReply command(DataServerBlock& b, uint16_t code);

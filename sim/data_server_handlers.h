@@ -109,6 +109,10 @@ class DataServerCnc {
     on(data_server::channel_offset(channel) + data_server::transfer_command, code,
        std::move(handler));
   }
+  // The cnc_dtsv* side's handlers of a mailbox: they answer the codes that come while the owner
+  // word reads that side's id (data_server::dtsv_id), the ordinary ones all others. A mailbox
+  // without any serves every code with the ordinary ones.
+  void on_dtsv(uint32_t mailbox, uint16_t code, CommandHandler handler);
   std::vector<ReceivedCommand> log(uint32_t mailbox = data_server::command) const;
   bool running(uint32_t mailbox = data_server::command) const;
   // Ends the running commands whose time has come.
@@ -136,6 +140,7 @@ class DataServerCnc {
     uint32_t command = 0;
     uint32_t cancel = 0;
     std::map<uint16_t, CommandHandler> handlers{};
+    std::map<uint16_t, CommandHandler> dtsv_handlers{};
     std::vector<ReceivedCommand> log{};
     bool running = false;
     uint16_t code = 0;

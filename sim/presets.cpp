@@ -15,6 +15,7 @@
 #include "sim/dnc_handlers.h"
 #include "sim/download_handlers.h"
 #include "sim/ds_channel_handlers.h"
+#include "sim/dtsv_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/ethernet_board_handlers.h"
@@ -454,7 +455,9 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_program_lock_handlers(server, mem);
   if (auto ds = install_data_server_handlers(server, mem)) {
     install_ds_channel_handlers(*ds, mem);
-    if (auto files = data_server_files_of(machine)) DataServerFiles::install(files, *ds);
+    auto files = data_server_files_of(machine);
+    if (files) DataServerFiles::install(files, *ds);
+    install_dtsv_handlers(*ds, files);
   }
   install_ethernet_board_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
