@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/presets.h"
+
 namespace kelvo::sim {
 namespace {
 
@@ -17,14 +19,14 @@ std::vector<uint8_t> field(const std::string& text, uint32_t size) {
   return bytes;
 }
 
-// The preset's settings: a text in each of the seven fields.
-std::array<uint8_t, dtsv::settings_size> preset_settings() {
+// The settings area with the declared texts, each cut to leave a NUL in its field.
+std::array<uint8_t, dtsv::settings_size> settings_area(const DtsvDecl& decl) {
   std::array<uint8_t, dtsv::settings_size> area{};
-  const std::pair<uint32_t, const char*> texts[] = {
-      {0x00, "DS-01"}, {0x10, "192.168.1.2"}, {0x30, "secret"}, {0x50, "/programs"},
-      {0xd0, "FTP"},   {0xe0, "kelvo"},       {0xf0, "21"}};
-  for (const auto& [at, text] : texts)
-    std::copy_n(text, std::char_traits<char>::length(text), area.begin() + at);
+  for (size_t i = 0; i < dtsv_setting_fields.size(); ++i) {
+    const auto [at, size] = dtsv_setting_fields[i];
+    const std::vector<uint8_t> bytes = field(decl.settings[i], size);
+    std::copy(bytes.begin(), bytes.end(), area.begin() + at);
+  }
   return area;
 }
 
@@ -146,10 +148,19 @@ CommandReply DtsvServer::cram(DataServerBlock&, uint16_t) {
   return cram_ms_ == 0 ? CommandReply::done() : CommandReply::after(cram_ms_);
 }
 
+DtsvDecl preset_dtsv() {
+  return {.settings = {"DS-01", "192.168.1.2", "secret", "/programs", "FTP", "kelvo", "21"},
+          .message0 = "DATA SERVER READY",
+          .message1 = "NO ERROR"};
+}
+
 std::shared_ptr<DtsvServer> install_dtsv_handlers(DataServerCnc& ds,
-                                                  std::shared_ptr<DataServerFiles> files) {
+                                                  std::shared_ptr<DataServerFiles> files,
+                                                  const DtsvDecl& decl) {
   auto side = std::make_shared<DtsvServer>(ds, std::move(files));
-  side->set_settings(preset_settings());
+  side->set_settings(settings_area(decl));
+  side->set_ftp_ms(decl.ftp_ms);
+  side->set_cram_ms(decl.cram_ms);
   const uint16_t codes[] = {dtsv::ftp_get,     dtsv::ftp_put,       dtsv::delete_file,
                             dtsv::directory,   dtsv::read_settings, dtsv::write_settings,
                             dtsv::format_disk, dtsv::check_disk};
@@ -159,9 +170,14 @@ std::shared_ptr<DtsvServer> install_dtsv_handlers(DataServerCnc& ds,
   ds.add_mailbox(dtsv::cram_command, dtsv::cram_zero);
   ds.on(dtsv::cram_command, dtsv::save_cram,
         [side](DataServerBlock& b, uint16_t c) { return side->cram(b, c); });
-  side->set_message(0, "DATA SERVER READY");
-  side->set_message(1, "NO ERROR");
+  side->set_message(0, decl.message0);
+  side->set_message(1, decl.message1);
+  side->set_refusing(decl.refusing);
   return side;
+}
+
+void add_dtsv_data(Machine& m) {
+  if (m.kind == Preset::mill || m.kind == Preset::loader) m.dtsv_server = preset_dtsv();
 }
 
 }  // namespace kelvo::sim

@@ -23,11 +23,27 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "sim/data_server_files.h"
 #include "sim/data_server_handlers.h"
 
 namespace kelvo::sim {
+
+// What the cnc_dtsv* side of a data server starts with.
+struct DtsvDecl {
+  // The texts of the seven settings fields (16, 32, 32, 128, 13, 16, 16 bytes: one that fills
+  // its field is cut to leave a NUL).
+  std::array<std::string, 7> settings{};
+  std::string message0{}, message1{};  // 480 bytes each
+  uint32_t ftp_ms = 0;                 // how long an FTP command runs
+  uint32_t cram_ms = 0;                // how long the C-RAM save runs
+  bool refusing = false;               // bit 0 of the state word
+};
+
+// The settings fields' places in the settings area and their sizes.
+inline constexpr std::array<std::pair<uint32_t, uint32_t>, 7> dtsv_setting_fields{
+    {{0x00, 16}, {0x10, 32}, {0x30, 32}, {0x50, 128}, {0xd0, 13}, {0xe0, 16}, {0xf0, 16}}};
 
 class DtsvServer {
  public:
@@ -57,9 +73,17 @@ class DtsvServer {
   std::array<uint8_t, dtsv::settings_size> settings_{};
 };
 
-// Registers the side on `ds` (which keeps it alive), with the disk model `files` (may be null),
-// the C-RAM word as a mailbox, and the preset's settings and messages laid.
+DtsvDecl preset_dtsv();
+
+// Registers the side on `ds` (which keeps it alive), with the disk model `files` (may be null)
+// and the C-RAM word as a mailbox, starting as `decl` says.
 std::shared_ptr<DtsvServer> install_dtsv_handlers(DataServerCnc& ds,
-                                                  std::shared_ptr<DataServerFiles> files);
+                                                  std::shared_ptr<DataServerFiles> files,
+                                                  const DtsvDecl& decl = preset_dtsv());
+
+struct Machine;
+// The presets' side (Machine::dtsv_server, preset_dtsv()): settings texts and two messages, on
+// the machines with a data server (the machining centre and the loader machine).
+void add_dtsv_data(Machine& machine);
 
 }  // namespace kelvo::sim

@@ -405,6 +405,7 @@ Machine make_machine(Preset kind) {
   add_data_server_data(m);
   add_word_search_data(m);
   add_data_server_files_data(m);
+  add_dtsv_data(m);
   add_download_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
@@ -457,7 +458,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
     install_ds_channel_handlers(*ds, mem);
     auto files = data_server_files_of(machine);
     if (files) DataServerFiles::install(files, *ds);
-    install_dtsv_handlers(*ds, files);
+    install_dtsv_handlers(*ds, files, machine.dtsv_server.value_or(DtsvDecl{}));
   }
   install_ethernet_board_handlers(server, mem);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);

@@ -26,6 +26,7 @@
 #include "sim/cnc_image.h"
 #include "sim/cnc_server.h"
 #include "sim/data_server_files.h"
+#include "sim/dtsv_handlers.h"
 #include "sim/download_handlers.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/history_data.h"
@@ -139,6 +140,7 @@ struct Machine {
   FeedbackAnswer feedback;             // how the servo feedback handshake is answered
   DownloadOptions download;            // how the CNC takes the download ring
   std::optional<DataServerDisk> data_server_disk;  // the data server's disk and host
+  std::optional<DtsvDecl> dtsv_server;             // its cnc_dtsv* side
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;
