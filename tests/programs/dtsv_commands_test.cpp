@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "core/engines.h"
+#include "core/frame.h"
+#include "core/locks.h"
 #include "kelvo32.h"
 #include "platform/platform.h"
+#include "programs/dtsv.h"
 #include "sim/cnc_layout.h"
 #include "sim/cnc_server.h"
 #include "sim/data_server_data.h"
@@ -318,6 +321,34 @@ TEST_F(DtsvCommandsTest, TheClaimAnswersFromTheOwnerWordsAndTimesOutAt13) {
     TearDown();
     SetUp();
   }
+}
+
+TEST_F(DtsvCommandsTest, ALinkLostDuringAWaitLeavesTheOwnershipForFtpStatus) {
+  open();
+  reply(dv::check_disk, CommandReply::after(5000));
+  on_sleep = [this] { board_->set_link_up(0, false); };
+  EXPECT_EQ(cnc_dtsvchkdsk(h_), -9);
+  on_sleep = nullptr;
+  board_->set_link_up(0, true);
+  EXPECT_EQ(ds_->owner(), ds::dtsv_id);  // nothing was written while the call unwound
+  EXPECT_EQ(cnc_dtsvdelete(h_, "O1000.NC"), -1);
+  pass(5000);
+  EXPECT_EQ(cnc_dtsvftpstat(h_), 0);
+  EXPECT_EQ(ds_->owner(), ds::free_owner);
+  EXPECT_EQ(cnc_dtsvchkdsk(h_), 0);
+}
+
+TEST_F(DtsvCommandsTest, TheLockHeldByTheCallingThreadAnswersMinusOne) {
+  open();
+  const int16_t rc = core::frame("dtsv_nested", h_, [&]() -> int16_t {
+    EXPECT_EQ(take_dtsv_mutex(), 0);
+    EXPECT_EQ(take_dtsv_mutex(), -1);
+    give_dtsv_mutex();
+    EXPECT_EQ(core::take_current_path_lock(core::data_server_mailbox_lock), 1);  // all given
+    core::give_current_path_lock(core::data_server_mailbox_lock);
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
 }
 
 // ----- Names and records -----
