@@ -345,6 +345,12 @@ inline const std::vector<read_call>& rows() {
       {"cnc_sramstatus 4 of the loader's 3 texts", [](uint16_t h, scratch& s) { s.i16[0] = 4; return cnc_sramstatus(h, 0, &s.i16[0], s.as<kv_sram_status>()); }, 235, 0, {}, sim::Preset::loader},
       {"cnc_rdfrominfo module 1", [](uint16_t h, scratch& s) { return cnc_rdfrominfo(h, 1, s.as<kv_from_info>()); }, 127, 0, {}, sim::Preset::loader},
       {"cnc_getfrominfo every module", [](uint16_t h, scratch& s) { return cnc_getfrominfo(h, -1, &s.i16[0], reinterpret_cast<kv_from_device_info*>(s.bytes)); }, 647, 0, {}, sim::Preset::loader},
+      {"cnc_dtsvrdpgdir 32 of the current directory", [](uint16_t h, scratch& s) { return cnc_dtsvrdpgdir(h, "", 32, s.as<kv_dtsv_dir>()); }, 178},
+      {"cnc_dtsvrdset", [](uint16_t h, scratch& s) { return cnc_dtsvrdset(h, s.as<kv_dtsv_settings>()); }, 143},
+      {"cnc_dtsvrdcram 256", [](uint16_t h, scratch& s) { s.i32[0] = 256; return cnc_dtsvrdcram(h, 0xf800, &s.i32[0], s.bytes); }, 103},
+      {"cnc_dtsvmntinfo", [](uint16_t h, scratch& s) { return cnc_dtsvmntinfo(h, s.as<kv_dtsv_mntinfo>()); }, 46},
+      {"cnc_dtsvrderrmsg 0", [](uint16_t h, scratch& s) { return cnc_dtsvrderrmsg(h, 0, reinterpret_cast<char*>(s.bytes)); }, 168},
+      {"cnc_dtsvrderrmsg 1", [](uint16_t h, scratch& s) { return cnc_dtsvrderrmsg(h, 1, reinterpret_cast<char*>(s.bytes)); }, 166},
   };
   return table;
 }

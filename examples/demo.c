@@ -1761,6 +1761,60 @@ static int from_section(uint16_t h) {
   return 0;
 }
 
+static int dtsv_section(uint16_t h) {
+  /* The data server as the cnc_dtsv* calls see it: its directory listing, its settings and
+   * message 0, a disk check, and an FTP copy from the host polled until it ends. */
+  kv_dtsv_dir dir;
+  kv_dtsv_settings settings;
+  kv_dtsv_mntinfo channel;
+  char message[KV_DTSV_MESSAGE];
+  int16_t i, rc;
+  int polls = 0, failed = 0;
+  memset(&settings, 0, sizeof settings);
+  rc = cnc_dtsvrdpgdir(h, "", KV_DTSV_DIR_ENTRIES, &dir);
+  if (rc == KV_NO_OPTION || rc == -7) {
+    printf("  no data server on this CNC (%d, %s)\n", rc, result_text(rc));
+    return 0;
+  }
+  if (!check("cnc_dtsvrdpgdir", rc)) {
+    printf("  listing: %d entr%s (%lu, %lu)\n", dir.count, dir.count == 1 ? "y" : "ies",
+           (unsigned long)dir.first, (unsigned long)dir.second);
+    for (i = 0; i < dir.count; ++i) printf("    %.36s\n", dir.entries[i]);
+  } else {
+    ++failed;
+  }
+  /* The settings and the messages belong to the CNC's own data server: one on an option
+   * board answers 1 to them. */
+  rc = cnc_dtsvrdset(h, &settings);
+  if (rc == 1)
+    printf("  the data server sits on an option board: no settings or messages to read\n");
+  else if (!check("cnc_dtsvrdset", rc))
+    printf("  settings: \"%s\" at %s, folder %s\n", settings.field1, settings.field2,
+           settings.field4);
+  else
+    ++failed;
+  rc = cnc_dtsvrderrmsg(h, 0, message);
+  if (rc != 1 && !check("cnc_dtsvrderrmsg", rc))
+    printf("  message 0: \"%s\"\n", message);
+  else if (rc != 1)
+    ++failed;
+  failed += check("cnc_dtsvchkdsk", cnc_dtsvchkdsk(h));
+  rc = cnc_dtsvftpget(h, "PART1.NC", "PART1.NC");
+  if (!check("cnc_dtsvftpget", rc)) {
+    while ((rc = cnc_dtsvftpstat(h)) == -1 && polls < 100000) ++polls;
+    printf("  FTP get of PART1.NC: %d (%s) after %d poll(s)\n", rc, result_text(rc), polls);
+    if (rc != KV_OK) ++failed;
+  } else {
+    ++failed;
+  }
+  if (!check("cnc_dtsvmntinfo", cnc_dtsvmntinfo(h, &channel)))
+    printf("  transfer channel 1: read index %lu, write index %lu\n",
+           (unsigned long)channel.read_index, (unsigned long)channel.write_index);
+  else
+    ++failed;
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1826,6 +1880,9 @@ static const struct {
     {"Option board's data server files (cnc_dtsvwrfile, cnc_dtsvrdfile)", board_files_section},
     {"FROM files (cnc_getfrominfo, cnc_fromsvstart, cnc_fromsave, cnc_fromsvend, ...)",
      from_section},
+    {"Data-server channel (cnc_dtsvrdpgdir, cnc_dtsvrdset, cnc_dtsvrderrmsg, cnc_dtsvchkdsk, "
+     "cnc_dtsvftpget, cnc_dtsvftpstat, ...)",
+     dtsv_section},
 };
 
 int main(int argc, char** argv) {

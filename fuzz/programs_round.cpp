@@ -457,6 +457,37 @@ void programs_round(uint16_t h) {
   // CNC-file requests and data-server mode.
 
   // Data-server channel.
+  {
+    KELVO_FUZZ_CALL(cnc_dtsvftpget, h, "PART1.NC", "P1.NC");
+    KELVO_FUZZ_CALL(cnc_dtsvchkdsk, h);
+    KELVO_FUZZ_CALL(cnc_dtsvftpstat, h);
+    KELVO_FUZZ_CALL(cnc_dtsvftpput, h, std::string(300, 'h').c_str(), std::string(20, 'd').c_str());
+    KELVO_FUZZ_CALL(cnc_dtsvftpstat, h);
+    KELVO_FUZZ_CALL(cnc_dtsvdelete, h, "FIXTURE.TXT");
+    for (const int16_t count : {int16_t{0}, int16_t{1}, int16_t{32}, int16_t{33}}) {
+      Block<kv_dtsv_dir> dir(sizeof(kv_dtsv_dir));
+      KELVO_FUZZ_CALL(cnc_dtsvrdpgdir, h, "", count, dir.get());
+    }
+    Block<kv_dtsv_settings> settings(sizeof(kv_dtsv_settings));
+    KELVO_FUZZ_CALL(cnc_dtsvrdset, h, settings.get());
+    KELVO_FUZZ_CALL(cnc_dtsvwrset, h, settings.get());
+    KELVO_FUZZ_CALL(cnc_dtsvhdformat, h);
+    KELVO_FUZZ_CALL(cnc_dtsvsavecram, h);
+    for (const int32_t start :
+         {int32_t{-1}, int32_t{0}, int32_t{65000}, int32_t{65535}, int32_t{65536}}) {
+      for (const int32_t wanted : {int32_t{-1}, int32_t{1}, int32_t{1000}}) {
+        int32_t length = wanted;
+        Block<uint8_t> bytes(wanted > 0 ? static_cast<size_t>(wanted) : 1);
+        KELVO_FUZZ_CALL(cnc_dtsvrdcram, h, start, &length, bytes.get());
+      }
+    }
+    Block<kv_dtsv_mntinfo> info(sizeof(kv_dtsv_mntinfo));
+    KELVO_FUZZ_CALL(cnc_dtsvmntinfo, h, info.get());
+    for (const int16_t kind : {int16_t{-1}, int16_t{0}, int16_t{1}, int16_t{2}}) {
+      Block<char> message(KV_DTSV_MESSAGE);
+      KELVO_FUZZ_CALL(cnc_dtsvrderrmsg, h, kind, message.get());
+    }
+  }
 
   // Data-server file transfer channels.
   // PC files of a folder of the round's own: a new file for each read, an existing one of 600

@@ -2741,6 +2741,71 @@ KV_API int16_t KV_CALL ds_cancel(uint16_t handle);
 /* -- CNC-file requests and data-server mode -- */
 
 /* -- Data-server channel -- */
+/* The commands of the data server as the cnc_dtsv* calls give them, for the CNC's own data
+ * server (board 0) or one on an option board. cnc_dtsvftpget and cnc_dtsvftpput return 0 once
+ * the FTP command has started and hold the data server until cnc_dtsvftpstat reports its end
+ * (-1 while it runs); meanwhile the other commands answer -1. A command that the data server
+ * does not end within the CNC time-out answers 13 and also holds it until cnc_dtsvftpstat
+ * finds it ended. 14 is a data-server error, its number the first detail word (499: the data
+ * server refuses commands now). Host names are cut at 256 bytes and data-server names at 16,
+ * without a NUL then. */
+
+#define KV_DTSV_DIR_ENTRIES 32
+#define KV_DTSV_DIR_ENTRY 100
+
+/* The data server's directory listing: entries as the data server wrote them. */
+typedef struct kv_dtsv_dir {
+  uint32_t first;                                       /* +0 the data server's first value */
+  uint32_t second;                                      /* +4 its second value */
+  uint16_t count;                                       /* +8 entries copied */
+  uint8_t reserved[2];                                  /* +10 not written */
+  char entries[KV_DTSV_DIR_ENTRIES][KV_DTSV_DIR_ENTRY]; /* +12 */
+} kv_dtsv_dir;                                          /* 3212 bytes */
+
+/* The data server's settings: seven texts, each read back with a NUL in its last byte. field3
+ * is written only: cnc_dtsvrdset leaves it as it was. */
+typedef struct kv_dtsv_settings {
+  char field1[16];  /* +0 */
+  char field2[32];  /* +16 */
+  char field3[32];  /* +48 */
+  char field4[128]; /* +80 */
+  char field5[13];  /* +208 */
+  char field6[16];  /* +221 */
+  char field7[16];  /* +237 */
+} kv_dtsv_settings; /* 253 bytes */
+
+/* The header of transfer channel 1. */
+typedef struct kv_dtsv_mntinfo {
+  uint32_t word;        /* +0 the data server's word of the channel (not interpreted) */
+  uint32_t total;       /* +4 bytes of the file the data server is sending */
+  uint32_t read_index;  /* +8 ring read index (the PC's) */
+  uint32_t write_index; /* +12 ring write index (the data server's) */
+} kv_dtsv_mntinfo;      /* 16 bytes */
+
+/* The buffer of cnc_dtsvrderrmsg: 480 text bytes and a NUL. */
+#define KV_DTSV_MESSAGE 481
+
+KV_API int16_t KV_CALL cnc_dtsvftpget(uint16_t handle, const char* host_name,
+                                      const char* server_name);
+KV_API int16_t KV_CALL cnc_dtsvftpput(uint16_t handle, const char* host_name,
+                                      const char* server_name);
+KV_API int16_t KV_CALL cnc_dtsvftpstat(uint16_t handle);
+KV_API int16_t KV_CALL cnc_dtsvdelete(uint16_t handle, const char* server_name);
+/* `count` 1 to 32 asks for entries; the data server's list ends at its first empty entry. */
+KV_API int16_t KV_CALL cnc_dtsvrdpgdir(uint16_t handle, const char* name, int16_t count,
+                                       kv_dtsv_dir* dir);
+KV_API int16_t KV_CALL cnc_dtsvrdset(uint16_t handle, kv_dtsv_settings* settings);
+KV_API int16_t KV_CALL cnc_dtsvwrset(uint16_t handle, const kv_dtsv_settings* settings);
+KV_API int16_t KV_CALL cnc_dtsvhdformat(uint16_t handle);
+KV_API int16_t KV_CALL cnc_dtsvchkdsk(uint16_t handle);
+KV_API int16_t KV_CALL cnc_dtsvsavecram(uint16_t handle);
+/* Reads `*length` bytes of the data-server block from `start` (0 to 65535), cut at its end;
+ * `*length` becomes the number copied. */
+KV_API int16_t KV_CALL cnc_dtsvrdcram(uint16_t handle, int32_t start, int32_t* length,
+                                      void* buffer);
+KV_API int16_t KV_CALL cnc_dtsvmntinfo(uint16_t handle, kv_dtsv_mntinfo* info);
+/* `kind` 0 or 1; `message` holds KV_DTSV_MESSAGE bytes. */
+KV_API int16_t KV_CALL cnc_dtsvrderrmsg(uint16_t handle, int16_t kind, char* message);
 
 /* -- Data-server file transfer channels -- */
 /* Files between the PC and the data server of an option board, through the channel of device

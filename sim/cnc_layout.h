@@ -794,4 +794,35 @@ constexpr uint32_t form1_name = 0x200, form1_pages = 0x216, form1_word = 0x218;
 constexpr uint16_t no_such_file = 3, bad_page = 6, no_module = 10;
 }  // namespace from_layout
 
+// ----- The data server's cnc_dtsv* side: its fields of the data-server block -----
+namespace dtsv {
+// Offsets from the block's start.
+constexpr uint32_t mount_word = 0x0ff6, total = 0x0ff8;  // channel 1's header: u16, u32
+constexpr uint32_t read_index = 0x0ffc, write_index = 0x0ffe;
+constexpr uint32_t host_name = 0xb004, host_name_size = 256;
+constexpr uint32_t server_name = 0xb104, server_name_size = 16;
+constexpr uint32_t dir_zero = 0xb114, dir_wanted = 0xb116;   // u16 each
+constexpr uint32_t dir_first = 0xb118, dir_second = 0xb11c;  // u32 each
+constexpr uint32_t dir_entries = 0xb120, dir_entry_size = 100, dir_entry_limit = 32;
+// An entry: the name (36 bytes), then the size as decimal text (16) and the date (48).
+constexpr uint32_t entry_name = 0, entry_name_size = 36, entry_size = 36, entry_size_size = 16,
+                   entry_date = 52, entry_date_size = 48;
+constexpr uint32_t settings = 0xbda0, settings_size = 256;
+constexpr uint32_t cram_command = 0xc000, cram_zero = 0xc002;
+constexpr uint32_t state = 0xf802;  // u16: bit 0 refuses; +2 for every renewal of message 1
+constexpr uint16_t refusing = 0x0001, message1_renewed = 0x0002;
+constexpr uint32_t message0_flag = 0xf804;  // u16: bit 0 message 0 renewed
+constexpr uint32_t message1 = 0xf806, message0 = 0xfa06, message_size = 480;
+// Command codes (the owner word reads dtsv_id when they come), and the C-RAM word's.
+constexpr uint16_t ftp_get = 0x21, ftp_put = 0x22, delete_file = 0x23, directory = 0x24,
+                   read_settings = 0x25, write_settings = 0x26, format_disk = 0x31,
+                   check_disk = 0x32, save_cram = 0x71;
+constexpr uint16_t not_found = 0xfdf0;  // the error value of a missing file (detail 16)
+// The board the data server sits on, and the slot records of option boards, in the system area.
+constexpr uint32_t board_number = 0x1180;  // u16
+constexpr uint32_t slot_records = 0x100, slot_record_size = 0x30, slot_pointer = 0x14;
+constexpr uint16_t board_limit = 15;
+constexpr uint32_t board_block_pointer = 0x20;  // u32 at the slot pointer, in the board's space
+}  // namespace dtsv
+
 }  // namespace kelvo::sim

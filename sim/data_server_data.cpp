@@ -115,6 +115,36 @@ std::optional<DataServerLayout> data_server_in(const BusMemory& mem, uint16_t pa
   return at;
 }
 
+std::optional<DirectoryEntry> board_block_in(const BusMemory& mem,
+                                             const DirectoryEntry& system_area,
+                                             const DirectoryEntry& block0) {
+  const auto area_space = static_cast<uint8_t>(system_area.space);
+  const auto board =
+      static_cast<int16_t>(mem.peek16(area_space, system_area.address + dtsv::board_number));
+  if (board <= 0) return block0;
+  if (board > dtsv::board_limit) return std::nullopt;
+  const auto n = static_cast<uint32_t>(board);
+  const uint32_t pointer =
+      mem.peek32(area_space, system_area.address + dtsv::slot_records + dtsv::slot_record_size * n +
+                                 dtsv::slot_pointer);
+  const auto space = static_cast<uint8_t>(n);
+  return DirectoryEntry{0xffff, space, mem.peek32(space, pointer + dtsv::board_block_pointer)};
+}
+
+DirectoryEntry add_board_data_server(CncImage& cnc, uint16_t board) {
+  if (board < 1 || board > dtsv::board_limit) throw std::out_of_range("data-server board");
+  // The board's memory: its record at 0x10000 points to the block at 0x20000.
+  constexpr uint32_t record = 0x10000, block = 0x20000;
+  const auto board_space = static_cast<uint8_t>(board);
+  const uint32_t area = cnc.system_area();
+  cnc.poke32(space, area + dtsv::slot_records + dtsv::slot_record_size * board + dtsv::slot_pointer,
+             record);
+  cnc.poke32(board_space, record + dtsv::board_block_pointer, block);
+  cnc.poke_bytes(board_space, block, std::vector<uint8_t>(ds::block_size, 0));
+  cnc.poke16(space, area + dtsv::board_number, board);
+  return {0xffff, board_space, block};
+}
+
 std::optional<DataServerDecl> preset_data_server(const Machine& m) {
   if (m.kind != Preset::mill && m.kind != Preset::loader) return std::nullopt;
   std::vector<uint16_t> paths;

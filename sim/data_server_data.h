@@ -61,6 +61,17 @@ DataServerLayout add_data_server(CncImage& cnc, const DataServerDecl& decl = {})
 // table is missing.
 std::optional<DataServerLayout> data_server_in(const BusMemory& mem, uint16_t path = 1);
 
+// The data-server block of the board the system area names (its u16 at dtsv::board_number, 0
+// or below: board 0): board 0's is `block0`; board n (1 to 15) is found through the pointer of
+// its slot record, in memory space n. Nothing for a board number above 15. For every family that
+// reaches the data server of an option board.
+std::optional<DirectoryEntry> board_block_in(const BusMemory& mem,
+                                             const DirectoryEntry& system_area,
+                                             const DirectoryEntry& block0);
+// Lays a data-server block of 64 KB on option board n (1 to 15) in memory space n, names it in
+// the board's slot record and sets the board number in the system area: the block's place.
+DirectoryEntry add_board_data_server(CncImage& cnc, uint16_t board);
+
 struct Machine;
 // The data server a preset carries, laid on every path of the machine; nothing for a preset
 // without one.

@@ -140,6 +140,52 @@ void DataServerFiles::write_file(const std::string& name, std::vector<uint8_t> b
   }
 }
 
+uint16_t DataServerFiles::copy_from_host(const std::string& host, const std::string& disk) {
+  std::lock_guard lock(mutex_);
+  const HostFile* from = host_file(host);
+  if (from == nullptr) return df::not_found;
+  const std::string name = disk.empty() ? host : disk;
+  if (DiskFile* f = disk_file(name)) {
+    f->size = from->size;
+    f->data.clear();  // the host's file, known by its size
+  } else {
+    s_.directories[s_.current].push_back({.name = name, .size = from->size});
+  }
+  return ds::success;
+}
+
+uint16_t DataServerFiles::copy_to_host(const std::string& disk, const std::string& host) {
+  std::lock_guard lock(mutex_);
+  const DiskFile* from = disk_file(disk);
+  if (from == nullptr) return df::not_found;
+  const std::string name = host.empty() ? disk : host;
+  if (HostFile* f = host_file(name))
+    f->size = from->size;
+  else
+    s_.host_files.push_back({name, from->size});
+  return ds::success;
+}
+
+uint16_t DataServerFiles::remove(const std::string& disk) {
+  std::lock_guard lock(mutex_);
+  if (disk_file(disk) == nullptr) return df::not_found;
+  std::erase_if(s_.directories[s_.current], [&](const DiskFile& f) { return f.name == disk; });
+  return ds::success;
+}
+
+std::optional<std::vector<DiskFile>> DataServerFiles::listing(const std::string& directory) const {
+  std::lock_guard lock(mutex_);
+  const auto it = s_.directories.find(resolve(directory));
+  if (it == s_.directories.end()) return std::nullopt;
+  return it->second;
+}
+
+void DataServerFiles::format() {
+  std::lock_guard lock(mutex_);
+  s_.directories = {{"/", {}}};
+  s_.current = "/";
+}
+
 std::string DataServerFiles::resolve(const std::string& name) const {
   if (name.empty()) return s_.current;
   std::string path =

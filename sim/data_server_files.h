@@ -79,6 +79,15 @@ class DataServerFiles {
   std::optional<std::vector<uint8_t>> read_file(const std::string& name) const;
   // Puts the file into the current directory, replacing one of the same name.
   void write_file(const std::string& name, std::vector<uint8_t> bytes);
+  // The cnc_dtsv* side's file operations, in the current directory: ds::success, or
+  // ds_files::not_found when the file to copy or remove is not there.
+  uint16_t copy_from_host(const std::string& host, const std::string& disk);
+  uint16_t copy_to_host(const std::string& disk, const std::string& host);
+  uint16_t remove(const std::string& disk);
+  // The files of a directory named as the commands name it (empty: the current one); nothing
+  // when there is no such directory.
+  std::optional<std::vector<DiskFile>> listing(const std::string& directory) const;
+  void format();
 
  private:
   CommandReply command(DataServerBlock& b, uint16_t code);

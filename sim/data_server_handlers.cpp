@@ -83,6 +83,11 @@ void DataServerCnc::on(uint32_t mailbox_offset, uint16_t code, CommandHandler ha
   if (Mailbox* m = mailbox(mailbox_offset)) m->handlers[code] = std::move(handler);
 }
 
+void DataServerCnc::on_dtsv(uint32_t mailbox_offset, uint16_t code, CommandHandler handler) {
+  std::lock_guard lock(mutex_);
+  if (Mailbox* m = mailbox(mailbox_offset)) m->dtsv_handlers[code] = std::move(handler);
+}
+
 std::vector<ReceivedCommand> DataServerCnc::log(uint32_t mailbox_offset) const {
   std::lock_guard lock(mutex_);
   const Mailbox* m = mailbox(mailbox_offset);
@@ -138,8 +143,11 @@ void DataServerCnc::start(Mailbox& m, uint16_t code) {
   m.running = true;
   m.code = code;
   m.started = platform::tick_ms();
-  auto it = m.handlers.find(code);
-  m.reply = it != m.handlers.end() ? it->second(b, code) : CommandReply::done(ds::unknown_command);
+  // The two call families share the codes: the owner word tells them apart.
+  const bool dtsv_side = !m.dtsv_handlers.empty() && system_word(ds::owner) == ds::dtsv_id;
+  auto& handlers = dtsv_side ? m.dtsv_handlers : m.handlers;
+  auto it = handlers.find(code);
+  m.reply = it != handlers.end() ? it->second(b, code) : CommandReply::done(ds::unknown_command);
   if (!m.reply.endless && m.reply.run_ms == 0) end(m, m.reply.result);
 }
 

@@ -109,6 +109,10 @@ class DataServerCnc {
     on(data_server::channel_offset(channel) + data_server::transfer_command, code,
        std::move(handler));
   }
+  // The cnc_dtsv* side's handlers of a mailbox: they answer the codes that come while the owner
+  // word reads that side's id (data_server::dtsv_id), the ordinary ones all others. A mailbox
+  // without any serves every code with the ordinary ones.
+  void on_dtsv(uint32_t mailbox, uint16_t code, CommandHandler handler);
   std::vector<ReceivedCommand> log(uint32_t mailbox = data_server::command) const;
   bool running(uint32_t mailbox = data_server::command) const;
   // Ends the running commands whose time has come.
@@ -119,6 +123,8 @@ class DataServerCnc {
   std::vector<uint16_t> claims_seen() const;  // the ids of every claim made
   uint16_t owner() const;
   void set_owner(uint16_t id);  // another user takes (or frees) the data server
+  // Keeps `part` (a handler set serving beside this one) alive as long as this data server.
+  void keep(std::shared_ptr<void> part) { kept_.push_back(std::move(part)); }
   uint16_t request() const;
   uint16_t second_request() const;
 
@@ -136,6 +142,7 @@ class DataServerCnc {
     uint32_t command = 0;
     uint32_t cancel = 0;
     std::map<uint16_t, CommandHandler> handlers{};
+    std::map<uint16_t, CommandHandler> dtsv_handlers{};
     std::vector<ReceivedCommand> log{};
     bool running = false;
     uint16_t code = 0;
@@ -161,6 +168,7 @@ class DataServerCnc {
   Claims claims_ = Claims::grant;
   std::vector<uint16_t> claims_seen_;
   std::vector<int> hooks_;
+  std::vector<std::shared_ptr<void>> kept_;  // destroyed after this one's hooks are gone
 };
 
 // Serves the data server that the directory of path 1 names; nothing (null) when it has none.

@@ -15,6 +15,7 @@
 #include "sim/dnc_handlers.h"
 #include "sim/download_handlers.h"
 #include "sim/ds_channel_handlers.h"
+#include "sim/dtsv_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/ethernet_board_handlers.h"
@@ -408,6 +409,7 @@ Machine make_machine(Preset kind) {
   add_data_server_data(m);
   add_word_search_data(m);
   add_data_server_files_data(m);
+  add_dtsv_data(m);
   add_download_data(m);
   add_option_sram_data(m);
   add_sram_data(m);
@@ -423,6 +425,29 @@ static std::string first_program_text(const Machine& machine) {
   const auto it = machine.paths.find(1);
   if (it == machine.paths.end() || it->second.programs.empty()) return {};
   return "%\n" + it->second.programs.front().text;
+}
+
+// When the system area names an option board, the cnc_dtsv* commands reach that board's block:
+// a data server of its own serves them there, with a disk that starts with the board's files
+// (the board's transfer channels keep theirs).
+static void install_board_data_server(DataServerCnc& ds, BusMemory& mem, const Machine& machine) {
+  const DataServerLayout& board0 = ds.layout();
+  const std::optional<DirectoryEntry> block = board_block_in(mem, board0.system_area, board0.block);
+  if (!block || (block->space == board0.block.space && block->address == board0.block.address))
+    return;
+  DataServerLayout layout = board0;
+  layout.block = *block;
+  layout.channels = 0;  // the board's channels are the option board's own
+  auto board = std::make_shared<DataServerCnc>(mem, layout);
+  DataServerDisk disk;
+  if (machine.data_server_disk) disk.host_files = machine.data_server_disk->host_files;
+  if (machine.option_board)
+    for (const auto& [name, bytes] : machine.option_board->files)
+      disk.directories["/"].push_back(
+          {.name = name, .size = static_cast<uint32_t>(bytes.size()), .data = bytes});
+  auto files = std::make_shared<DataServerFiles>(std::move(disk));
+  install_dtsv_handlers(*board, files, machine.dtsv_server.value_or(DtsvDecl{}));
+  ds.keep(board);
 }
 
 void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem) {
@@ -461,10 +486,12 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
   install_program_lock_handlers(server, mem);
   if (auto ds = install_data_server_handlers(server, mem)) {
-    // One disk for the commands and the transfers of channel 1.
+    // One disk for the commands, the transfers of channel 1 and the cnc_dtsv* side.
     auto files = data_server_files_of(machine);
     if (files) DataServerFiles::install(files, *ds);
     install_ds_channel_handlers(*ds, mem, files);
+    install_dtsv_handlers(*ds, files, machine.dtsv_server.value_or(DtsvDecl{}));
+    install_board_data_server(*ds, mem, machine);
   }
   install_ethernet_board_handlers(server, mem);
   install_sram_handlers(server, machine.sram.statuses);

@@ -27,6 +27,7 @@
 #include "sim/cnc_server.h"
 #include "sim/data_server_files.h"
 #include "sim/download_handlers.h"
+#include "sim/dtsv_handlers.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/from_data.h"
 #include "sim/history_data.h"
@@ -149,6 +150,7 @@ struct Machine {
   SramData sram;                                   // SRAM areas, status texts, backup state
   std::optional<OptionBoardDecl> option_board;     // an option board's data server
   std::vector<FromModule> from_modules;            // the FROM modules and their files
+  std::optional<DtsvDecl> dtsv_server;             // its cnc_dtsv* side
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;

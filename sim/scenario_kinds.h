@@ -142,5 +142,6 @@ std::span<const Kind> option_sram_kinds();
 std::span<const Kind> sram_kinds();
 std::span<const Kind> option_board_kinds();
 std::span<const Kind> from_kinds();
+std::span<const Kind> dtsv_kinds();
 
 }  // namespace kelvo::sim::scenario

@@ -1110,6 +1110,11 @@ std::vector<Row> rows() {
     listing.shortest = 0;
     add(std::move(listing));
   }
+  // ---- Data-server channel: the block's bytes by length ----
+  add(in_bytes("cnc_dtsvrdcram", 0, 64, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+    int32_t length = n;
+    return cnc_dtsvrdcram(h, 0xf800, &length, b);
+  }));
   // ---- Data-server commands: the listings by entries wanted ----
   add(in_records("ds_rdhdddir", sizeof(kv_hdd_dir_entry), [](uint16_t h, int32_t n, uint8_t* b) {
     int16_t count = i16(n);

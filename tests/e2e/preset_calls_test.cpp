@@ -2477,6 +2477,74 @@ std::vector<CallRow> rows() {
             return rc;
           }),
       ROW(loader, cnc_fromremove, { return cnc_fromremove(h, 2, "SERVOPRM"); }),
+      // ----- Data-server channel (the mill's disk and host) -----
+      ROW(mill, cnc_dtsvftpget,
+          {
+            const int16_t rc = cnc_dtsvftpget(h, "PART1.NC", "P1.NC");
+            return rc != 0 ? rc : cnc_dtsvftpstat(h);
+          }),
+      ROW(mill, cnc_dtsvftpput,
+          {
+            const int16_t rc = cnc_dtsvftpput(h, "BACK.NC", "O1000.NC");
+            return rc != 0 ? rc : cnc_dtsvftpstat(h);
+          }),
+      ROW(mill, cnc_dtsvftpstat,
+          {
+            if (cnc_dtsvftpstat(h) != 1 || cnc_dtsvftpget(h, "PART2.NC", "P2.NC") != 0)
+              return int16_t{-100};
+            return cnc_dtsvftpstat(h);
+          }),
+      ROW(mill, cnc_dtsvdelete, { return cnc_dtsvdelete(h, "FIXTURE.TXT"); }),
+      ROW(mill, cnc_dtsvrdpgdir,
+          {
+            kv_dtsv_dir dir{};
+            const int16_t rc = cnc_dtsvrdpgdir(h, "", 32, &dir);
+            EXPECT_EQ(dir.count, 3);
+            EXPECT_STREQ(dir.entries[0], "O1000.NC");
+            return rc;
+          }),
+      ROW(mill, cnc_dtsvrdset,
+          {
+            kv_dtsv_settings settings{};
+            const int16_t rc = cnc_dtsvrdset(h, &settings);
+            EXPECT_STREQ(settings.field2, "192.168.1.2");
+            return rc;
+          }),
+      ROW(mill, cnc_dtsvwrset,
+          {
+            kv_dtsv_settings settings{};
+            if (cnc_dtsvrdset(h, &settings) != 0) return int16_t{-100};
+            std::strcpy(settings.field7, "2121");
+            const int16_t rc = cnc_dtsvwrset(h, &settings);
+            kv_dtsv_settings back{};
+            EXPECT_EQ(cnc_dtsvrdset(h, &back), 0);
+            EXPECT_STREQ(back.field7, "2121");
+            return rc;
+          }),
+      ROW(mill, cnc_dtsvhdformat, { return cnc_dtsvhdformat(h); }),
+      ROW(mill, cnc_dtsvchkdsk, { return cnc_dtsvchkdsk(h); }),
+      ROW(mill, cnc_dtsvsavecram, { return cnc_dtsvsavecram(h); }),
+      ROW(mill, cnc_dtsvrdcram,
+          {
+            uint8_t bytes[64] = {};
+            int32_t length = 64;
+            const int16_t rc = cnc_dtsvrdcram(h, 0xf806, &length, bytes);
+            EXPECT_EQ(length, 64);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes)), "NO ERROR");  // message 1
+            return rc;
+          }),
+      ROW(mill, cnc_dtsvmntinfo,
+          {
+            kv_dtsv_mntinfo info{};
+            return cnc_dtsvmntinfo(h, &info);
+          }),
+      ROW(mill, cnc_dtsvrderrmsg,
+          {
+            char message[KV_DTSV_MESSAGE] = {};
+            const int16_t rc = cnc_dtsvrderrmsg(h, 0, message);
+            EXPECT_STREQ(message, "DATA SERVER READY");
+            return rc;
+          }),
   };
 }
 

@@ -588,6 +588,27 @@ const ScenarioCase scenario_cases[] = {
        in.close();
        std::remove(path.c_str());
      }},
+    {"DataServerChannelSettingsAndMessages", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[node.dtsv_server]\nfield2 = \"10.0.0.9\"\n"
+     "field7 = \"2021\"\nmessage1 = \"DISK FULL\"\n",
+     [](uint16_t h) {
+       kv_dtsv_settings settings{};
+       ASSERT_EQ(cnc_dtsvrdset(h, &settings), 0);
+       EXPECT_STREQ(settings.field1, "DS-01");  // the preset's
+       EXPECT_STREQ(settings.field2, "10.0.0.9");
+       EXPECT_STREQ(settings.field7, "2021");
+       char message[KV_DTSV_MESSAGE] = {};
+       ASSERT_EQ(cnc_dtsvrderrmsg(h, 1, message), 0);
+       EXPECT_STREQ(message, "DISK FULL");
+     }},
+    {"DataServerChannelRefusing", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[node.dtsv_server]\nrefusing = true\n",
+     [](uint16_t h) {
+       EXPECT_EQ(cnc_dtsvchkdsk(h), 14);
+       kv_detail_error detail{};
+       ASSERT_EQ(cnc_getdtailerr(h, &detail), 0);
+       EXPECT_EQ(detail.number, 499);
+     }},
 };
 
 class ScenarioData : public NcdataTest, public ::testing::WithParamInterface<ScenarioCase> {};
