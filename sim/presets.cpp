@@ -15,6 +15,7 @@
 #include "sim/dnc_handlers.h"
 #include "sim/download_handlers.h"
 #include "sim/ds_channel_handlers.h"
+#include "sim/ds_requests_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/ethernet_board_handlers.h"
@@ -404,6 +405,7 @@ Machine make_machine(Preset kind) {
   add_data_server_data(m);
   add_word_search_data(m);
   add_data_server_files_data(m);
+  add_ds_requests_data(m);
   add_download_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
@@ -453,7 +455,8 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
   install_program_lock_handlers(server, mem);
   if (auto ds = install_data_server_handlers(server, mem)) {
-    install_ds_channel_handlers(*ds, mem);
+    auto channel = install_ds_channel_handlers(*ds, mem);
+    install_ds_request_handlers(server, mem, ds, channel);
     if (auto files = data_server_files_of(machine)) DataServerFiles::install(files, *ds);
   }
   install_ethernet_board_handlers(server, mem);
