@@ -335,6 +335,10 @@ inline const std::vector<read_call>& rows() {
       {"ds_rddnchostfile", [](uint16_t h, scratch& s) { return ds_rddnchostfile(h, &s.i16[0], reinterpret_cast<char*>(s.bytes + 8)); }, 66},
       {"ds_rdm198hdddir", [](uint16_t h, scratch& s) { return ds_rdm198hdddir(h, reinterpret_cast<char*>(s.bytes)); }, 50},
       {"ds_rdm198host", [](uint16_t h, scratch& s) { return ds_rdm198host(h, &s.i16[0]); }, 48},
+      {"ds_rdmode", [](uint16_t h, scratch& s) { return ds_rdmode(h, &s.i16[0]); }, 35},
+      {"cnc_dtsvgetdncpg", [](uint16_t h, scratch& s) { return cnc_dtsvgetdncpg(h, reinterpret_cast<char*>(s.bytes)); }, 48},
+      {"cnc_dtsvgetmode", [](uint16_t h, scratch& s) { return cnc_dtsvgetmode(h, &s.i16[0]); }, 42},
+      {"cnc_dtsvupdnstat nothing ended", [](uint16_t h, scratch&) { return cnc_dtsvupdnstat(h); }, 38, 1},
   };
   return table;
 }
