@@ -164,6 +164,7 @@ TEST_F(DsCncFilesTest, NameCheckWaitsForAHostFileTransferToEnd) {
     give_ds_mutex();
   });
   while (!locked) std::this_thread::yield();
+  server_->answer(dr::read_file, sim::Answer::fail(5));
   EXPECT_EQ(ds_rdncfile(h_, 0, "O1000"), 5);  // refused, and the file is there
   a.join();
   EXPECT_EQ(released_at_check, std::vector<bool>{true});

@@ -145,7 +145,13 @@ TEST_F(DtsvRequestsTest, StatusBlockIsPathOnesOnEveryPath) {
   ASSERT_EQ(cnc_setpath(h_, 5), 0);
   set_status(0, 1, 5);
   EXPECT_EQ(cnc_dtsvupload(h_, "O1"), -1);
+  // Lock 10 of path 1 (the ds_* calls') is not the one these calls take on path 5.
+  core::set_current_connection(connection_of(h_));
+  ASSERT_EQ(core::take_path_lock(1, core::data_server_files_lock), 1);
   EXPECT_EQ(cnc_dtsvupdnstat(h_), 5);
+  EXPECT_EQ(ds_rdncfile2(h_, "O1"), 13);
+  core::set_current_connection(connection_of(h_));
+  core::give_path_lock(1, core::data_server_files_lock);
   EXPECT_EQ(ds_->status().done, 0);
   EXPECT_EQ(connection_of(h_)->path_offset, 4u << 16);  // put back
   EXPECT_EQ(cnc_dtsvupload(h_, "O1"), 0);
