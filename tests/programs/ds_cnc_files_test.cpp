@@ -143,6 +143,20 @@ TEST_F(DsCncFilesTest, NameCheckFailsWhenTheDataServerIsHeldElsewhere) {
   EXPECT_EQ(ds_->owner(), sim::data_server::dtsv_id);
 }
 
+// A data server that never ends the check: the check fails once the CNC time-out has passed,
+// and its exchange is ended.
+TEST_F(DsCncFilesTest, NameCheckThatNeverEndsFailsAfterTheTimeOut) {
+  open();
+  server_->answer(dr::read_file, sim::Answer::fail(5));
+  ds_->on_transfer(ch::check_name,
+                   [](sim::DataServerBlock&, uint16_t) { return sim::CommandReply::deaf(); });
+  const uint32_t start = now();
+  EXPECT_EQ(ds_rdncfile(h_, 0, "O1000"), 3);
+  EXPECT_GE(now() - start, timeout_ms);
+  EXPECT_EQ(ds_->block().word(sim::data_server::transfer_command), 0);
+  EXPECT_EQ(ds_->owner(), sim::data_server::free_owner);
+}
+
 TEST_F(DsCncFilesTest, NameCheckWaitsForAHostFileTransferToEnd) {
   open();
   std::atomic<bool> released{false};
