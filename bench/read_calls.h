@@ -351,6 +351,10 @@ inline const std::vector<read_call>& rows() {
       {"cnc_dtsvmntinfo", [](uint16_t h, scratch& s) { return cnc_dtsvmntinfo(h, s.as<kv_dtsv_mntinfo>()); }, 46},
       {"cnc_dtsvrderrmsg 0", [](uint16_t h, scratch& s) { return cnc_dtsvrderrmsg(h, 0, reinterpret_cast<char*>(s.bytes)); }, 168},
       {"cnc_dtsvrderrmsg 1", [](uint16_t h, scratch& s) { return cnc_dtsvrderrmsg(h, 1, reinterpret_cast<char*>(s.bytes)); }, 166},
+      {"ds_rdmode", [](uint16_t h, scratch& s) { return ds_rdmode(h, &s.i16[0]); }, 35},
+      {"cnc_dtsvgetdncpg", [](uint16_t h, scratch& s) { return cnc_dtsvgetdncpg(h, reinterpret_cast<char*>(s.bytes)); }, 48},
+      {"cnc_dtsvgetmode", [](uint16_t h, scratch& s) { return cnc_dtsvgetmode(h, &s.i16[0]); }, 42},
+      {"cnc_dtsvupdnstat nothing ended", [](uint16_t h, scratch&) { return cnc_dtsvupdnstat(h); }, 38, 1},
   };
   return table;
 }

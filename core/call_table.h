@@ -11,8 +11,10 @@
 // The kinds are those of the frame: number, pointer, counted, value_of, pointer_and_value, text,
 // pointer_as_number (a required pointer shown as the "%d" of its low 32 bits), and for a
 // pointer that may be null pointer_or_null, counted_or_null, value_of_or_null,
-// pointer_and_value_or_null, text_or_null. The worker is an expression over the handle and the
-// argument names; the row's export is
+// pointer_and_value_or_null, text_or_null; program_name_out is a buffer the call fills with a
+// program name ("O" and the digits), traced as "%s" of at most the bytes the call writes (6, or
+// 9 in 8-digit mode), since it holds no text before the call. The worker is an expression over the
+// handle and the argument names; the row's export is
 //
 //   extern "C" KV_API int16_t KV_CALL cnc_setpath(uint16_t handle, int16_t path) {
 //     return frame("cnc_setpath", handle, [&] { return select_path(path); }, path);
@@ -95,6 +97,10 @@
 namespace kelvo::core {
 
 // The argument kinds of the rows, as the frame takes them.
+// The bytes a program name buffer of the current connection receives: "O", 4 digits and a NUL,
+// or 8 digits in 8-digit mode (core/program_memory.cpp).
+uint32_t program_name_room();
+
 namespace kinds {
 template <frame_detail::traced_number T>
 T number(T value) {
@@ -120,6 +126,7 @@ nullable_arg<pointer_and_value_arg<T>> pointer_and_value_or_null(const T* p) {
   return {{p}};
 }
 inline nullable_arg<text_arg> text_or_null(const char* s) { return {{s}}; }
+inline room_text_arg program_name_out(const char* s) { return {s, &program_name_room}; }
 }  // namespace kinds
 
 // What a test knows of an argument from its kind.
@@ -149,6 +156,7 @@ inline constexpr arg_info counted_or_null{arg_form::counted, true};
 inline constexpr arg_info value_of_or_null{arg_form::value_of, true};
 inline constexpr arg_info pointer_and_value_or_null{arg_form::pointer_and_value, true};
 inline constexpr arg_info text_or_null{arg_form::text, true};
+inline constexpr arg_info program_name_out{arg_form::text, false};
 }  // namespace kind_info
 
 }  // namespace kelvo::core

@@ -83,6 +83,12 @@ struct pointer_and_value_arg {  // "%08XH %d": the pointer, then the value as a 
 struct text_arg {  // "%s"
   const char* s;
 };
+// "%s" of a buffer the call fills, which holds no text before it: the lines read at most room()
+// bytes of it, the bytes the call writes.
+struct room_text_arg {
+  const char* s;
+  uint32_t (*room)();
+};
 struct pointer_number_arg {  // "%d" of the pointer's low 32 bits taken signed
   const void* p;
 };
@@ -150,6 +156,16 @@ void put(call_line& line, const pointer_and_value_arg<T>& a, line_kind) {
 inline void put(call_line& line, const text_arg& a, line_kind) {
   line.add("%s", a.s != nullptr ? a.s : "(null)");
 }
+// The text of at most `room` bytes at s: up to its NUL or the room's end.
+inline void put_room_text(call_line& line, const char* s, uint32_t room) {
+  if (s == nullptr) return line.add_text("(null)");
+  uint32_t n = 0;
+  while (n < room && s[n] != '\0') ++n;
+  line.add_text(std::string_view(s, n));
+}
+inline void put(call_line& line, const room_text_arg& a, line_kind) {
+  put_room_text(line, a.s, a.room());
+}
 inline void put(call_line& line, const pointer_number_arg& a, line_kind) {
   line.add("%" PRId32, static_cast<int32_t>(static_cast<uint32_t>(address(a.p))));
 }
@@ -170,6 +186,13 @@ struct captured_pointer_and_value {  // "%08XH %d"
   const void* p;
   int32_t value;
 };
+struct captured_room_text {  // "%s" within the room taken before the worker
+  const char* s;
+  uint32_t room;
+};
+inline void put(call_line& line, const captured_room_text& a, line_kind) {
+  put_room_text(line, a.s, a.room);
+}
 inline void put(call_line& line, const captured_count& a, line_kind) {
   line.add(KELVO_PTR "(%" PRId32 ")", address(a.p), a.value);
 }
@@ -196,6 +219,7 @@ captured_pointer_and_value capture(const pointer_and_value_arg<T>& a) {
 }
 inline text_arg capture(const text_arg& a) { return a; }
 inline pointer_number_arg capture(const pointer_number_arg& a) { return a; }
+inline captured_room_text capture(const room_text_arg& a) { return {a.s, a.room()}; }
 template <class A>
 auto capture(const nullable_arg<A>& a) {
   return capture(a.inner);
@@ -221,6 +245,7 @@ bool null_required(const pointer_and_value_arg<T>& a) {
 }
 inline bool null_required(const text_arg& a) { return a.s == nullptr; }
 inline bool null_required(const pointer_number_arg& a) { return a.p == nullptr; }
+inline bool null_required(const room_text_arg& a) { return a.s == nullptr; }
 template <class A>
 bool null_required(const nullable_arg<A>&) {
   return false;

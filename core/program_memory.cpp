@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/bus.h"
+#include "core/call_table.h"
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/directory.h"
@@ -692,6 +693,8 @@ uint8_t o8_mode() {
   const program_context* ctx = program_context_of();
   return ctx != nullptr ? ctx->o8_mode : 0;
 }
+
+uint32_t program_name_room() { return o8_mode() != 0 ? 9 : 6; }
 
 int16_t load_o8_mode(program_context* ctx) {
   if (ctx == nullptr) return -1;

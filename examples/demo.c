@@ -1815,6 +1815,48 @@ static int dtsv_section(uint16_t h) {
   return failed;
 }
 
+static int cnc_transfers_section(uint16_t h) {
+  /* The data server's mode, a program the CNC itself writes onto the data server's disk, the
+   * transfer status and the DNC program as the cnc_dtsv calls see them. */
+  char name[KV_DTSV_PROGRAM_NAME];
+  int16_t mode = -1;
+  int failed = 0;
+  int16_t rc = ds_rdmode(h, &mode);
+  if (rc == KV_NO_OPTION || rc == KV_VERSION) {
+    printf("  no data server on this CNC (%d, %s)\n", rc, result_text(rc));
+    return 0;
+  }
+  if (!check("ds_rdmode", rc))
+    printf("  data-server mode %d\n", mode);
+  else
+    ++failed;
+  rc = ds_wrncfile(h, 0, 1);
+  if (rc == KV_NUMBER)
+    printf("  program 1 is on the disk already (ds_wrncfile answers %d)\n", rc);
+  else if (!check("ds_wrncfile", rc))
+    printf("  the CNC wrote program 1 onto the disk\n");
+  else
+    ++failed;
+  rc = cnc_dtsvupdnstat(h);
+  if (rc == KV_NOT_NOW)
+    printf("  no transfer result waiting (cnc_dtsvupdnstat answers %d)\n", rc);
+  else
+    printf("  last transfer's result %d (%s)\n", rc, result_text(rc));
+  if (!check("cnc_dtsvsetdncpg", cnc_dtsvsetdncpg(h, "O1000")) &&
+      !check("cnc_dtsvgetdncpg", cnc_dtsvgetdncpg(h, name)))
+    printf("  DNC program %s\n", name);
+  else
+    ++failed;
+  rc = cnc_dtsvgetmode(h, &mode);
+  if (rc == 1)
+    printf("  the cnc_dtsv* calls reach a data server on an option board: it keeps no mode\n");
+  else if (!check("cnc_dtsvgetmode", rc))
+    printf("  dtsv mode %d\n", mode);
+  else
+    ++failed;
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1883,6 +1925,9 @@ static const struct {
     {"Data-server channel (cnc_dtsvrdpgdir, cnc_dtsvrdset, cnc_dtsvrderrmsg, cnc_dtsvchkdsk, "
      "cnc_dtsvftpget, cnc_dtsvftpstat, ...)",
      dtsv_section},
+    {"Transfers the CNC carries out with the data server (ds_rdmode, ds_wrncfile, "
+     "cnc_dtsvupdnstat, cnc_dtsvsetdncpg, cnc_dtsvgetdncpg, cnc_dtsvgetmode, ...)",
+     cnc_transfers_section},
 };
 
 int main(int argc, char** argv) {

@@ -455,6 +455,17 @@ void programs_round(uint16_t h) {
   }
 
   // CNC-file requests and data-server mode.
+  {
+    KELVO_FUZZ_CALL(ds_wrncfile, h, 0, 1);
+    KELVO_FUZZ_CALL(ds_rdncfile, h, 0, "O1000");
+    KELVO_FUZZ_CALL(ds_rdncfile, h, 12, nullptr);
+    KELVO_FUZZ_CALL(ds_rdncfile2, h, "O1");
+    KELVO_FUZZ_CALL(ds_rdncfile2, h, "O12345");
+    int16_t mode = 0;
+    KELVO_FUZZ_CALL(ds_rdmode, h, &mode);
+    KELVO_FUZZ_CALL(ds_wrmode, h, 1);
+    KELVO_FUZZ_CALL(ds_wrmode, h, 3);
+  }
 
   // Data-server channel.
   {
@@ -545,6 +556,19 @@ void programs_round(uint16_t h) {
   }
 
   // Data-server program transfer and mode requests.
+  {
+    KELVO_FUZZ_CALL(cnc_dtsvupload, h, "O1");
+    KELVO_FUZZ_CALL(cnc_dtsvupdnstat, h);
+    KELVO_FUZZ_CALL(cnc_dtsvdownload, h, "O1000");
+    KELVO_FUZZ_CALL(cnc_dtsvcnclupdn, h);
+    KELVO_FUZZ_CALL(cnc_dtsvupdnstat, h);
+    KELVO_FUZZ_CALL(cnc_dtsvsetdncpg, h, "O1000");
+    Block<char> name(KV_DTSV_PROGRAM_NAME);
+    KELVO_FUZZ_CALL(cnc_dtsvgetdncpg, h, name.get());
+    int16_t mode = 0;
+    KELVO_FUZZ_CALL(cnc_dtsvgetmode, h, &mode);
+    KELVO_FUZZ_CALL(cnc_dtsvsetmode, h, 1);
+  }
 
   // FROM directory.
   // Every module identifier around the walk's range, and the walk itself.

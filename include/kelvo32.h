@@ -2740,6 +2740,17 @@ KV_API int16_t KV_CALL ds_cancel(uint16_t handle);
 
 /* -- CNC-file requests and data-server mode -- */
 
+/* The CNC reads a file of the data server's disk into its program memory: by name (file_number
+ * 0; at most 63 characters are sent) or by number; ds_rdncfile2 takes "O" and the program
+ * number's digits. ds_wrncfile writes program `number` onto the disk, `argument` passed on to
+ * the CNC. Each call lasts until the CNC has ended the transfer. */
+KV_API int16_t KV_CALL ds_rdncfile(uint16_t handle, int16_t file_number, const char* name);
+KV_API int16_t KV_CALL ds_rdncfile2(uint16_t handle, const char* name);
+KV_API int16_t KV_CALL ds_wrncfile(uint16_t handle, int16_t argument, int32_t number);
+/* The data server's mode, 0 to 2 (-1 with the result -6 when the CNC shows none). */
+KV_API int16_t KV_CALL ds_rdmode(uint16_t handle, int16_t* mode);
+KV_API int16_t KV_CALL ds_wrmode(uint16_t handle, int16_t mode);
+
 /* -- Data-server channel -- */
 /* The commands of the data server as the cnc_dtsv* calls give them, for the CNC's own data
  * server (board 0) or one on an option board. cnc_dtsvftpget and cnc_dtsvftpput return 0 once
@@ -2836,6 +2847,25 @@ KV_API int16_t KV_CALL cnc_wrflnetsram(uint16_t handle, int16_t type, int32_t of
                                        int32_t* length, const void* buffer);
 
 /* -- Data-server program transfer and mode requests -- */
+
+/* Programs between program memory and the data server's disk, named "O" and the digits (1 to
+ * 4, 1 to 8 in 8-digit mode). The transfer runs on in the CNC: cnc_dtsvupdnstat answers -1
+ * while it runs, then its result once (1 when none is waiting); a new download or upload is
+ * refused with -1 until that result is taken. */
+KV_API int16_t KV_CALL cnc_dtsvdownload(uint16_t handle, const char* name);
+KV_API int16_t KV_CALL cnc_dtsvupload(uint16_t handle, const char* name);
+KV_API int16_t KV_CALL cnc_dtsvupdnstat(uint16_t handle);
+/* Stops a running transfer and answers its result (0 when it stopped as asked); a result that
+ * is waiting is taken unchanged. */
+KV_API int16_t KV_CALL cnc_dtsvcnclupdn(uint16_t handle);
+/* The program for DNC operation from the disk; read back into a buffer of
+ * KV_DTSV_PROGRAM_NAME bytes: "O" and 4 digits (8 in 8-digit mode) and a NUL. */
+#define KV_DTSV_PROGRAM_NAME 9
+KV_API int16_t KV_CALL cnc_dtsvsetdncpg(uint16_t handle, const char* name);
+KV_API int16_t KV_CALL cnc_dtsvgetdncpg(uint16_t handle, char* name);
+/* The data server's mode as the cnc_dtsv calls see it: 0 or 1. */
+KV_API int16_t KV_CALL cnc_dtsvgetmode(uint16_t handle, int16_t* mode);
+KV_API int16_t KV_CALL cnc_dtsvsetmode(uint16_t handle, int16_t mode);
 
 /* ---- FROM and SRAM backup ---- */
 

@@ -8,6 +8,7 @@
 #include "core/locks.h"
 #include "core/memory.h"
 #include "platform/platform.h"
+#include "programs/updn_status.h"
 #include "programs/wait_bound.h"
 
 namespace kelvo::programs {
@@ -243,18 +244,12 @@ int16_t cancel_transfer_command(ds_tables& t) {
 // ----- Transfer status block -----
 
 int16_t wait_updn_status(ds_tables& t, bool wait) {
-  if (word_at(t.status, ds_status::busy) != 0) {
+  const updn_status_place place = updn_status_place::of_entry(t.status);
+  if (updn_busy(place)) {
     if (!wait) return -1;
-    progress_bound bound;
-    do {
-      if (!bound.pause()) return 13;
-    } while (word_at(t.status, ds_status::busy) != 0);
+    if (!wait_updn_idle(place)) return 13;
   }
-  if (word_at(t.status, ds_status::done) == 0) return 1;
-  const int16_t result = static_cast<int16_t>(word_at(t.status, ds_status::result));
-  if (result == 14) core::set_detail_number(word_at(t.status, ds_status::detail));
-  set_word_at(t.status, ds_status::done, 0);
-  return result;
+  return take_updn_result(place);
 }
 
 // ----- Texts -----

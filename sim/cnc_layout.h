@@ -825,4 +825,28 @@ constexpr uint16_t board_limit = 15;
 constexpr uint32_t board_block_pointer = 0x20;  // u32 at the slot pointer, in the board's space
 }  // namespace dtsv
 
+// ----- Program transfers the CNC carries out with the data server's disk, and the mode
+// requests. Each transfer request is answered at once; the transfer shows in the status block
+// of table 171 (busy, then done with its result and detail words). -----
+namespace ds_requests {
+// Request codes; data after the 12-byte header.
+constexpr uint16_t read_file = 670;        // argument 2 a file number (0: by name), 64 name bytes
+constexpr uint16_t write_file = 671;       // argument 2 the caller's word, u32 program number
+constexpr uint16_t download = 621;         // u32 program number: the disk file O<n> into memory
+constexpr uint16_t upload = 622;           // u32 program number: the program onto the disk as O<n>
+constexpr uint16_t set_dnc_program = 623;  // u32 program number into table 244
+constexpr uint16_t cancel = 637;           // no data: stops the running transfer
+constexpr uint16_t set_mode = 638;         // i16 mode 0 or 1: bit 2 of the mode byte
+constexpr uint32_t name_size = 64;
+// Table 244: the DNC program's name, "O" and the digits, 5 bytes (8 in 8-digit mode).
+constexpr uint16_t dnc_program_table = 244;
+constexpr uint32_t dnc_program_size = 5, dnc_program_size_o8 = 8;
+constexpr uint8_t dtsv_mode_bit = 0x04;  // in the mode byte (table 239)
+// Status block results and answers of the simulated CNC.
+constexpr uint16_t refused = 5;        // no such file or program, or the file exists already
+constexpr uint16_t busy_status = 1;    // a transfer runs already; the cancel with none running
+constexpr uint16_t stopped = 0xfffe;   // the result of a cancelled transfer (-2)
+constexpr uint16_t store_failed = 14;  // program memory refused the text (detail word: why)
+}  // namespace ds_requests
+
 }  // namespace kelvo::sim

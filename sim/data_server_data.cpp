@@ -72,9 +72,13 @@ DataServerLayout add_data_server(CncImage& cnc, const DataServerDecl& decl) {
   cnc.poke_bytes(space, block + ds::command, std::vector<uint8_t>(4, 0));
   at.block = {0xffff, space, block};
 
-  const uint32_t status = cnc.alloc(ds::status_size);
-  cnc.poke_bytes(space, status, std::vector<uint8_t>(ds::status_size, 0));
-  at.status = {static_cast<uint16_t>(ds::status_size), space, status};
+  // The status block lies in path 1's window, where the cnc_dtsv* calls read it (the address as
+  // a window offset); the ds_* calls reach it through the window space code of its entry.
+  const DirectoryEntry status =
+      cnc.path(1)
+          .table_in_window(ds::status_table, std::vector<uint8_t>(ds::status_size, 0))
+          .entry_of(ds::status_table);
+  at.status = status;
 
   const uint32_t mode = cnc.alloc(1);
   cnc.poke8(space, mode, decl.mode);

@@ -216,8 +216,10 @@ void DataServerCnc::set_system_word(uint32_t offset, uint16_t v) {
 }
 
 void DataServerCnc::set_status(const Status& s) {
-  const auto space = static_cast<uint8_t>(layout_.status.space);
-  const uint32_t at = layout_.status.address;
+  // An entry of the window space code names an absolute window offset.
+  const bool window = layout_.status.space == default_window_space_code;
+  const auto space = window ? window_space : static_cast<uint8_t>(layout_.status.space);
+  const uint32_t at = (window ? window_base : 0u) + layout_.status.address;
   mem_.poke16(space, at + ds::status_busy, s.busy);
   mem_.poke16(space, at + ds::status_done, s.done);
   mem_.poke16(space, at + ds::status_result, s.result);
@@ -225,8 +227,10 @@ void DataServerCnc::set_status(const Status& s) {
 }
 
 DataServerCnc::Status DataServerCnc::status() const {
-  const auto space = static_cast<uint8_t>(layout_.status.space);
-  const uint32_t at = layout_.status.address;
+  // An entry of the window space code names an absolute window offset.
+  const bool window = layout_.status.space == default_window_space_code;
+  const auto space = window ? window_space : static_cast<uint8_t>(layout_.status.space);
+  const uint32_t at = (window ? window_base : 0u) + layout_.status.address;
   return {mem_.peek16(space, at + ds::status_busy), mem_.peek16(space, at + ds::status_done),
           mem_.peek16(space, at + ds::status_result), mem_.peek16(space, at + ds::status_detail)};
 }

@@ -16,6 +16,7 @@
 #include "sim/download_handlers.h"
 #include "sim/ds_channel_handlers.h"
 #include "sim/dtsv_handlers.h"
+#include "sim/ds_requests_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/ethernet_board_handlers.h"
@@ -410,6 +411,7 @@ Machine make_machine(Preset kind) {
   add_word_search_data(m);
   add_data_server_files_data(m);
   add_dtsv_data(m);
+  add_ds_requests_data(m);
   add_download_data(m);
   add_option_sram_data(m);
   add_sram_data(m);
@@ -486,10 +488,12 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
   install_program_lock_handlers(server, mem);
   if (auto ds = install_data_server_handlers(server, mem)) {
-    // One disk for the commands, the transfers of channel 1 and the cnc_dtsv* side.
+    // One disk for the commands, the transfers of channel 1, the CNC's own transfers between
+    // program memory and the disk, and the cnc_dtsv* side.
     auto files = data_server_files_of(machine);
     if (files) DataServerFiles::install(files, *ds);
-    install_ds_channel_handlers(*ds, mem, files);
+    auto channel = install_ds_channel_handlers(*ds, mem, files);
+    install_ds_request_handlers(server, mem, ds, channel);
     install_dtsv_handlers(*ds, files, machine.dtsv_server.value_or(DtsvDecl{}));
     install_board_data_server(*ds, mem, machine);
   }

@@ -384,6 +384,7 @@ const std::vector<Kind>& node_kinds() {
     for (const Kind& k : option_board_kinds()) all.push_back(k);
     for (const Kind& k : from_kinds()) all.push_back(k);
     for (const Kind& k : dtsv_kinds()) all.push_back(k);
+    for (const Kind& k : ds_requests_kinds()) all.push_back(k);
     return all;
   }();
   return kinds;

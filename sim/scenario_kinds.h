@@ -143,5 +143,6 @@ std::span<const Kind> sram_kinds();
 std::span<const Kind> option_board_kinds();
 std::span<const Kind> from_kinds();
 std::span<const Kind> dtsv_kinds();
+std::span<const Kind> ds_requests_kinds();
 
 }  // namespace kelvo::sim::scenario

@@ -2545,6 +2545,78 @@ std::vector<CallRow> rows() {
             EXPECT_STREQ(message, "DATA SERVER READY");
             return rc;
           }),
+      // ----- CNC-file requests and data-server mode (the mill's disk holds O1000) -----
+      ROW(mill, ds_rdncfile,
+          {
+            if (cnc_delete(h, 1000) != 0) return int16_t{-100};
+            return ds_rdncfile(h, 0, "O1000");
+          }),
+      ROW(mill, ds_rdncfile2,
+          {
+            if (cnc_delete(h, 1000) != 0) return int16_t{-100};
+            return ds_rdncfile2(h, "O1000");
+          }),
+      ROW(mill, ds_wrncfile, { return ds_wrncfile(h, 0, 1); }),
+      ROW(mill, ds_rdmode,
+          {
+            int16_t mode = -9;
+            const int16_t rc = ds_rdmode(h, &mode);
+            EXPECT_EQ(mode, 0);
+            return rc;
+          }),
+      ROW(mill, ds_wrmode,
+          {
+            int16_t mode = -9;
+            const int16_t rc = ds_wrmode(h, 2);
+            EXPECT_EQ(ds_rdmode(h, &mode), 0);
+            EXPECT_EQ(mode, 2);
+            return rc;
+          }),
+      // ----- Data-server program transfer and mode requests -----
+      ROW(mill, cnc_dtsvdownload,
+          {
+            if (cnc_delete(h, 1000) != 0 || cnc_dtsvdownload(h, "O1000") != 0) return int16_t{-100};
+            return cnc_dtsvupdnstat(h);
+          }),
+      ROW(mill, cnc_dtsvupload,
+          {
+            if (cnc_dtsvupload(h, "O1") != 0) return int16_t{-100};
+            return cnc_dtsvupdnstat(h);
+          }),
+      ROW(mill, cnc_dtsvsetdncpg, { return cnc_dtsvsetdncpg(h, "O1000"); }),
+      ROW(mill, cnc_dtsvgetdncpg,
+          {
+            char name[KV_DTSV_PROGRAM_NAME] = {};
+            if (cnc_dtsvsetdncpg(h, "O1000") != 0) return int16_t{-100};
+            const int16_t rc = cnc_dtsvgetdncpg(h, name);
+            EXPECT_STREQ(name, "O1000");
+            return rc;
+          }),
+      ROW(mill, cnc_dtsvupdnstat,
+          {
+            if (cnc_dtsvupdnstat(h) != 1 || cnc_dtsvupload(h, "O1") != 0) return int16_t{-100};
+            return cnc_dtsvupdnstat(h);
+          }),
+      ROW(mill, cnc_dtsvcnclupdn,
+          {
+            if (cnc_dtsvcnclupdn(h) != 1 || cnc_dtsvupload(h, "O1") != 0) return int16_t{-100};
+            return cnc_dtsvcnclupdn(h);  // the ended transfer's result, taken
+          }),
+      ROW(mill, cnc_dtsvgetmode,
+          {
+            int16_t mode = -9;
+            const int16_t rc = cnc_dtsvgetmode(h, &mode);
+            EXPECT_EQ(mode, 0);
+            return rc;
+          }),
+      ROW(mill, cnc_dtsvsetmode,
+          {
+            int16_t mode = -9;
+            const int16_t rc = cnc_dtsvsetmode(h, 1);
+            EXPECT_EQ(cnc_dtsvgetmode(h, &mode), 0);
+            EXPECT_EQ(mode, 1);
+            return rc;
+          }),
   };
 }
 

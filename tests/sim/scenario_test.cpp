@@ -444,6 +444,21 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(image.peek16(0, area + sram_layout::area_count), 1);
        EXPECT_EQ(built_table(image, sram_layout::state_table)[sram_layout::state_byte] & 1, 1);
      }},
+    {"DsProgramsSetTheDncProgramAndTheModeByte",
+     "[[node]]\nnumber = 0\npreset = \"mill\"\n[node.ds_programs]\ndnc_program = "
+     "\"O1234\"\nmode = 6\n",
+     [](SimulatorSetup& s) {
+       BusMemory mem;
+       s.machines[0].build().write_to(mem);
+       const std::optional<DataServerLayout> at = data_server_in(mem, 1);
+       ASSERT_TRUE(at.has_value());
+       EXPECT_EQ(mem.peek8(0, at->mode.address), 6);
+       const DirectoryEntry e = table_entry_in(mem, 1, ds_requests::dnc_program_table);
+       ASSERT_TRUE(e.present());
+       std::string name(8, '\0');
+       mem.peek_bytes(static_cast<uint8_t>(e.space), e.address, name.data(), 8);
+       EXPECT_EQ(name, std::string("O1234\0\0\0", 8));
+     }},
 };
 
 class GoodScenario : public ::testing::TestWithParam<GoodCase> {};
@@ -496,6 +511,10 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[[node.ds_file]]\nname = \"A\"\nhost = true\ntext = \"abc\"\n", 3,
      "a host file has a name and a size"},
     {"[[node]]\nnumber = 0\n[node.ds_disk]\nhost_number = 4\n", 4, "host_number 4 outside 1 to 3"},
+    {"[[node]]\nnumber = 0\npreset = \"lathe\"\n[node.ds_programs]\nmode = 6\n", 4,
+     "the machine has no data server"},
+    {"[[node]]\nnumber = 0\n[node.ds_programs]\ndnc_program = \"O123456789\"\n", 4,
+     "dnc_program"},
     {"[[node]]\nnumber = 0\n[[node.transfer_ring]]\nbuffer_size = 8\n", 4,
      "buffer_size 8 outside 16 to 1048576"},
     {"[[node]]\nnumber = 0\n[[node.transfer_ring]]\nabsent = true\nerror = 5\n", 3,
