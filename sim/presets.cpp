@@ -30,6 +30,7 @@
 #include "sim/param_diag_data.h"
 #include "sim/param_write_handlers.h"
 #include "sim/pm_data.h"
+#include "sim/pmc_memory_data.h"
 #include "sim/pm_handlers.h"
 #include "sim/pmc_builder.h"
 #include "sim/program_edit_handlers.h"
@@ -405,6 +406,7 @@ Machine make_machine(Preset kind) {
   add_word_search_data(m);
   add_data_server_files_data(m);
   add_download_data(m);
+  add_pmc_memory_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;

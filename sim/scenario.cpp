@@ -379,6 +379,7 @@ const std::vector<Kind>& node_kinds() {
                                          directory_kinds(),     ethernet_board_kinds()})
       all.insert(all.end(), family.begin(), family.end());
     for (const Kind& k : data_server_files_kinds()) all.push_back(k);
+    for (const Kind& k : pmc_memory_kinds()) all.push_back(k);
     return all;
   }();
   return kinds;

@@ -138,5 +138,6 @@ std::span<const Kind> program_lines_kinds();
 std::span<const Kind> directory_kinds();
 std::span<const Kind> ethernet_board_kinds();
 std::span<const Kind> data_server_files_kinds();
+std::span<const Kind> pmc_memory_kinds();
 
 }  // namespace kelvo::sim::scenario
