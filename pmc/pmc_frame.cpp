@@ -27,12 +27,14 @@ pmc_path_switch::pmc_path_switch() : c_(core::current_connection()) {
   if (c_->current_path <= pmc_host_path || c_->current_path > last_shared_path) return;
   pmc_state& state = pmc_of(*c_);
   if (state.path_switched != 0) return;  // a worker around this one switched already
+  // The guard is made first: a link error raised by the reads below unwinds through it and
+  // leaves the connection as it was (the flag is set only once the switch is complete).
   restore_.emplace(c_);
-  state.path_switched = 1;
   core::set_path_offset(pmc_host_path);
   core::reload_path_tables();
   core::set_pmc_window_offset(pmc_host_path);
   core::load_pmc_map(pmc_host_path);
+  state.path_switched = 1;
 }
 
 pmc_path_switch::~pmc_path_switch() {
