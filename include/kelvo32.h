@@ -2790,8 +2790,7 @@ typedef struct kv_pmc_area_info {
   uint16_t count; /* entries written */
   kv_pmc_area_entry areas[KV_PMC_MAX_AREAS];
 } kv_pmc_area_info;
-KV_API int16_t KV_CALL pmc_rdpmcinfo(uint16_t handle, int16_t address_type,
-                                     kv_pmc_area_info* info);
+KV_API int16_t KV_CALL pmc_rdpmcinfo(uint16_t handle, int16_t address_type, kv_pmc_area_info* info);
 
 /* Title: pmc_rdpmctitle copies the ten texts of the PMC's title block, each followed by zeros
  * to the room of its field (the PMC gives them meaning; the library copies them). 13 while the

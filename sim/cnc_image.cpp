@@ -361,7 +361,8 @@ DirectoryEntry PathRef::pmc_entry_of(uint16_t i) const {
   if (i >= 32) throw std::out_of_range("PMC directory index");
   namespace e = pmc_directory_entry;
   const uint32_t at = window_base + window_offset() + CncImage::pmc_offset + e::length * i;
-  return {image_->peek16(window_space, at + e::present), image_->peek16(window_space, at + e::space),
+  return {image_->peek16(window_space, at + e::present),
+          image_->peek16(window_space, at + e::space),
           image_->peek32(window_space, at + e::address)};
 }
 

@@ -1142,9 +1142,9 @@ std::vector<Row> rows() {
     return cb_upload(h, &length, reinterpret_cast<char*>(b));
   }));
   // ---- PMC: keep memory by bytes, raw memory by items ----
-  add(in_bytes("pmc_rdkpm", 0, 16, 1,
-               [](uint16_t h, int32_t n, uint8_t* b) { return pmc_rdkpm(h, 8, b, u16(n)); })
-          .down_to(0));
+  add(in_bytes("pmc_rdkpm", 0, 16, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+        return pmc_rdkpm(h, 8, b, u16(n));
+      }).down_to(0));
   add(in_bytes("pmc_rdkpm2", 0, 16, 1, [](uint16_t h, int32_t n, uint8_t* b) {
         return pmc_rdkpm2(h, 8, b, static_cast<uint32_t>(n));
       }).down_to(0));
@@ -1152,9 +1152,10 @@ std::vector<Row> rows() {
                [](uint16_t h, int32_t n, uint8_t* b) { return pmc_wrkpm(h, 8, b, u16(n)); })
           .down_to(0)
           .from(std::vector<uint8_t>(16, 0x11)));
-  add(in_bytes("pmc_wrkpm2", 0, 16, 1, [](uint16_t h, int32_t n, uint8_t* b) {
-        return pmc_wrkpm2(h, 8, b, static_cast<uint32_t>(n));
-      })
+  add(in_bytes("pmc_wrkpm2", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 return pmc_wrkpm2(h, 8, b, static_cast<uint32_t>(n));
+               })
           .down_to(0)
           .from(std::vector<uint8_t>(16, 0x22)));
   for (const int16_t type : {KV_DATA_BYTE, KV_DATA_WORD, KV_DATA_LONG}) {

@@ -1985,7 +1985,7 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(ds_rdmntinfo(h, 4, &info), 3);  // the mill's data server has three
             return rc;
           }),
-      // ----- Data-server commands (the mill's disk and host) -----
+  // ----- Data-server commands (the mill's disk and host) -----
 #define STARTED_ROW(call, ...)               \
   ROW(mill, call, {                          \
     const int16_t rc = call(h, __VA_ARGS__); \
@@ -2208,9 +2208,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, PresetCalls, ::testing::ValuesIn(rows()), row_nam
 // The calls of the machine-state, NC-data and program pages, one "- `name`:" line each.
 std::set<std::string> documented_calls() {
   std::set<std::string> calls;
-  for (const char* page : {"/docs/calls/state.md", "/docs/calls/ncdata.md",
-                           "/docs/calls/programs.md", "/docs/calls/data_server.md",
-                           "/docs/calls/backup.md", "/docs/calls/pmc.md"}) {
+  for (const char* page :
+       {"/docs/calls/state.md", "/docs/calls/ncdata.md", "/docs/calls/programs.md",
+        "/docs/calls/data_server.md", "/docs/calls/backup.md", "/docs/calls/pmc.md"}) {
     std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
     EXPECT_TRUE(in) << page;
     std::string line;
