@@ -355,6 +355,13 @@ inline const std::vector<read_call>& rows() {
       {"cnc_dtsvgetdncpg", [](uint16_t h, scratch& s) { return cnc_dtsvgetdncpg(h, reinterpret_cast<char*>(s.bytes)); }, 48},
       {"cnc_dtsvgetmode", [](uint16_t h, scratch& s) { return cnc_dtsvgetmode(h, &s.i16[0]); }, 42},
       {"cnc_dtsvupdnstat nothing ended", [](uint16_t h, scratch&) { return cnc_dtsvupdnstat(h); }, 38, 1},
+      {"pmc_kpmsiz", [](uint16_t h, scratch& s) { return pmc_kpmsiz(h, &s.u32[0]); }, 31},
+      {"pmc_rdkpm 64 bytes", [](uint16_t h, scratch& s) { return pmc_rdkpm(h, 0, s.bytes, 64); }, 95},
+      {"pmc_rdkpm2 64 bytes on path 2", [](uint16_t h, scratch& s) { return pmc_rdkpm2(h, 0, s.bytes, 64); }, 147, 0, [](uint16_t h, scratch&) { return cnc_setpath(h, 2); }, sim::Preset::two_path},
+      {"pmc_rdpmcinfo all types", [](uint16_t h, scratch& s) { return pmc_rdpmcinfo(h, KV_PMC_ALL_TYPES, s.as<kv_pmc_area_info>()); }, 31},
+      {"pmc_rdpmctitle", [](uint16_t h, scratch& s) { return pmc_rdpmctitle(h, s.as<kv_pmc_title>()); }, 286},
+      {"pmc_rdpmcmem 16 words", [](uint16_t h, scratch& s) { return pmc_rdpmcmem(h, KV_DATA_WORD, 0x100, 16, s.bytes); }, 43},
+      {"pmc_getdtailerr", [](uint16_t h, scratch& s) { return pmc_getdtailerr(h, s.as<kv_pmc_detail_error>()); }, 31},
   };
   return table;
 }

@@ -141,6 +141,7 @@ struct connection {
 
   family_storage<1, 1> alarms;        // state::alarm_state
   family_storage<1036, 4> histories;  // state::history_state
+  family_storage<1, 1> pmc;           // pmc::pmc_state: the PMC path switch in force
   int32_t third_download_program;
 };
 

@@ -1857,6 +1857,47 @@ static int cnc_transfers_section(uint16_t h) {
   return failed;
 }
 
+static int pmc_memory_section(uint16_t h) {
+  /* The PMC's title, its areas and its keep memory. */
+  kv_pmc_title title;
+  kv_pmc_area_info info;
+  uint32_t keep_size = 0;
+  uint8_t keep[8];
+  int failed = 0;
+  int16_t rc = pmc_rdpmctitle(h, &title);
+  if (rc == KV_NOT_NOW) {
+    printf("  this path has no PMC\n");
+    return 0;
+  }
+  if (!check("pmc_rdpmctitle", rc))
+    printf("  title \"%.32s\", \"%.32s\"\n", title.field1, title.field2);
+  else
+    ++failed;
+  if (!check("pmc_rdpmcinfo", pmc_rdpmcinfo(h, KV_PMC_ALL_TYPES, &info))) {
+    uint16_t i;
+    printf("  %u area(s):", info.count);
+    for (i = 0; i < info.count && i < KV_PMC_MAX_AREAS; ++i)
+      printf(" %c%u-%c%u%s", info.areas[i].letter, info.areas[i].first, info.areas[i].letter,
+             info.areas[i].last, (info.areas[i].flags & 0x80) != 0 ? " (read-only)" : "");
+    printf("\n");
+  } else {
+    ++failed;
+  }
+  rc = pmc_kpmsiz(h, &keep_size);
+  if (rc == KV_NO_OPTION) {
+    printf("  no keep memory\n");
+  } else if (!check("pmc_kpmsiz", rc)) {
+    printf("  keep memory of %u bytes\n", (unsigned)keep_size);
+    if (keep_size >= sizeof keep && !check("pmc_rdkpm", pmc_rdkpm(h, 0, keep, sizeof keep)))
+      hex_line("first bytes", keep, sizeof keep);
+    else if (keep_size >= sizeof keep)
+      ++failed;
+  } else {
+    ++failed;
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1928,6 +1969,8 @@ static const struct {
     {"Transfers the CNC carries out with the data server (ds_rdmode, ds_wrncfile, "
      "cnc_dtsvupdnstat, cnc_dtsvsetdncpg, cnc_dtsvgetdncpg, cnc_dtsvgetmode, ...)",
      cnc_transfers_section},
+    {"PMC title, areas and keep memory (pmc_rdpmctitle, pmc_rdpmcinfo, pmc_kpmsiz, pmc_rdkpm)",
+     pmc_memory_section},
 };
 
 int main(int argc, char** argv) {

@@ -1,6 +1,8 @@
 // The PMC round: the PMC family's calls with typical arguments and arguments at the edges of
 // their ranges, on whatever the fuzzer laid over the PMC's memory and rings.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "fuzz/harness.h"
 #include "kelvo32.h"
@@ -8,8 +10,27 @@
 namespace kelvo::fuzz {
 
 void pmc_round(uint16_t h) {
-  (void)h;
   // Keep memory, area information, title, raw memory and detail codes.
+  uint32_t keep_size = 0;
+  std::vector<uint8_t> bytes(64);
+  if (KELVO_FUZZ_CALL(pmc_kpmsiz, h, &keep_size) == 0 && keep_size != 0) {
+    KELVO_FUZZ_CALL(pmc_rdkpm, h, keep_size - 1, bytes.data(), 1);
+    KELVO_FUZZ_CALL(pmc_rdkpm2, h, keep_size - 1, bytes.data(), 0xffffffffu);
+  }
+  KELVO_FUZZ_CALL(pmc_rdkpm, h, 0, bytes.data(), static_cast<uint16_t>(bytes.size()));
+  KELVO_FUZZ_CALL(pmc_rdkpm2, h, 0xffffffffu, bytes.data(), 1);
+  KELVO_FUZZ_CALL(pmc_wrkpm, h, 0, bytes.data(), 16);
+  KELVO_FUZZ_CALL(pmc_wrkpm2, h, 0, bytes.data(), 0);
+  auto info = std::make_unique<kv_pmc_area_info>();
+  for (const int16_t type : {int16_t{KV_PMC_ALL_TYPES}, int16_t{KV_PMC_D}, int16_t{13}})
+    KELVO_FUZZ_CALL(pmc_rdpmcinfo, h, type, info.get());
+  auto title = std::make_unique<kv_pmc_title>();
+  KELVO_FUZZ_CALL(pmc_rdpmctitle, h, title.get());
+  KELVO_FUZZ_CALL(pmc_rdpmcmem, h, KV_DATA_BYTE, 0, 64, bytes.data());
+  KELVO_FUZZ_CALL(pmc_rdpmcmem, h, KV_DATA_LONG, 0x2fffffc, 1, bytes.data());
+  KELVO_FUZZ_CALL(pmc_wrpmcmem, h, KV_DATA_WORD, 0x100, 32, bytes.data());
+  kv_pmc_detail_error detail{};
+  KELVO_FUZZ_CALL(pmc_getdtailerr, h, &detail);
 }
 
 }  // namespace kelvo::fuzz

@@ -3007,6 +3007,73 @@ KV_API int16_t KV_CALL cnc_sramstatus(uint16_t handle, int16_t first, int16_t* c
 
 /* -- Keep memory, area information, title, raw memory and detail codes -- */
 
+/* Every call of this section but pmc_rdpmcmem and pmc_wrpmcmem answers 1 when the PMC is not
+ * there. On paths 2 to 4 they reach path 1's PMC; a loader path has its own.
+ *
+ * Keep memory: pmc_kpmsiz gives its size in bytes (6 when the PMC has none). pmc_rdkpm and
+ * pmc_rdkpm2 read, pmc_wrkpm and pmc_wrkpm2 write `length` bytes from byte `start` of the keep
+ * memory, one byte at a time: 6 no keep memory; 3 start at or beyond the end; 2 length 0 or the
+ * bytes reaching beyond the end. Nothing is moved when a check fails. */
+KV_API int16_t KV_CALL pmc_kpmsiz(uint16_t handle, uint32_t* size);
+KV_API int16_t KV_CALL pmc_rdkpm(uint16_t handle, uint32_t start, void* data, uint16_t length);
+KV_API int16_t KV_CALL pmc_rdkpm2(uint16_t handle, uint32_t start, void* data, uint32_t length);
+KV_API int16_t KV_CALL pmc_wrkpm(uint16_t handle, uint32_t start, const void* data,
+                                 uint16_t length);
+KV_API int16_t KV_CALL pmc_wrkpm2(uint16_t handle, uint32_t start, const void* data,
+                                  uint32_t length);
+
+/* Area information: pmc_rdpmcinfo lists the PMC's areas of one address type (enum
+ * kv_pmc_address_type) in ascending numbers, or of every type in turn for KV_PMC_ALL_TYPES; 4
+ * for any other type, nothing written then. The record takes the most areas a PMC has. */
+#define KV_PMC_ALL_TYPES (-1)
+#define KV_PMC_MAX_AREAS 64
+typedef struct kv_pmc_area_entry {
+  uint8_t letter; /* the address letter, 'G', 'F', ... */
+  uint8_t flags;  /* bit 7: read-only */
+  uint16_t first; /* first number */
+  uint16_t last;  /* last number; 0 for an area without numbers */
+} kv_pmc_area_entry;
+typedef struct kv_pmc_area_info {
+  uint16_t count; /* entries written */
+  kv_pmc_area_entry areas[KV_PMC_MAX_AREAS];
+} kv_pmc_area_info;
+KV_API int16_t KV_CALL pmc_rdpmcinfo(uint16_t handle, int16_t address_type, kv_pmc_area_info* info);
+
+/* Title: pmc_rdpmctitle copies the ten texts of the PMC's title block, each followed by zeros
+ * to the room of its field (the PMC gives them meaning; the library copies them). 13 while the
+ * PMC has not made its title ready, 5 while it marks it invalid (the record is all zeros then);
+ * -7 when the PMC has no title block. */
+typedef struct kv_pmc_title {
+  char field1[48];  /* 32 bytes copied */
+  char field2[48];  /* 32 */
+  char field3[48];  /* 32 */
+  char field4[8];   /* 4 */
+  char field5[4];   /* 2 */
+  char field6[48];  /* 32 */
+  char field7[32];  /* 16 */
+  char field8[48];  /* 32 */
+  char field9[48];  /* 32 */
+  char field10[48]; /* 32 */
+} kv_pmc_title;
+KV_API int16_t KV_CALL pmc_rdpmctitle(uint16_t handle, kv_pmc_title* title);
+
+/* Raw memory: pmc_rdpmcmem and pmc_wrpmcmem are cnc_rdfbusmem and cnc_wrfbusmem in
+ * KV_SPACE_PMC_MEMORY (the same checks and codes: 4 data type, 3 address, 2 count); they do
+ * not look whether the PMC is there. */
+KV_API int16_t KV_CALL pmc_rdpmcmem(uint16_t handle, int16_t data_type, int32_t address,
+                                    int32_t count, void* buffer);
+KV_API int16_t KV_CALL pmc_wrpmcmem(uint16_t handle, int16_t data_type, int32_t address,
+                                    int32_t count, const void* buffer);
+
+/* Detail codes: pmc_getdtailerr gives the detail of the last refused PMC control-data or
+ * PROFIBUS write of the handle (both 0 after one that succeeded, and after the open); reading
+ * them does not clear them. */
+typedef struct kv_pmc_detail_error {
+  int16_t number; /* error number */
+  int16_t data;   /* error data number: the group or item refused */
+} kv_pmc_detail_error;
+KV_API int16_t KV_CALL pmc_getdtailerr(uint16_t handle, kv_pmc_detail_error* detail);
+
 #ifdef __cplusplus
 }
 #endif

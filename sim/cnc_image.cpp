@@ -357,6 +357,15 @@ PathRef& PathRef::pmc_entry(uint16_t i, uint16_t present, uint16_t space, uint32
   return *this;
 }
 
+DirectoryEntry PathRef::pmc_entry_of(uint16_t i) const {
+  if (i >= 32) throw std::out_of_range("PMC directory index");
+  namespace e = pmc_directory_entry;
+  const uint32_t at = window_base + window_offset() + CncImage::pmc_offset + e::length * i;
+  return {image_->peek16(window_space, at + e::present),
+          image_->peek16(window_space, at + e::space),
+          image_->peek32(window_space, at + e::address)};
+}
+
 PathRef& PathRef::pmc_count(uint16_t count) {
   image_->state(path_).pmc_count = count;
   return header_word(window_header::pmc_directory_count, count);
@@ -372,7 +381,7 @@ PathRef& PathRef::basic_pmc() {
   image_->poke16(space, groups, 0);
   pmc_entry(2, 1, space, groups);
   pmc_entry(3, 0, 0, 0);
-  pmc_entry(4, 1, space, image_->alloc(0x40));
+  pmc_entry(4, 1, space, image_->alloc(pmc_title::block_size));
   info().pmc_flag = '1';
   return *this;
 }

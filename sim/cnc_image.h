@@ -189,6 +189,8 @@ class PathRef {
   PathRef& aux_count(uint16_t count);
   PathRef& pmc_entry(uint16_t i, uint16_t present, uint16_t space, uint32_t address);
   PathRef& pmc_count(uint16_t count);
+  // PMC directory entry i as the image holds it ({present word, space, address}).
+  DirectoryEntry pmc_entry_of(uint16_t i) const;
   // The minimal PMC the open accepts: entries 0 (data area), 1 (no areas), 2 (no control
   // groups), 4 (title block), entry 3 absent (keep memory from the system area); the PMC flag.
   PathRef& basic_pmc();

@@ -643,7 +643,7 @@ constexpr uint32_t fill_piece = 4096;      // ring bytes the data server writes 
 // ----- The data server's disk and host behind the command word -----
 namespace ds_files {
 // Fields of the data-server block, offsets from its start.
-constexpr uint32_t host_number = 0xb14c;  // u16
+constexpr uint32_t host_number = 0xb14c;                     // u16
 constexpr uint32_t hdd_first = 0xb150, hdd_wanted = 0xb156;  // u32, u16
 constexpr uint32_t hdd_total = 0xb15c;  // u32; also the first value of the disk information
 constexpr uint32_t hdd_info_second = 0xb160, hdd_info_third = 0xb164;
@@ -666,16 +666,16 @@ constexpr uint16_t get_host_file = 0x21, put_disk_file = 0x22, delete_disk_file 
                    disk_info = 0x24, disk_directory = 0x25, rename_disk_file = 0x27,
                    copy_disk_file = 0x28, format_disk = 0x31, check_disk = 0x32,
                    get_host_files = 0x41, put_disk_files = 0x42, delete_host_file = 0x43,
-                   host_directory = 0x44, host_directory_detail = 0x45,
-                   write_host_number = 0x59, get_host_list = 0x61, put_disk_list = 0x62,
-                   delete_disk_list = 0x63, m198_disk_directory = 0xa1, m198_set_host = 0xa2,
-                   dnc_set_disk_file = 0xa3, dnc_set_host_file = 0xa4, make_directory = 0xaa,
-                   change_directory = 0xab, delete_directory = 0xac;
+                   host_directory = 0x44, host_directory_detail = 0x45, write_host_number = 0x59,
+                   get_host_list = 0x61, put_disk_list = 0x62, delete_disk_list = 0x63,
+                   m198_disk_directory = 0xa1, m198_set_host = 0xa2, dnc_set_disk_file = 0xa3,
+                   dnc_set_host_file = 0xa4, make_directory = 0xaa, change_directory = 0xab,
+                   delete_directory = 0xac;
 // The error values the simulated data server answers.
-constexpr uint16_t not_found = 0xfff0;   // no such file or directory
-constexpr uint16_t exists = 0xffef;      // the name is taken
-constexpr uint16_t not_empty = 0xffee;   // a directory with files in it
-constexpr uint16_t bad_host = 0xffed;    // a host number without a host
+constexpr uint16_t not_found = 0xfff0;         // no such file or directory
+constexpr uint16_t exists = 0xffef;            // the name is taken
+constexpr uint16_t not_empty = 0xffee;         // a directory with files in it
+constexpr uint16_t bad_host = 0xffed;          // a host number without a host
 constexpr uint32_t disk_capacity = 64u << 20;  // bytes
 }  // namespace ds_files
 
@@ -848,5 +848,27 @@ constexpr uint16_t busy_status = 1;    // a transfer runs already; the cancel wi
 constexpr uint16_t stopped = 0xfffe;   // the result of a cancelled transfer (-2)
 constexpr uint16_t store_failed = 14;  // program memory refused the text (detail word: why)
 }  // namespace ds_requests
+
+// ----- PMC title block (PMC directory entry 4) and keep memory -----
+namespace pmc_title {
+constexpr uint32_t status = 0;  // u16
+constexpr uint16_t not_ready = 1;
+constexpr uint16_t invalid = 2;
+constexpr uint16_t valid = 0;
+constexpr uint32_t block_size = 0x100;
+// The ten texts of the block: where each starts and its bytes.
+struct Field {
+  uint32_t at;
+  uint32_t bytes;
+};
+constexpr Field fields[10] = {{2, 32},   {34, 32},  {66, 32},  {98, 4},   {102, 2},
+                              {104, 32}, {136, 16}, {152, 32}, {184, 32}, {216, 32}};
+}  // namespace pmc_title
+
+namespace pmc_keep_memory {
+constexpr uint32_t address = 0;  // u32 of the descriptor entry 3 names
+constexpr uint32_t size = 4;     // u32
+constexpr uint32_t descriptor = 8;
+}  // namespace pmc_keep_memory
 
 }  // namespace kelvo::sim

@@ -2,14 +2,30 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+
+#include "sim/cnc_layout.h"
 
 namespace kelvo::sim {
 namespace {
 
-constexpr uint32_t title_size = 0x40;
+constexpr uint32_t title_size = pmc_title::block_size;
 constexpr uint32_t group_room = 0x400;
 
 }  // namespace
+
+void lay_pmc_title(CncImage& image, uint32_t block, uint16_t status,
+                   const std::vector<std::string>& texts) {
+  constexpr uint8_t space = CncImage::table_space;
+  image.poke_bytes(space, block, std::vector<uint8_t>(pmc_title::block_size));
+  image.poke16(space, block + pmc_title::status, status);
+  for (size_t i = 0; i < texts.size() && i < std::size(pmc_title::fields); ++i) {
+    const pmc_title::Field& f = pmc_title::fields[i];
+    std::vector<uint8_t> bytes(texts[i].begin(), texts[i].end());
+    bytes.resize(std::min<size_t>(bytes.size(), f.bytes));
+    image.poke_bytes(space, block + f.at, bytes);
+  }
+}
 
 PmcBuilder::PmcBuilder(CncImage& image, uint16_t path, uint8_t data_space)
     : image_(&image), path_(path), data_space_(data_space) {
@@ -74,6 +90,11 @@ PmcBuilder& PmcBuilder::control_groups(uint16_t count, const std::vector<uint8_t
 PmcBuilder& PmcBuilder::title(const std::vector<uint8_t>& bytes) {
   if (bytes.size() > title_size) throw std::length_error("PMC title too long");
   image_->poke_bytes(CncImage::table_space, title_, bytes);
+  return *this;
+}
+
+PmcBuilder& PmcBuilder::title_texts(uint16_t status, const std::vector<std::string>& texts) {
+  lay_pmc_title(*image_, title_, status, texts);
   return *this;
 }
 

@@ -12,12 +12,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/cnc_image.h"
 #include "sim/sim_board.h"
 
 namespace kelvo::sim {
+
+// Writes a title block of the table space at `block`: zeros, the status word, then the texts.
+void lay_pmc_title(CncImage& image, uint32_t block, uint16_t status,
+                   const std::vector<std::string>& texts);
 
 class PmcBuilder {
  public:
@@ -42,7 +47,10 @@ class PmcBuilder {
   PmcBuilder& keep_memory(uint32_t address, uint32_t size);
   // Entry 2: the control group count and the bytes after it.
   PmcBuilder& control_groups(uint16_t count, const std::vector<uint8_t>& groups = {});
-  PmcBuilder& title(const std::vector<uint8_t>& bytes);  // up to 0x40 bytes
+  PmcBuilder& title(const std::vector<uint8_t>& bytes);  // up to 0x100 bytes
+  // The title block as the PMC fills it: its status word (sim/cnc_layout.h pmc_title) and up to
+  // ten texts, each cut to its field.
+  PmcBuilder& title_texts(uint16_t status, const std::vector<std::string>& texts);
   // PMC channel n (below 64) as a ring of the path window (header at table + 32 x n).
   PmcBuilder& ring(uint16_t channel, uint16_t slots, uint16_t buffer_size);
   // The PMC flag of the path's system information record.
@@ -52,6 +60,7 @@ class PmcBuilder {
   uint8_t data_space() const { return data_space_; }
   uint32_t data_base() const { return data_base_; }
   uint32_t area_table() const { return area_table_; }
+  uint32_t title_block() const { return title_; }
   // The address (in the data space) of the byte of (letter, number), by the declared areas.
   uint32_t address_of(char letter, uint16_t number) const;
 

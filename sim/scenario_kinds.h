@@ -144,5 +144,6 @@ std::span<const Kind> option_board_kinds();
 std::span<const Kind> from_kinds();
 std::span<const Kind> dtsv_kinds();
 std::span<const Kind> ds_requests_kinds();
+std::span<const Kind> pmc_memory_kinds();
 
 }  // namespace kelvo::sim::scenario

@@ -1231,6 +1231,32 @@ std::vector<Row> rows() {
           .on(P::loader)
           .after([](uint16_t h) { ASSERT_EQ(cnc_fromldstart(h, 2, 0), 0); })
           .then([](uint16_t h) { cnc_fromldend(h); }));
+  // ---- PMC: keep memory by bytes, raw memory by items ----
+  add(in_bytes("pmc_rdkpm", 0, 16, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+        return pmc_rdkpm(h, 8, b, u16(n));
+      }).down_to(0));
+  add(in_bytes("pmc_rdkpm2", 0, 16, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+        return pmc_rdkpm2(h, 8, b, static_cast<uint32_t>(n));
+      }).down_to(0));
+  add(in_bytes("pmc_wrkpm", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) { return pmc_wrkpm(h, 8, b, u16(n)); })
+          .down_to(0)
+          .from(std::vector<uint8_t>(16, 0x11)));
+  add(in_bytes("pmc_wrkpm2", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 return pmc_wrkpm2(h, 8, b, static_cast<uint32_t>(n));
+               })
+          .down_to(0)
+          .from(std::vector<uint8_t>(16, 0x22)));
+  for (const int16_t type : {KV_DATA_BYTE, KV_DATA_WORD, KV_DATA_LONG}) {
+    const std::string form = std::to_string(type);
+    add(in_records("pmc_rdpmcmem_" + form, 1 << type, [type](uint16_t h, int32_t n, uint8_t* b) {
+      return pmc_rdpmcmem(h, type, 0x400, n, b);
+    }));
+    add(in_records("pmc_wrpmcmem_" + form, 1 << type, [type](uint16_t h, int32_t n, uint8_t* b) {
+      return pmc_wrpmcmem(h, type, 0x400, n, b);
+    }));
+  }
   return t;
 }
 

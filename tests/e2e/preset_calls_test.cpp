@@ -2617,6 +2617,80 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(mode, 1);
             return rc;
           }),
+      // ----- PMC: keep memory, areas, title, raw memory, detail codes -----
+      ROW(mill, pmc_kpmsiz,
+          {
+            uint32_t size = 0;
+            const int16_t rc = pmc_kpmsiz(h, &size);
+            EXPECT_EQ(size, 1024u);
+            return rc;
+          }),
+      ROW(mill, pmc_rdkpm,
+          {
+            char keep[4] = {};
+            const int16_t rc = pmc_rdkpm(h, 0, keep, 4);
+            EXPECT_EQ(std::string(keep, 4), "KEEP");
+            return rc;
+          }),
+      ROW(loader, pmc_rdkpm2,
+          {
+            uint8_t bytes[8] = {};
+            const int16_t rc = pmc_rdkpm2(h, 4, bytes, 8);
+            EXPECT_EQ(bytes[7], 0x80);
+            return rc;
+          }),
+      ROW(mill, pmc_wrkpm,
+          {
+            const uint8_t data[2] = {0x12, 0x34};
+            uint8_t back[2] = {};
+            if (pmc_wrkpm(h, 1000, data, 2) != 0) return int16_t{-100};
+            const int16_t rc = pmc_rdkpm(h, 1000, back, 2);
+            EXPECT_EQ(back[1], 0x34);
+            return rc;
+          }),
+      ROW(two_path, pmc_wrkpm2,
+          {
+            const uint8_t data[3] = {1, 2, 3};
+            if (cnc_setpath(h, 2) != 0) return int16_t{-100};
+            return pmc_wrkpm2(h, 1021, data, 3);
+          }),
+      ROW(mill, pmc_rdpmcinfo,
+          {
+            auto v = out<kv_pmc_area_info>();
+            const int16_t rc = pmc_rdpmcinfo(h, KV_PMC_ALL_TYPES, v.get());
+            EXPECT_EQ(v->count, 6);
+            EXPECT_EQ(v->areas[0].letter, 'G');
+            return rc;
+          }),
+      ROW(loader, pmc_rdpmctitle,
+          {
+            auto v = out<kv_pmc_title>();
+            if (cnc_setpath(h, 5) != 0) return int16_t{-100};
+            const int16_t rc = pmc_rdpmctitle(h, v.get());
+            EXPECT_STREQ(v->field2, "LOADER CONTROL");
+            return rc;
+          }),
+      ROW(mill, pmc_rdpmcmem,
+          {
+            uint16_t words[4] = {};
+            return pmc_rdpmcmem(h, KV_DATA_WORD, 0x100, 4, words);
+          }),
+      ROW(mill, pmc_wrpmcmem,
+          {
+            const uint32_t value = 0x12345678;
+            uint32_t back = 0;
+            if (pmc_wrpmcmem(h, KV_DATA_LONG, 0x200, 1, &value) != 0) return int16_t{-100};
+            const int16_t rc = pmc_rdpmcmem(h, KV_DATA_LONG, 0x200, 1, &back);
+            EXPECT_EQ(back, value);
+            return rc;
+          }),
+      ROW(mill, pmc_getdtailerr,
+          {
+            kv_pmc_detail_error detail{1, 1};
+            const int16_t rc = pmc_getdtailerr(h, &detail);
+            EXPECT_EQ(detail.number, 0);
+            return rc;
+          }),
   };
 }
 
@@ -2645,9 +2719,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, PresetCalls, ::testing::ValuesIn(rows()), row_nam
 // The calls of the machine-state, NC-data and program pages, one "- `name`:" line each.
 std::set<std::string> documented_calls() {
   std::set<std::string> calls;
-  for (const char* page : {"/docs/calls/state.md", "/docs/calls/ncdata.md",
-                           "/docs/calls/programs.md", "/docs/calls/data_server.md",
-                           "/docs/calls/backup.md", "/docs/calls/pmc.md"}) {
+  for (const char* page :
+       {"/docs/calls/state.md", "/docs/calls/ncdata.md", "/docs/calls/programs.md",
+        "/docs/calls/data_server.md", "/docs/calls/backup.md", "/docs/calls/pmc.md"}) {
     std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
     EXPECT_TRUE(in) << page;
     std::string line;

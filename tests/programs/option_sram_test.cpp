@@ -349,6 +349,7 @@ TEST_F(OptionSramTest, WriteFlnetSramStoresInTheAreaOfItsType) {
     const uint32_t address = type1 ? system_long(os::flnet_location) : slot3.type2_address;
     const uint32_t size = type1 ? type1_size : type2_size;
     const std::string& text = type1 ? slot3.type1_text : slot3.type2_text;
+    const uint8_t after = mem().peek8(space, address + size);  // what lies past the area
     int32_t length = c.length;
     EXPECT_EQ(cnc_wrflnetsram(h_, c.type, c.offset, &length, input.data()), c.expected);
     EXPECT_EQ(length, c.length_after);
@@ -357,7 +358,7 @@ TEST_F(OptionSramTest, WriteFlnetSramStoresInTheAreaOfItsType) {
       std::copy(input.begin(), input.begin() + c.copied,
                 expected.begin() + static_cast<uint32_t>(c.offset));
     EXPECT_EQ(bytes_at(space, address, size), expected);
-    EXPECT_EQ(mem().peek8(space, address + size), 0) << "past the area";
+    EXPECT_EQ(mem().peek8(space, address + size), after) << "past the area";
   }
 }
 

@@ -459,6 +459,25 @@ const GoodCase good_cases[] = {
        mem.peek_bytes(static_cast<uint8_t>(e.space), e.address, name.data(), 8);
        EXPECT_EQ(name, std::string("O1234\0\0\0", 8));
      }},
+    {"KeepMemoryAndPmcTitle",
+     "[[node]]\nnumber = 0\n[[node.keep_memory]]\nsize = 16\nbytes = [1, 2]\n"
+     "[[node.pmc_title]]\nstatus = \"not_ready\"\ntexts = [\"LADDER\", \"\", \"X\", \"ABCD\"]\n",
+     [](SimulatorSetup& s) {
+       CncImage image = s.machines[0].build();
+       const DirectoryEntry keep = image.path(1).pmc_entry_of(pmc_directory_entry::keep_memory);
+       ASSERT_NE(keep.size, 0);
+       const uint32_t data = image.peek32(0, keep.address + pmc_keep_memory::address);
+       EXPECT_EQ(image.peek32(0, keep.address + pmc_keep_memory::size), 16u);
+       EXPECT_EQ(image.peek8(0, data + 1), 2);
+       EXPECT_EQ(image.peek8(0, data + 2), 0);
+       const DirectoryEntry title = image.path(1).pmc_entry_of(pmc_directory_entry::title);
+       EXPECT_EQ(image.peek16(0, title.address + pmc_title::status), pmc_title::not_ready);
+       EXPECT_EQ(image.peek8(0, title.address + pmc_title::fields[0].at), 'L');
+       EXPECT_EQ(image.peek8(0, title.address + pmc_title::fields[2].at), 'X');
+       EXPECT_EQ(image.peek8(0, title.address + pmc_title::fields[3].at + 3), 'D');
+       EXPECT_EQ(image.peek8(0, title.address + pmc_title::fields[4].at), 0)
+           << "the preset's text is gone";
+     }},
 };
 
 class GoodScenario : public ::testing::TestWithParam<GoodCase> {};
@@ -485,6 +504,13 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.from_module]]\nid = 9\nslot = 6\n", 4,
      "the slot holds a module"},
     {"[[node]]\nnumber = 0\n[[node.from_module]]\nid = 9\n", 3, "a new module needs a slot"},
+    {"[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.keep_memory]]\npath = 2\nsize = 4\n", 4,
+     "path 2 has no PMC of its own"},
+    {"[[node]]\nnumber = 0\n[[node.keep_memory]]\nsize = 2\nbytes = [1, 2, 3]\n", 5,
+     "bytes holds at most 2 values"},
+    {"[[node]]\nnumber = 0\n[[node.pmc_title]]\nstatus = \"ready\"\n", 4, "status must be"},
+    {"[[node]]\nnumber = 0\n[[node.pmc_title]]\ntexts = [\"A\", \"B\", \"C\", \"ABCDE\"]\n", 4,
+     "text 4 holds at most 4 characters"},
     {"[[node]]\nnumber = 0\n[[node.configuration]]\ntool_offset_memory_type = 3\n", 4,
      "tool_offset_memory_type 3 outside 0 to 2"},
     {"[[node]]\nnumber = 0\npreset = \"loader\"\n[[node.configuration]]\npath = 5\n"
