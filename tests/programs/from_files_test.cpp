@@ -39,11 +39,11 @@ void from_modules(sim::Machine& m) {
 
 // The stream of a file: the head, then its pages.
 std::vector<uint8_t> stream_of(const std::vector<uint8_t>& data, char kind, char form) {
-  std::vector<uint8_t> s(head, 0);
+  std::vector<uint8_t> s(head + data.size(), 0);
   std::memcpy(s.data(), "TORVAROM", 8);
   s[58] = static_cast<uint8_t>(kind);
   s[59] = static_cast<uint8_t>(form);
-  s.insert(s.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), s.begin() + head);
   return s;
 }
 
