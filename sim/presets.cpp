@@ -309,6 +309,13 @@ CncImage Machine::build() const {
       PmcBuilder pmc(cnc, p);
       for (const PmcArea& a : d.pmc_areas) pmc.area(a.letter, a.first, a.count, a.read_only);
       for (const PmcBytes& b : d.pmc_bytes) pmc.set_bytes(b.letter, b.number, b.bytes);
+      // Three control groups over the start of the D area: bytes, words and longs.
+      const bool has_d = std::any_of(d.pmc_areas.begin(), d.pmc_areas.end(),
+                                     [](const PmcArea& a) { return a.letter == 'D'; });
+      if (has_d) {
+        pmc.control_group(1, 0, 0, 100, 0).control_group(2, 0, 1, 200, 100);
+        pmc.control_group(3, 0x01, 2, 400, 300).control_groups(3);
+      }
     }
     if (!d.programs.empty()) {
       ProgramBuilder programs(cnc, p);
