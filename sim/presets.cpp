@@ -36,6 +36,7 @@
 #include "sim/pm_data.h"
 #include "sim/pm_handlers.h"
 #include "sim/pmc_builder.h"
+#include "sim/pmc_groups_data.h"
 #include "sim/pmc_memory_data.h"
 #include "sim/program_edit_handlers.h"
 #include "sim/program_lines_handlers.h"
@@ -309,13 +310,6 @@ CncImage Machine::build() const {
       PmcBuilder pmc(cnc, p);
       for (const PmcArea& a : d.pmc_areas) pmc.area(a.letter, a.first, a.count, a.read_only);
       for (const PmcBytes& b : d.pmc_bytes) pmc.set_bytes(b.letter, b.number, b.bytes);
-      // Three control groups over the start of the D area: bytes, words and longs.
-      const bool has_d = std::any_of(d.pmc_areas.begin(), d.pmc_areas.end(),
-                                     [](const PmcArea& a) { return a.letter == 'D'; });
-      if (has_d) {
-        pmc.control_group(1, 0, 0, 100, 0).control_group(2, 0, 1, 200, 100);
-        pmc.control_group(3, 0x01, 2, 400, 300).control_groups(3);
-      }
     }
     if (!d.programs.empty()) {
       ProgramBuilder programs(cnc, p);
@@ -426,6 +420,7 @@ Machine make_machine(Preset kind) {
   add_option_board_data(m);
   add_from_data(m);
   add_pmc_memory_data(m);
+  add_pmc_groups_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
