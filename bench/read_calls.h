@@ -362,6 +362,8 @@ inline const std::vector<read_call>& rows() {
       {"pmc_rdpmctitle", [](uint16_t h, scratch& s) { return pmc_rdpmctitle(h, s.as<kv_pmc_title>()); }, 286},
       {"pmc_rdpmcmem 16 words", [](uint16_t h, scratch& s) { return pmc_rdpmcmem(h, KV_DATA_WORD, 0x100, 16, s.bytes); }, 43},
       {"pmc_getdtailerr", [](uint16_t h, scratch& s) { return pmc_getdtailerr(h, s.as<kv_pmc_detail_error>()); }, 31},
+      {"pmc_rdcntlgrp", [](uint16_t h, scratch& s) { return pmc_rdcntlgrp(h, s.as<int16_t>()); }, 40},
+      {"pmc_rdcntldata 3 groups", [](uint16_t h, scratch& s) { return pmc_rdcntldata(h, 1, 3, KV_PMC_CONTROL_DATA_LENGTH(3), s.as<kv_pmc_control_data>()); }, 52},
   };
   return table;
 }

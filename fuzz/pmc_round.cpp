@@ -31,6 +31,21 @@ void pmc_round(uint16_t h) {
   KELVO_FUZZ_CALL(pmc_wrpmcmem, h, KV_DATA_WORD, 0x100, 32, bytes.data());
   kv_pmc_detail_error detail{};
   KELVO_FUZZ_CALL(pmc_getdtailerr, h, &detail);
+  // PMC control groups and control data.
+  int16_t groups = 0;
+  auto control = std::make_unique<kv_pmc_control_data>();
+  const auto room = static_cast<int16_t>(sizeof *control);
+  KELVO_FUZZ_CALL(pmc_rdcntlgrp, h, &groups);
+  KELVO_FUZZ_CALL(pmc_rdcntldata, h, 1, 0x7fff, room, control.get());
+  KELVO_FUZZ_CALL(pmc_rdcntldata, h, 1, 1, 13, control.get());
+  KELVO_FUZZ_CALL(pmc_rdcntldata, h, -1, 2, -1, control.get());
+  control->first = 1;
+  control->last = 0x7fff;
+  KELVO_FUZZ_CALL(pmc_wrcntldata, h, -1, control.get());
+  control->last = 1;
+  KELVO_FUZZ_CALL(pmc_wrcntldata, h, room, control.get());
+  KELVO_FUZZ_CALL(pmc_wrcntlgrp, h, groups);
+  KELVO_FUZZ_CALL(pmc_wrcntlgrp, h, -1);
 }
 
 }  // namespace kelvo::fuzz

@@ -3074,6 +3074,44 @@ typedef struct kv_pmc_detail_error {
 } kv_pmc_detail_error;
 KV_API int16_t KV_CALL pmc_getdtailerr(uint16_t handle, kv_pmc_detail_error* detail);
 
+/* -- PMC control groups and control data -- */
+
+/* The PMC's control groups divide its D area into groups, each with a first D address, a size
+ * in bytes, a data type (KV_DATA_BYTE, KV_DATA_WORD or KV_DATA_LONG: the unit of its values)
+ * and a flags byte the library only carries. A group count above what the PMC's group table
+ * has room for is taken as that room.
+ *
+ * pmc_rdcntlgrp gives the group count; pmc_wrcntlgrp sets it (the groups are not touched): 5
+ * above the table's room. pmc_rdcntldata reads groups first to last (last clipped to the count
+ * and written back to the record): 3 first 0 or above the count, or above last; 2 when
+ * `length` is below KV_PMC_CONTROL_DATA_LENGTH(groups). pmc_wrcntldata writes the groups
+ * first to last of the record (not clipped): 3 group numbers outside 1 to the count or last
+ * below first; 2 record too short; 5 a group refused, pmc_getdtailerr then gives the reason
+ * (2 data type, 3 the group runs past the last D number, 4 its first address does) and the
+ * group number. A refused group is left as it was; the groups before it are written. All answer
+ * 1 without a group table or when the PMC is not there. */
+#define KV_PMC_MAX_CONTROL_GROUPS 128
+#define KV_PMC_CONTROL_DATA_LENGTH(groups) (6 + 8 * (groups))
+typedef struct kv_pmc_control_group {
+  uint8_t flags;
+  uint8_t data_type; /* 0 byte, 1 word, 2 long */
+  uint16_t size;     /* bytes */
+  uint16_t first;    /* first D address */
+  uint16_t reserved; /* not used */
+} kv_pmc_control_group;
+typedef struct kv_pmc_control_data {
+  int16_t first;    /* first group number (from 1) */
+  int16_t reserved; /* left as the caller set it */
+  int16_t last;     /* last group number; a read answers the last group read */
+  kv_pmc_control_group groups[KV_PMC_MAX_CONTROL_GROUPS];
+} kv_pmc_control_data;
+KV_API int16_t KV_CALL pmc_rdcntlgrp(uint16_t handle, int16_t* count);
+KV_API int16_t KV_CALL pmc_wrcntlgrp(uint16_t handle, int16_t count);
+KV_API int16_t KV_CALL pmc_rdcntldata(uint16_t handle, int16_t first, int16_t last, int16_t length,
+                                      kv_pmc_control_data* record);
+KV_API int16_t KV_CALL pmc_wrcntldata(uint16_t handle, int16_t length,
+                                      const kv_pmc_control_data* record);
+
 #ifdef __cplusplus
 }
 #endif

@@ -42,7 +42,7 @@ PmcBuilder::PmcBuilder(CncImage& image, uint16_t path, uint8_t data_space)
   path_ref()
       .pmc_entry(0, 1, data_space, data_base_)
       .pmc_entry(1, 1, space, area_table_)
-      .pmc_entry(2, 1, space, groups_)
+      .pmc_entry(2, 2 + group_room, space, groups_)
       .pmc_entry(3, 0, 0, 0)
       .pmc_entry(4, 1, space, title_);
   present(true);
@@ -84,6 +84,23 @@ PmcBuilder& PmcBuilder::control_groups(uint16_t count, const std::vector<uint8_t
   if (groups.size() > group_room) throw std::length_error("PMC control groups too long");
   image_->poke16(CncImage::table_space, groups_, count);
   image_->poke_bytes(CncImage::table_space, groups_ + 2, groups);
+  return *this;
+}
+
+PmcBuilder& PmcBuilder::control_group(uint16_t g, uint8_t flags, uint8_t data_type, uint16_t size,
+                                      uint16_t first) {
+  if (g == 0 || 2 + 8u * g > 2 + group_room) throw std::out_of_range("PMC control group");
+  const uint32_t at = groups_ + 2 + 8u * (g - 1);
+  image_->poke8(CncImage::table_space, at, flags);
+  image_->poke8(CncImage::table_space, at + 1, data_type);
+  image_->poke16(CncImage::table_space, at + 2, size);
+  image_->poke16(CncImage::table_space, at + 4, first);
+  return *this;
+}
+
+PmcBuilder& PmcBuilder::control_group_entry_size(uint16_t size) {
+  const DirectoryEntry e = path_ref().pmc_entry_of(2);
+  path_ref().pmc_entry(2, size, e.space, e.address);
   return *this;
 }
 

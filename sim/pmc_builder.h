@@ -45,8 +45,15 @@ class PmcBuilder {
 
   // Keep memory named by directory entry 3.
   PmcBuilder& keep_memory(uint32_t address, uint32_t size);
-  // Entry 2: the control group count and the bytes after it.
+  // Entry 2: the control group count and the bytes after it. The entry's size word gives the
+  // table room for 128 groups.
   PmcBuilder& control_groups(uint16_t count, const std::vector<uint8_t>& groups = {});
+  // Group g (from 1) of the table; the count word is left as it is.
+  PmcBuilder& control_group(uint16_t g, uint8_t flags, uint8_t data_type, uint16_t size,
+                            uint16_t first);
+  // Entry 2's size word, as the CNC may state it (the table's room is (size - 2) / 8 groups).
+  PmcBuilder& control_group_entry_size(uint16_t size);
+  uint32_t control_group_table() const { return groups_; }
   PmcBuilder& title(const std::vector<uint8_t>& bytes);  // up to 0x100 bytes
   // The title block as the PMC fills it: its status word (sim/cnc_layout.h pmc_title) and up to
   // ten texts, each cut to its field.

@@ -36,6 +36,7 @@
 #include "sim/pm_data.h"
 #include "sim/pm_handlers.h"
 #include "sim/pmc_builder.h"
+#include "sim/pmc_groups_data.h"
 #include "sim/pmc_memory_data.h"
 #include "sim/program_edit_handlers.h"
 #include "sim/program_lines_handlers.h"
@@ -419,6 +420,7 @@ Machine make_machine(Preset kind) {
   add_option_board_data(m);
   add_from_data(m);
   add_pmc_memory_data(m);
+  add_pmc_groups_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;

@@ -1248,6 +1248,16 @@ std::vector<Row> rows() {
                })
           .down_to(0)
           .from(std::vector<uint8_t>(16, 0x22)));
+  // ---- PMC control data: the preset's three groups ----
+  add(in_bytes("pmc_rdcntldata", 6, 24, 30, [](uint16_t h, int32_t n, uint8_t* b) {
+    return pmc_rdcntldata(h, 1, 3, i16(n), as<kv_pmc_control_data>(b));
+  }));
+  add(in_bytes("pmc_wrcntldata", 6, 24, 30, [](uint16_t h, int32_t n, uint8_t* b) {
+        return pmc_wrcntldata(h, i16(n), as<kv_pmc_control_data>(b));
+      }).from({1, 0, 0,    0, 3,   0,           // groups 1 to 3
+               0, 0, 100,  0, 0,   0, 0, 0,     // bytes D0 on
+               0, 1, 200,  0, 100, 0, 0, 0,     // words D100 on
+               1, 2, 0x90, 1, 44,  1, 0, 0}));  // longs D300 on
   for (const int16_t type : {KV_DATA_BYTE, KV_DATA_WORD, KV_DATA_LONG}) {
     const std::string form = std::to_string(type);
     add(in_records("pmc_rdpmcmem_" + form, 1 << type, [type](uint16_t h, int32_t n, uint8_t* b) {

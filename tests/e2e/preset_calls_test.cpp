@@ -2691,6 +2691,35 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(detail.number, 0);
             return rc;
           }),
+      ROW(mill, pmc_rdcntlgrp,
+          {
+            int16_t count = 0;
+            const int16_t rc = pmc_rdcntlgrp(h, &count);
+            EXPECT_EQ(count, 3);
+            return rc;
+          }),
+      ROW(mill, pmc_wrcntlgrp, { return pmc_wrcntlgrp(h, 3); }),
+      ROW(mill, pmc_rdcntldata,
+          {
+            auto v = out<kv_pmc_control_data>();
+            const int16_t rc = pmc_rdcntldata(h, 1, 9, KV_PMC_CONTROL_DATA_LENGTH(3), v.get());
+            EXPECT_EQ(v->last, 3);
+            EXPECT_EQ(v->groups[2].data_type, 2);
+            EXPECT_EQ(v->groups[2].first, 300);
+            return rc;
+          }),
+      ROW(mill, pmc_wrcntldata,
+          {
+            auto v = out<kv_pmc_control_data>();
+            if (pmc_rdcntldata(h, 2, 2, KV_PMC_CONTROL_DATA_LENGTH(1), v.get()) != 0)
+              return int16_t{-100};
+            v->groups[0].size = 50;
+            if (pmc_wrcntldata(h, KV_PMC_CONTROL_DATA_LENGTH(1), v.get()) != 0)
+              return int16_t{-100};
+            const int16_t rc = pmc_rdcntldata(h, 2, 2, KV_PMC_CONTROL_DATA_LENGTH(1), v.get());
+            EXPECT_EQ(v->groups[0].size, 50);
+            return rc;
+          }),
   };
 }
 

@@ -478,6 +478,19 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(image.peek8(0, title.address + pmc_title::fields[4].at), 0)
            << "the preset's text is gone";
      }},
+    {"PmcGroups",
+     "[[node]]\nnumber = 0\n[[node.pmc_groups]]\nroom = 2\ncount = 9\n"
+     "groups = [[0x81, 1, 20, 40], [0, 2, 8, 60]]\n",
+     [](SimulatorSetup& s) {
+       CncImage image = s.machines[0].build();
+       const DirectoryEntry e = image.path(1).pmc_entry_of(pmc_directory_entry::groups);
+       EXPECT_EQ(e.size, 2 + 8 * 2) << "the size word gives the room";
+       EXPECT_EQ(image.peek16(0, e.address), 9);
+       EXPECT_EQ(image.peek8(0, e.address + 2), 0x81);
+       EXPECT_EQ(image.peek16(0, e.address + 2 + 4), 40);
+       EXPECT_EQ(image.peek8(0, e.address + 2 + 8 + 1), 2);
+       EXPECT_EQ(image.peek16(0, e.address + 2 + 16), 0) << "the preset's third group is gone";
+     }},
 };
 
 class GoodScenario : public ::testing::TestWithParam<GoodCase> {};
@@ -509,6 +522,11 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[[node.keep_memory]]\nsize = 2\nbytes = [1, 2, 3]\n", 5,
      "bytes holds at most 2 values"},
     {"[[node]]\nnumber = 0\n[[node.pmc_title]]\nstatus = \"ready\"\n", 4, "status must be"},
+    {"[[node]]\nnumber = 0\n[[node.pmc_groups]]\nroom = 1\ngroups = [[0, 0, 1, 0], [0, 0, 1, 1]]\n",
+     5, "groups holds at most 1 groups"},
+    {"[[node]]\nnumber = 0\n[[node.pmc_groups]]\ngroups = [[0, 0, 1]]\n", 4, "a group is"},
+    {"[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.pmc_groups]]\npath = 2\n", 4,
+     "path 2 has no PMC of its own"},
     {"[[node]]\nnumber = 0\n[[node.pmc_title]]\ntexts = [\"A\", \"B\", \"C\", \"ABCDE\"]\n", 4,
      "text 4 holds at most 4 characters"},
     {"[[node]]\nnumber = 0\n[[node.configuration]]\ntool_offset_memory_type = 3\n", 4,
