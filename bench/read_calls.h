@@ -362,6 +362,7 @@ inline const std::vector<read_call>& rows() {
       {"pmc_rdpmctitle", [](uint16_t h, scratch& s) { return pmc_rdpmctitle(h, s.as<kv_pmc_title>()); }, 286},
       {"pmc_rdpmcmem 16 words", [](uint16_t h, scratch& s) { return pmc_rdpmcmem(h, KV_DATA_WORD, 0x100, 16, s.bytes); }, 43},
       {"pmc_getdtailerr", [](uint16_t h, scratch& s) { return pmc_getdtailerr(h, s.as<kv_pmc_detail_error>()); }, 31},
+      {"pmc_crdmsg empty ring", [](uint16_t h, scratch& s) { int16_t n = 64; return pmc_crdmsg(h, &n, s.bytes); }, 60, 10},
   };
   return table;
 }
