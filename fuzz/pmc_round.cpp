@@ -46,6 +46,17 @@ void pmc_round(uint16_t h) {
   KELVO_FUZZ_CALL(pmc_wrcntldata, h, room, control.get());
   KELVO_FUZZ_CALL(pmc_wrcntlgrp, h, groups);
   KELVO_FUZZ_CALL(pmc_wrcntlgrp, h, -1);
+
+  // PMC messages.
+  int16_t message_length = static_cast<int16_t>(bytes.size());
+  KELVO_FUZZ_CALL(pmc_crdmsg, h, &message_length, bytes.data());
+  message_length = static_cast<int16_t>(bytes.size());
+  KELVO_FUZZ_CALL(pmc_rdmsg, h, &message_length, bytes.data());
+  message_length = -1;
+  KELVO_FUZZ_CALL(pmc_crdmsg, h, &message_length, bytes.data());
+  KELVO_FUZZ_CALL(pmc_wrmsg, h, static_cast<int16_t>(bytes.size()), bytes.data());
+  KELVO_FUZZ_CALL(pmc_cwrmsg, h, 1, bytes.data());
+  KELVO_FUZZ_CALL(pmc_wrmsg, h, -1, bytes.data());
 }
 
 }  // namespace kelvo::fuzz

@@ -3112,6 +3112,22 @@ KV_API int16_t KV_CALL pmc_rdcntldata(uint16_t handle, int16_t first, int16_t la
 KV_API int16_t KV_CALL pmc_wrcntldata(uint16_t handle, int16_t length,
                                       const kv_pmc_control_data* record);
 
+/* -- PMC messages -- */
+/* Messages between the application and the PMC's ladder program, byte strings the library
+ * neither frames nor reads, through PMC channels 32 (from the PMC) and 48 (to the PMC), one
+ * message a call. pmc_rdmsg waits for a message, pmc_crdmsg answers 10 when none is there;
+ * pmc_wrmsg answers 10 when the ring is full, pmc_cwrmsg waits for room. A wait gives up with 10
+ * after the library's ring bound. The read forms take the size of the buffer in *length and give
+ * the length of the message; a message longer than the buffer is consumed and answered with 2
+ * (*length unchanged), an empty one with 2 and *length 0. The longest message either way is the
+ * ring's slot buffer size (u16 at +0x08 of the channel's ring header). -2 when the PMC has reset
+ * channel 48 (the next write finds it empty) or a ring's indexes or lengths are damaged; -3 when
+ * a channel is not enabled or has no doorbell; 1 without a PMC. */
+KV_API int16_t KV_CALL pmc_rdmsg(uint16_t handle, int16_t* length, void* data);
+KV_API int16_t KV_CALL pmc_crdmsg(uint16_t handle, int16_t* length, void* data);
+KV_API int16_t KV_CALL pmc_wrmsg(uint16_t handle, int16_t length, const void* data);
+KV_API int16_t KV_CALL pmc_cwrmsg(uint16_t handle, int16_t length, const void* data);
+
 #ifdef __cplusplus
 }
 #endif

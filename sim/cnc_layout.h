@@ -871,4 +871,13 @@ constexpr uint32_t size = 4;     // u32
 constexpr uint32_t descriptor = 8;
 }  // namespace pmc_keep_memory
 
+// The PMC's message rings: channel 32 (PMC to PC) and channel 48 (PC to PMC), as channel codes
+// of the path window (header at channel table + 32 x channel), and the presets' rings.
+namespace pmc_messages {
+constexpr uint16_t from_pmc = 0x200;  // channel 32
+constexpr uint16_t to_pmc = 0x300;    // channel 48
+constexpr uint16_t preset_slots = 8;
+constexpr uint16_t preset_buffer = 256;  // the longest message either way
+}  // namespace pmc_messages
+
 }  // namespace kelvo::sim

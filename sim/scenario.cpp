@@ -387,6 +387,7 @@ const std::vector<Kind>& node_kinds() {
     for (const Kind& k : ds_requests_kinds()) all.push_back(k);
     for (const Kind& k : pmc_memory_kinds()) all.push_back(k);
     for (const Kind& k : pmc_groups_kinds()) all.push_back(k);
+    for (const Kind& k : pmc_messages_kinds()) all.push_back(k);
     return all;
   }();
   return kinds;

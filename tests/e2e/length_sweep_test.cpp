@@ -1267,6 +1267,22 @@ std::vector<Row> rows() {
       return pmc_wrpmcmem(h, type, 0x400, n, b);
     }));
   }
+  // ---- PMC messages: the presets' ladder sends each message back, so a read finds one ----
+  for (const bool wait : {false, true}) {
+    const std::string form = wait ? "pmc_rdmsg" : "pmc_crdmsg";
+    add(in_bytes(form, 0, 16, 16, [wait](uint16_t h, int32_t n, uint8_t* b) {
+      const std::vector<uint8_t> message(16, 0x5a);
+      if (pmc_wrmsg(h, 16, message.data()) != 0) return int16_t{-100};
+      int16_t length = i16(n);
+      return wait ? pmc_rdmsg(h, &length, b) : pmc_crdmsg(h, &length, b);
+    }));
+  }
+  add(in_bytes("pmc_wrmsg", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) { return pmc_wrmsg(h, i16(n), b); })
+          .from(std::vector<uint8_t>(16, 0x33)));
+  add(in_bytes("pmc_cwrmsg", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) { return pmc_cwrmsg(h, i16(n), b); })
+          .from(std::vector<uint8_t>(16, 0x44)));
   return t;
 }
 

@@ -2720,6 +2720,38 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(v->groups[0].size, 50);
             return rc;
           }),
+      ROW(mill, pmc_rdmsg,
+          {
+            // The presets' ladder sends each message of channel 48 back on channel 32.
+            if (pmc_wrmsg(h, 4, "PING") != 0) return int16_t{-100};
+            char text[8] = {};
+            int16_t length = 8;
+            const int16_t rc = pmc_rdmsg(h, &length, text);
+            EXPECT_EQ(std::string(text, length), "PING");
+            return rc;
+          }),
+      ROW(loader, pmc_crdmsg,
+          {
+            if (cnc_setpath(h, 5) != 0) return int16_t{-100};
+            char text[8] = {};
+            int16_t length = 8;
+            EXPECT_EQ(pmc_crdmsg(h, &length, text), 10);
+            if (pmc_wrmsg(h, 2, "L5") != 0) return int16_t{-100};
+            const int16_t rc = pmc_crdmsg(h, &length, text);
+            EXPECT_EQ(std::string(text, length), "L5");
+            return rc;
+          }),
+      ROW(mill, pmc_wrmsg, { return pmc_wrmsg(h, 3, "ABC"); }),
+      ROW(two_path, pmc_cwrmsg,
+          {
+            if (cnc_setpath(h, 2) != 0) return int16_t{-100};
+            const int16_t rc = pmc_cwrmsg(h, 2, "P2");
+            char text[4] = {};
+            int16_t length = 4;
+            EXPECT_EQ(pmc_crdmsg(h, &length, text), 0);
+            EXPECT_EQ(std::string(text, length), "P2");
+            return rc;
+          }),
   };
 }
 
