@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/attached_library.h"
+#include "bench/from_steps.h"
 #include "kelvo32.h"
 #include "platform/platform.h"
 #include "sim/from_handlers.h"
@@ -18,8 +19,9 @@ namespace {
 
 using namespace kelvo;
 
-constexpr int32_t step = 0x10000;
-constexpr size_t stream_bytes = 128 + 4 * 0x20000;
+using bench::from_stream_bytes;
+using bench::load_from_stream;
+using bench::save_from_stream;
 
 sim::Machine machine() {
   sim::Machine m = sim::make_machine(sim::Preset::loader);
@@ -32,28 +34,6 @@ sim::Machine machine() {
   return m;
 }
 
-bool save(uint16_t h, std::vector<uint8_t>& stream) {
-  if (cnc_fromsvstart(h, 3, "BIG4", 0) != 0) return false;
-  size_t at = 0;
-  int16_t more = 1;
-  while (more == 1 && at < stream.size()) {
-    int32_t length = step;
-    if (cnc_fromsave(h, &more, stream.data() + at, &length) != 0) return false;
-    at += static_cast<size_t>(length);
-  }
-  return cnc_fromsvend(h) == 0 && at == stream_bytes;
-}
-
-bool load(uint16_t h, const std::vector<uint8_t>& stream) {
-  if (cnc_fromldstart(h, 4, 0) != 0) return false;
-  for (size_t at = 0; at < stream.size();) {
-    int32_t length = static_cast<int32_t>(std::min<size_t>(step, stream.size() - at));
-    if (cnc_fromload(h, stream.data() + at, &length) != 0) return false;
-    at += static_cast<size_t>(length);
-  }
-  return cnc_fromldend(h) == 0;
-}
-
 enum class Direction { save, load };
 
 void run(benchmark::State& state, Direction direction) {
@@ -63,21 +43,21 @@ void run(benchmark::State& state, Direction direction) {
     const sim::Machine m = machine();
     bench::AttachedLibrary library(m.build());
     auto from = sim::install_from_handlers(library.sim().node(0), m.from_modules);
-    std::vector<uint8_t> stream(stream_bytes);
-    if (!library.opened() || !save(library.handle(), stream)) {
+    std::vector<uint8_t> stream(from_stream_bytes);
+    if (!library.opened() || !save_from_stream(library.handle(), stream)) {
       state.SkipWithError("no handle, or the first save failed");
     } else {
       const uint64_t before = library.sim().transfers();
       for (auto _ : state) {
-        const bool ok = direction == Direction::save ? save(library.handle(), stream)
-                                                     : load(library.handle(), stream);
+        const bool ok = direction == Direction::save ? save_from_stream(library.handle(), stream)
+                                                     : load_from_stream(library.handle(), stream);
         if (!ok) {
           state.SkipWithError("the transfer failed");
           break;
         }
       }
       const double moved =
-          static_cast<double>(stream_bytes) * static_cast<double>(state.iterations());
+          static_cast<double>(from_stream_bytes) * static_cast<double>(state.iterations());
       state.SetBytesProcessed(static_cast<int64_t>(moved));
       state.counters["transfers/byte"] =
           benchmark::Counter(static_cast<double>(library.sim().transfers() - before) / moved);

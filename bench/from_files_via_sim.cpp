@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/from_steps.h"
 #include "bench/simulator_program.h"
 #include "core/engines.h"
 #include "kelvo32.h"
@@ -23,8 +24,9 @@ namespace {
 
 using namespace kelvo;
 
-constexpr int32_t step = 0x10000;
-constexpr size_t stream_bytes = 128 + 4 * 0x20000;
+using bench::from_stream_bytes;
+using bench::load_from_stream;
+using bench::save_from_stream;
 
 class YieldingClock : public platform::Clock {
  public:
@@ -48,28 +50,6 @@ std::filesystem::path write_scenario(const std::string& prefix) {
   return path;
 }
 
-bool save(uint16_t h, std::vector<uint8_t>& stream) {
-  if (cnc_fromsvstart(h, 3, "BIG4", 0) != 0) return false;
-  size_t at = 0;
-  int16_t more = 1;
-  while (more == 1 && at < stream.size()) {
-    int32_t length = step;
-    if (cnc_fromsave(h, &more, stream.data() + at, &length) != 0) return false;
-    at += static_cast<size_t>(length);
-  }
-  return cnc_fromsvend(h) == 0 && at == stream_bytes;
-}
-
-bool load(uint16_t h, const std::vector<uint8_t>& stream) {
-  if (cnc_fromldstart(h, 4, 0) != 0) return false;
-  for (size_t at = 0; at < stream.size();) {
-    int32_t length = static_cast<int32_t>(std::min<size_t>(step, stream.size() - at));
-    if (cnc_fromload(h, stream.data() + at, &length) != 0) return false;
-    at += static_cast<size_t>(length);
-  }
-  return cnc_fromldend(h) == 0;
-}
-
 void run(benchmark::State& state, bool saving) {
   const std::string prefix = bench::prefix(saving ? "fromsave" : "fromload");
   const std::filesystem::path scenario = write_scenario(prefix + "scenario");
@@ -79,17 +59,18 @@ void run(benchmark::State& state, bool saving) {
     YieldingClock clock;
     platform::set_clock(&clock);
     core::engine_config().response_timeout_ms = 100000000;
-    std::vector<uint8_t> stream(stream_bytes);
-    if (!simulator.ready() || !app.ok() || !save(app.handle(), stream)) {
+    std::vector<uint8_t> stream(from_stream_bytes);
+    if (!simulator.ready() || !app.ok() || !save_from_stream(app.handle(), stream)) {
       state.SkipWithError("no simulator, no handle, or the first save failed");
     } else {
       for (auto _ : state) {
-        if (!(saving ? save(app.handle(), stream) : load(app.handle(), stream))) {
+        if (!(saving ? save_from_stream(app.handle(), stream)
+                     : load_from_stream(app.handle(), stream))) {
           state.SkipWithError("the transfer failed");
           break;
         }
       }
-      state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream_bytes));
+      state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * from_stream_bytes));
     }
     core::reset_engine_config();
     platform::set_clock(nullptr);
