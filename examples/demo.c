@@ -15,6 +15,14 @@
 
 #include "kelvo32.h"
 
+#ifdef _WIN32
+#include <process.h>
+#define demo_process_id() _getpid()
+#else
+#include <unistd.h>
+#define demo_process_id() getpid()
+#endif
+
 /* ---- Reporting ---- */
 
 static const char* result_text(int16_t rc) {
@@ -1507,6 +1515,19 @@ static int data_server_section(uint16_t h) {
   return failed;
 }
 
+/* A PC file of this demo run in the temporary folder: the process id in its name keeps demos
+ * run side by side (one per machine, say) off each other's files. */
+static void demo_pc_file(char* path, size_t room, const char* name) {
+  const char* folder = getenv("TMPDIR");
+  if (folder == NULL || folder[0] == '\0') folder = getenv("TEMP");
+#ifdef _WIN32
+  if (folder == NULL || folder[0] == '\0') folder = ".";
+#else
+  if (folder == NULL || folder[0] == '\0') folder = "/tmp";
+#endif
+  snprintf(path, room, "%s/kelvo-demo-%ld-%s", folder, (long)demo_process_id(), name);
+}
+
 /* A PC file's bytes (at most `room`); -1 when it cannot be read. */
 static long read_pc_file(const char* path, char* bytes, size_t room) {
   FILE* f = fopen(path, "rb");
@@ -1521,17 +1542,14 @@ static int ds_files_section(uint16_t h) {
   /* A small PC file sent to the data server's disk with ds_wrfile, found in the disk's current
    * directory, and read back into a new PC file with ds_rdfile. */
   static const char text[] = "%\nO9000(SENT FROM THE PC)\nG90G00X0Y0\nM30\n%\n";
-  const char* folder = getenv("TMPDIR");
   char sent[512], back[512], bytes[256];
   kv_hdd_dir_entry files[32];
   int16_t count = 32, rc, i;
   long n;
   FILE* f;
   int failed = 0, listed = 0;
-  if (folder == NULL) folder = getenv("TEMP");
-  if (folder == NULL) folder = ".";
-  snprintf(sent, sizeof sent, "%s/kelvo-demo-sent.nc", folder);
-  snprintf(back, sizeof back, "%s/kelvo-demo-back.nc", folder);
+  demo_pc_file(sent, sizeof sent, "sent.nc");
+  demo_pc_file(back, sizeof back, "back.nc");
   remove(back); /* ds_rdfile makes a new file only */
   f = fopen(sent, "wb");
   if (f == NULL || fwrite(text, 1, sizeof text - 1, f) != sizeof text - 1) {
@@ -1672,17 +1690,15 @@ static int board_files_section(uint16_t h) {
   /* A PC file sent to the disk of the option board's data server through the channel of
    * device 11, then fetched back into a new PC file and compared. */
   static const char text[] = "%\nO4100(SENT BY THE DEMO)\nG90G00X0Y0\nM30\n%\n";
-  const char* folder = getenv("TMPDIR");
   char sent[512], back[512], got[sizeof text];
   size_t n = 0;
   int16_t rc;
   FILE* f;
-  if (folder == NULL || folder[0] == '\0') folder = "/tmp";
-  snprintf(sent, sizeof sent, "%s/kelvo-demo-sent.nc", folder);
-  snprintf(back, sizeof back, "%s/kelvo-demo-back.nc", folder);
+  demo_pc_file(sent, sizeof sent, "sent.nc");
+  demo_pc_file(back, sizeof back, "back.nc");
   f = fopen(sent, "wb");
   if (f == NULL) {
-    printf("  no PC file can be written in %s\n", folder);
+    printf("  no PC file can be written at %s\n", sent);
     return 0;
   }
   fwrite(text, 1, sizeof text - 1, f);
