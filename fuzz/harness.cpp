@@ -109,6 +109,7 @@ struct Row {
 #define KELVO_CALL_LINE(name, line)
 const Row rows[] = {
 #include "core/calls.def"
+#include "diagnosis/calls.def"
 #include "ncdata/calls.def"
 #include "pmc/calls.def"
 #include "programs/calls.def"

@@ -57,6 +57,12 @@ void pmc_round(uint16_t h) {
   KELVO_FUZZ_CALL(pmc_wrmsg, h, static_cast<int16_t>(bytes.size()), bytes.data());
   KELVO_FUZZ_CALL(pmc_cwrmsg, h, 1, bytes.data());
   KELVO_FUZZ_CALL(pmc_wrmsg, h, -1, bytes.data());
+
+  // PMC parameter text transfer.
+
+  // PMC alarm messages.
+
+  // PROFIBUS functions.
 }
 
 }  // namespace kelvo::fuzz

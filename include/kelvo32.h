@@ -3128,6 +3128,48 @@ KV_API int16_t KV_CALL pmc_crdmsg(uint16_t handle, int16_t* length, void* data);
 KV_API int16_t KV_CALL pmc_wrmsg(uint16_t handle, int16_t length, const void* data);
 KV_API int16_t KV_CALL pmc_cwrmsg(uint16_t handle, int16_t length, const void* data);
 
+/* -- PMC parameter text transfer -- */
+
+/* -- PMC alarm messages -- */
+
+/* -- PROFIBUS functions -- */
+
+/* ---- Diagnosis, screens and special functions ---- */
+
+/* -- Sampling channels and control -- */
+
+/* -- Sampling data read -- */
+
+/* -- Sampling by axis and signal kind -- */
+
+/* -- Waveform diagnosis -- */
+
+/* -- Servo data transfer -- */
+
+/* -- Reserved channel -- */
+
+/* -- Graphics command buffer -- */
+
+/* -- Remote diagnosis -- */
+
+/* -- Screens and NC commands -- */
+
+/* -- Screen display program -- */
+
+/* -- Operator panel -- */
+
+/* -- Communication messages -- */
+
+/* -- Laser processing-condition tables -- */
+
+/* -- Laser settings held in CNC parameters -- */
+
+/* -- Laser data read from CNC tables -- */
+
+/* -- Laser histories and management times -- */
+
+/* -- Laser feedback data table -- */
+
 #ifdef __cplusplus
 }
 #endif

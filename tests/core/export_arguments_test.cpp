@@ -73,6 +73,7 @@ struct call_row {
       #name " is declared as its row says");
 #define KELVO_CALL_LINE(name, line)
 #include "core/calls.def"
+#include "diagnosis/calls.def"
 #include "ncdata/calls.def"
 #include "pmc/calls.def"
 #include "programs/calls.def"
@@ -88,6 +89,7 @@ struct call_row {
 #define KELVO_CALL_LINE(name, line)
 const call_row* const rows[] = {
 #include "core/calls.def"
+#include "diagnosis/calls.def"
 #include "ncdata/calls.def"
 #include "pmc/calls.def"
 #include "programs/calls.def"
@@ -108,6 +110,7 @@ struct quoted_line {
 #define KELVO_CALL_LINE(name, line) {&row_##name, line},
 const quoted_line quoted_lines[] = {
 #include "core/calls.def"
+#include "diagnosis/calls.def"
 #include "ncdata/calls.def"
 #include "pmc/calls.def"
 #include "programs/calls.def"

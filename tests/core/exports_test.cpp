@@ -24,6 +24,7 @@ std::set<std::string> call_table_names() {
 #define KELVO_CALL_LINE(name, line)
   return {
 #include "core/calls.def"
+#include "diagnosis/calls.def"
 #include "ncdata/calls.def"
 #include "pmc/calls.def"
 #include "programs/calls.def"
