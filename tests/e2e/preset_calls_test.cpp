@@ -2783,7 +2783,7 @@ std::set<std::string> documented_calls() {
   for (const char* page :
        {"/docs/calls/state.md", "/docs/calls/ncdata.md", "/docs/calls/programs.md",
         "/docs/calls/data_server.md", "/docs/calls/backup.md", "/docs/calls/pmc.md",
-                           "/docs/calls/diagnosis.md"}) {
+        "/docs/calls/diagnosis.md"}) {
     std::ifstream in(std::string(KELVO_SOURCE_DIR) + page);
     EXPECT_TRUE(in) << page;
     std::string line;

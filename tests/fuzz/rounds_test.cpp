@@ -26,8 +26,7 @@ namespace {
 
 TEST(FuzzRounds, CallEveryExportOfTheCallTables) {
   for (const Round round : {Round{nullptr}, state_round, ncdata_round, dynamic_round, history_round,
-                            offsets_round, tools_round, programs_round, pmc_round,
-                            diagnosis_round})
+                            offsets_round, tools_round, programs_round, pmc_round, diagnosis_round})
     for (uint8_t preset = 0; preset < preset_count; ++preset) run_input(&preset, 1, round);
   std::vector<std::string> missing;
   const std::set<std::string> run = calls_run();
