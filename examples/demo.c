@@ -1971,7 +1971,7 @@ static int profibus_section(uint16_t h) {
     kv_prf_slave_id id;
     if (check("pmc_prfrdslvid", pmc_prfrdslvid(h, i, &id))) return failed + 1;
     if (id.station < 0) continue;
-    printf("  slot %d: station %d, %d module(s), %s, status at %c%u\n", i, id.station, id.modules,
+    printf("  slot %d: station %d, %d module(s), %s, PMC %c%u\n", i, id.station, id.modules,
            id.in_use ? "in use" : "not in use", id.letter, id.number);
   }
   for (i = 0; i < 48; ++i) {
