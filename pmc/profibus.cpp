@@ -495,7 +495,7 @@ static_assert(sizeof(kv_prf_slave_address) == 17);
 
 constexpr std::array<field, 7> own_slave_fields = {
     {{0, 1, 8}, {1, 1, 0}, {2, 1, 1}, {4, 2, 2}, {6, 1, 4}, {7, 1, 5}, {8, 2, 6}}};
-constexpr uint32_t own_slave_tail = 10, own_slave_tail_area = 9, own_slave_tail_width = 7;
+constexpr uint32_t own_slave_tail_area = 9, own_slave_tail_width = 7;  // record + 10
 
 int16_t read_slave_address(uint16_t handle, kv_prf_slave_address* address) {
   return profibus_worker(handle, op::general, KV_PRF_SLAVE, [&](const board& b) {
