@@ -365,6 +365,18 @@ inline const std::vector<read_call>& rows() {
       {"pmc_rdcntlgrp", [](uint16_t h, scratch& s) { return pmc_rdcntlgrp(h, s.as<int16_t>()); }, 40},
       {"pmc_rdcntldata 3 groups", [](uint16_t h, scratch& s) { return pmc_rdcntldata(h, 1, 3, KV_PMC_CONTROL_DATA_LENGTH(3), s.as<kv_pmc_control_data>()); }, 52},
       {"pmc_crdmsg empty ring", [](uint16_t h, scratch& s) { int16_t n = 64; return pmc_crdmsg(h, &n, s.bytes); }, 60, 10},
+      {"pmc_prfrdinfo", [](uint16_t h, scratch& s) { return pmc_prfrdinfo(h, s.as<kv_prf_info>()); }, 42},
+      {"pmc_prfrdconfig", [](uint16_t h, scratch& s) { return pmc_prfrdconfig(h, s.as<kv_prf_config>()); }, 60},
+      {"pmc_prfrdbusprm", [](uint16_t h, scratch& s) { return pmc_prfrdbusprm(h, s.as<kv_prf_bus_params>()); }, 254},
+      {"pmc_prfrdslvprm slave 2", [](uint16_t h, scratch& s) { return pmc_prfrdslvprm(h, 2, s.bytes); }, 441, 0, {}, sim::Preset::lathe},
+      {"pmc_prfrdallcadr slave 2", [](uint16_t h, scratch& s) { return pmc_prfrdallcadr(h, 2, s.as<kv_prf_config_address>()); }, 64, 0, {}, sim::Preset::lathe},
+      {"pmc_prfrdslvaddr", [](uint16_t h, scratch& s) { return pmc_prfrdslvaddr(h, s.as<kv_prf_slave_address>()); }, 56},
+      {"pmc_prfrdslvstat", [](uint16_t h, scratch& s) { return pmc_prfrdslvstat(h, s.as<kv_prf_slave_status>()); }, 47},
+      {"pmc_prfrdslvid slot 0", [](uint16_t h, scratch& s) { return pmc_prfrdslvid(h, 0, s.as<kv_prf_slave_id>()); }, 49},
+      {"pmc_prfrdslvprm2 slot 0", [](uint16_t h, scratch& s) { return pmc_prfrdslvprm2(h, 0, s.as<kv_prf_slave_params2>()); }, 300},
+      {"pmc_prfrddido entry 1", [](uint16_t h, scratch& s) { return pmc_prfrddido(h, 1, s.as<kv_prf_dido>()); }, 942},
+      {"pmc_prfrdindiadr", [](uint16_t h, scratch& s) { return pmc_prfrdindiadr(h, s.as<kv_prf_indication>()); }, 45},
+      {"pmc_prfrdopmode", [](uint16_t h, scratch& s) { return pmc_prfrdopmode(h, &s.i16[0]); }, 43},
   };
   return table;
 }

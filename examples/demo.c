@@ -1914,6 +1914,81 @@ static int pmc_memory_section(uint16_t h) {
   return failed;
 }
 
+static int profibus_section(uint16_t h) {
+  /* The PROFIBUS-DP board: its kind and version, its bus parameters and the slaves it serves. */
+  kv_prf_info info;
+  kv_prf_config config;
+  kv_prf_bus_params bus;
+  int failed = 0;
+  int16_t rc = pmc_prfrdinfo(h, &info), i, mode = 0;
+  if (is_absent(rc)) {
+    printf("  no PROFIBUS board (pmc_prfrdinfo answers %d)\n", rc);
+    return 0;
+  }
+  if (check("pmc_prfrdinfo", rc)) return 1;
+  if (info.kind < 0) {
+    printf("  a board of unknown kind\n");
+    return 0;
+  }
+  printf("  board kind %d, version %d.%d, functions:%s%s\n", info.kind, info.major, info.minor,
+         (info.functions & KV_PRF_MASTER) ? " master" : "",
+         (info.functions & KV_PRF_SLAVE) ? " slave" : "");
+  if (!check("pmc_prfrdconfig", pmc_prfrdconfig(h, &config)))
+    printf("  software: board %.4s/%.2s, master %.4s/%.2s, slave %.4s/%.2s\n", config.board.series,
+           config.board.version, config.master.series, config.master.version, config.slave.series,
+           config.slave.version);
+  else
+    ++failed;
+  if ((info.functions & KV_PRF_MASTER) == 0) return failed;
+  rc = pmc_prfrdbusprm(h, &bus);
+  if (rc == KV_OK)
+    printf("  bus: station %u, rate code %u, highest station %u, rotation time %u, retries %u\n",
+           bus.station, bus.rate, bus.highest_station, (unsigned)bus.rotation_time, bus.retries);
+  else if (rc != -7)
+    failed += check("pmc_prfrdbusprm", rc);
+  if (info.kind == 0) {
+    /* A kind-0 master: the slaves with PMC addresses among the first 8. */
+    for (i = 0; i < 8; ++i) {
+      kv_prf_config_address a;
+      kv_prf_slave_params_long p;
+      rc = pmc_prfrdallcadr(h, i, &a);
+      if (rc == -7) break;
+      if (check("pmc_prfrdallcadr", rc)) {
+        ++failed;
+        break;
+      }
+      if (a.input_number == KV_PRF_NO_ADDRESS && a.output_number == KV_PRF_NO_ADDRESS) continue;
+      rc = pmc_prfrdslvprm(h, i, &p);
+      failed += check("pmc_prfrdslvprm", rc);
+      printf("  slave %d: ident %04X, %s, in %u bytes at %c%u, out %u bytes at %c%u\n", i, p.ident,
+             p.active ? "active" : "inactive", a.input_size, a.input_letter, a.input_number,
+             a.output_size, a.output_letter, a.output_number);
+    }
+    return failed;
+  }
+  /* A kind-1 master: its slave slots, the DI/DO entries and the operation mode. */
+  for (i = 0; i < 48; ++i) {
+    kv_prf_slave_id id;
+    if (check("pmc_prfrdslvid", pmc_prfrdslvid(h, i, &id))) return failed + 1;
+    if (id.station < 0) continue;
+    printf("  slot %d: station %d, %d module(s), %s, PMC %c%u\n", i, id.station, id.modules,
+           id.in_use ? "in use" : "not in use", id.letter, id.number);
+  }
+  for (i = 0; i < 48; ++i) {
+    kv_prf_dido d;
+    if (check("pmc_prfrddido", pmc_prfrddido(h, i, &d))) return failed + 1;
+    if (d.station < 0) break;
+    printf("  DI/DO station %d module %d: in %u at %c%u, out %u at %c%u, %u data byte(s)\n",
+           d.station, d.index, d.input_size, d.input_letter, d.input_number, d.output_size,
+           d.output_letter, d.output_number, d.length);
+  }
+  if (!check("pmc_prfrdopmode", pmc_prfrdopmode(h, &mode)))
+    printf("  operation mode %d\n", mode);
+  else
+    ++failed;
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1987,6 +2062,9 @@ static const struct {
      cnc_transfers_section},
     {"PMC title, areas and keep memory (pmc_rdpmctitle, pmc_rdpmcinfo, pmc_kpmsiz, pmc_rdkpm)",
      pmc_memory_section},
+    {"PROFIBUS board (pmc_prfrdinfo, pmc_prfrdconfig, pmc_prfrdbusprm, pmc_prfrdslvid, "
+     "pmc_prfrddido, ...)",
+     profibus_section},
 };
 
 int main(int argc, char** argv) {

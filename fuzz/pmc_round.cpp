@@ -63,6 +63,46 @@ void pmc_round(uint16_t h) {
   // PMC alarm messages.
 
   // PROFIBUS functions.
+  kv_prf_info board{};
+  KELVO_FUZZ_CALL(pmc_prfrdinfo, h, &board);
+  kv_prf_config software{};
+  KELVO_FUZZ_CALL(pmc_prfrdconfig, h, &software);
+  kv_prf_bus_params bus{};
+  if (KELVO_FUZZ_CALL(pmc_prfrdbusprm, h, &bus) == 0) KELVO_FUZZ_CALL(pmc_prfwrbusprm, h, &bus);
+  auto slave = std::make_unique<kv_prf_slave_params_long>();
+  for (const int16_t s : {int16_t{0}, int16_t{125}, int16_t{126}, int16_t{-1}})
+    KELVO_FUZZ_CALL(pmc_prfrdslvprm, h, s, slave.get());
+  KELVO_FUZZ_CALL(pmc_prfwrslvprm, h, 1, slave.get());
+  kv_prf_config_address address{};
+  KELVO_FUZZ_CALL(pmc_prfrdallcadr, h, 125, &address);
+  KELVO_FUZZ_CALL(pmc_prfwrallcadr, h, 125, &address);
+  KELVO_FUZZ_CALL(pmc_prfrdallcadr, h, 126, &address);
+  kv_prf_slave_address own{};
+  if (KELVO_FUZZ_CALL(pmc_prfrdslvaddr, h, &own) == 0) KELVO_FUZZ_CALL(pmc_prfwrslvaddr, h, &own);
+  kv_prf_slave_status status{};
+  KELVO_FUZZ_CALL(pmc_prfrdslvstat, h, &status);
+  kv_prf_slave_id id{};
+  for (const int16_t s : {int16_t{0}, int16_t{47}, int16_t{48}})
+    KELVO_FUZZ_CALL(pmc_prfrdslvid, h, s, &id);
+  KELVO_FUZZ_CALL(pmc_prfrdslvid, h, 1, &id);
+  KELVO_FUZZ_CALL(pmc_prfwrslvid, h, 1, &id);
+  auto params2 = std::make_unique<kv_prf_slave_params2>();
+  KELVO_FUZZ_CALL(pmc_prfrdslvprm2, h, 0, params2.get());
+  KELVO_FUZZ_CALL(pmc_prfwrslvprm2, h, 0, params2.get());
+  KELVO_FUZZ_CALL(pmc_prfrdslvprm2, h, 48, params2.get());
+  auto dido = std::make_unique<kv_prf_dido>();
+  for (const int16_t e : {int16_t{0}, int16_t{47}, int16_t{48}, int16_t{-1}})
+    KELVO_FUZZ_CALL(pmc_prfrddido, h, e, dido.get());
+  KELVO_FUZZ_CALL(pmc_prfrddido, h, 0, dido.get());
+  KELVO_FUZZ_CALL(pmc_prfwrdido, h, -1, dido.get());
+  KELVO_FUZZ_CALL(pmc_prfwrdido, h, 0, dido.get());
+  kv_prf_indication indication{};
+  if (KELVO_FUZZ_CALL(pmc_prfrdindiadr, h, &indication) == 0)
+    KELVO_FUZZ_CALL(pmc_prfwrindiadr, h, &indication);
+  int16_t mode = 0, answer = 0;
+  if (KELVO_FUZZ_CALL(pmc_prfrdopmode, h, &mode) == 0)
+    KELVO_FUZZ_CALL(pmc_prfwropmode, h, mode, &answer);
+  KELVO_FUZZ_CALL(pmc_prfwropmode, h, 4, &answer);
 }
 
 }  // namespace kelvo::fuzz

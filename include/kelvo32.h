@@ -3134,6 +3134,245 @@ KV_API int16_t KV_CALL pmc_cwrmsg(uint16_t handle, int16_t length, const void* d
 
 /* -- PROFIBUS functions -- */
 
+/* The settings and states of a PROFIBUS-DP board on the CNC (master of up to 126 slaves, and a
+ * slave itself), held in CNC tables 348 to 351. Two board kinds differ in layout: each call
+ * works on one kind or both and needs the master or the slave function; every call reads the
+ * board kind afresh. Results they share: 6 the board tables are absent or the board lacks the
+ * function; -7 an unknown board kind or a call the board does not allow; 3 a slave or entry
+ * number out of range. The write calls check every field before writing any: a refused field
+ * answers 5 and pmc_getdtailerr gives its number (0 after a write that passed).
+ *
+ * PMC addresses in settings are a letter byte and a number; the number 0xffff means none. */
+#define KV_PRF_NO_ADDRESS 0xffff
+#define KV_PRF_MASTER 0x0001 /* kv_prf_info.functions */
+#define KV_PRF_SLAVE 0x0002
+
+typedef struct kv_prf_info {
+  int16_t kind;       /* 0, 1, or -1 unknown */
+  int16_t major;      /* version; -1 unknown */
+  int16_t minor;      /* -1 unknown */
+  uint16_t functions; /* KV_PRF_MASTER, KV_PRF_SLAVE */
+} kv_prf_info;
+
+/* Series and version of one piece of board software; all zeros when the board lacks it. */
+typedef struct kv_prf_software {
+  char series[4];
+  char nul1;
+  char version[2];
+  char nul2;
+} kv_prf_software;
+typedef struct kv_prf_config {
+  kv_prf_software master; /* the master function */
+  kv_prf_software slave;  /* the slave function */
+  kv_prf_software board;  /* the board */
+} kv_prf_config;
+
+/* Bus parameters; the write refuses a field outside the range in its comment (error number in
+ * brackets). */
+typedef struct kv_prf_bus_params {
+  uint8_t station;         /* 0 to 125 (1) */
+  uint8_t rate;            /* 0 to 9 (2) */
+  uint16_t time1;          /* at least 1 (3) */
+  uint16_t time2;          /* at least 1 (4) */
+  uint16_t time3;          /* at least 1 (5) */
+  uint8_t value8;          /* any */
+  uint8_t value9;          /* 1 to 255 (6) */
+  uint8_t reserved10[2];   /* not read or written */
+  uint32_t rotation_time;  /* 1 to 1677215 (7) */
+  uint8_t gap_factor;      /* 1 to 100 (8) */
+  uint8_t highest_station; /* 2 to 126 (9) */
+  uint8_t retries;         /* 1 to 8 (10) */
+  uint8_t value19;         /* any */
+  uint16_t time20;         /* at least 1 (11) */
+  uint16_t time22;         /* at least 1 (12) */
+  uint16_t time24;         /* at least 1 (13) */
+  uint8_t bytes26[6];
+  uint8_t bytes32[32];
+  uint16_t extra_length; /* at most 62 (14) */
+  uint8_t extra[62];
+  uint8_t bytes128[96];
+} kv_prf_bus_params;
+
+/* Slave parameters of one slave (0 to 125), in two forms: the short form on a kind-0 board of
+ * version 7 or below (32 bytes of user data), the long form on the others (206); pass the
+ * form the board has (pmc_prfrdinfo). Write checks: active 0 or 1 (1), the three bytes 1 to
+ * 255 (2, 3, 4), user_length at most 32 or 206 (5), config_length at most 126 (6),
+ * extra_length at most 30 (7); on boards of version 9 on, user_length + config_length at most
+ * 207 (6) and with extra_length at most 207 (7). */
+typedef struct kv_prf_slave_params {
+  uint16_t active; /* 0 or 1 */
+  uint16_t ident;
+  uint8_t byte4;
+  uint8_t byte5;
+  uint8_t bytes6[12];
+  uint8_t byte18;
+  uint8_t value19; /* 1 to 255 */
+  uint8_t value20; /* 1 to 255 */
+  uint8_t value21; /* 1 to 255 */
+  uint8_t byte22;
+  uint8_t byte23;
+  uint16_t user_length;
+  uint8_t user_data[32];
+  uint16_t config_length;
+  uint8_t config_data[126];
+  uint16_t extra_length;
+  uint8_t extra_data[30];
+  uint8_t bytes218[8];
+} kv_prf_slave_params;
+typedef struct kv_prf_slave_params_long {
+  uint16_t active;
+  uint16_t ident;
+  uint8_t byte4;
+  uint8_t byte5;
+  uint8_t bytes6[12];
+  uint8_t byte18;
+  uint8_t value19;
+  uint8_t value20;
+  uint8_t value21;
+  uint8_t byte22;
+  uint8_t byte23;
+  uint16_t user_length;
+  uint8_t user_data[206];
+  uint16_t config_length;
+  uint8_t config_data[126];
+  uint16_t extra_length;
+  uint8_t extra_data[30];
+  uint8_t bytes392[8];
+} kv_prf_slave_params_long;
+
+/* Where a slave's data lie in the PMC: three {size, letter, number} settings. Sizes are signed
+ * bytes of at most 32 (kind-0 board of version 7 or below) or 244; on the latter input and
+ * output together at most 244. Write checks per setting: size (1, 4, 7), letter (2, 5, 8),
+ * number (3, 6, 9), the end of the run against the size's number. */
+typedef struct kv_prf_config_address {
+  uint8_t input_size;
+  uint8_t input_letter;
+  uint16_t input_number;
+  uint16_t input_word;
+  uint8_t output_size;
+  uint8_t output_letter;
+  uint16_t output_number;
+  uint16_t output_word;
+  uint8_t third_size;
+  uint8_t third_letter;
+  uint16_t third_number;
+} kv_prf_config_address;
+
+#if defined(_MSC_VER) || defined(__GNUC__)
+#pragma pack(push, 1)
+#endif
+/* The board's own slave address and its PMC data. Write checks: station 0 to 125 (1), input
+ * size (2), letter (3), number (4), output size (5), letter (6), number (7); sizes 1 to 32 on a
+ * kind-0 board of version 7 or below, else 0 to 244 with both together at most 244 (5). On a
+ * kind-1 board a negative station writes the empty setting. */
+typedef struct kv_prf_slave_address {
+  uint8_t station;
+  uint8_t input_size;
+  uint8_t input_letter;
+  uint8_t unused;
+  uint16_t input_number;
+  uint8_t output_size;
+  uint8_t output_letter;
+  uint16_t output_number;
+  uint8_t bytes10[7];
+} kv_prf_slave_address;
+
+/* One DI/DO assignment entry (0 to 47) with the data of its station. Write checks: input size
+ * at most 244 (3), letter (4), number (5); output size at most 244 (6), letter (7), number
+ * (8); flag 0 or 1 (9); data length at most 128, with the station's other entries (10). */
+typedef struct kv_prf_dido {
+  int16_t station; /* -1: empty entry */
+  int16_t index;   /* of the entry among the station's */
+  uint8_t input_size;
+  uint8_t input_letter;
+  uint16_t input_number;
+  uint8_t output_size;
+  uint8_t output_letter;
+  uint16_t output_number;
+  uint16_t flag;  /* 0 or 1; one for the whole board */
+  uint8_t length; /* data bytes */
+  uint8_t data[128];
+} kv_prf_dido;
+#if defined(_MSC_VER) || defined(__GNUC__)
+#pragma pack(pop)
+#endif
+
+typedef struct kv_prf_slave_status {
+  uint8_t status[4];
+  uint16_t word;
+} kv_prf_slave_status;
+
+/* Identification of slave slot 0 to 47. Write checks (none for a negative station, which
+ * empties the slot): in_use 0 or 1 (1); station 0 to 125 and held by no other slot (2);
+ * modules 0 to 8 (board with the slave function) or 24, all slots together at most 48 (3);
+ * size at most 242 (4); letter (5); number (6). A positive module count rebuilds the DI/DO
+ * table for the slave's entries; a count of 0 keeps the slot's count. */
+typedef struct kv_prf_slave_id {
+  uint16_t in_use;
+  int16_t station; /* -1: none */
+  int16_t modules;
+  uint8_t size;
+  uint8_t letter;
+  uint16_t number;
+} kv_prf_slave_id;
+
+/* Slave parameters of slave slot 0 to 47 (second form). Write: 13 when the slot has no station
+ * (error number 1) or no module count (2); checks: value17, value18, value19 1 to 255 (1, 2,
+ * 3), user_length at most 206 (4), extra_length at most 30 (5). */
+typedef struct kv_prf_slave_params2 {
+  uint16_t ident;
+  uint8_t byte2;
+  uint8_t byte3;
+  uint8_t bytes4[12];
+  uint8_t byte16;
+  uint8_t value17; /* 1 to 255 */
+  uint8_t value18; /* 1 to 255 */
+  uint8_t value19; /* 1 to 255 */
+  uint8_t zero;    /* 0 */
+  uint8_t byte21;
+  uint16_t user_length;
+  uint8_t user_data[206];
+  uint16_t extra_length;
+  uint8_t extra_data[30];
+} kv_prf_slave_params2;
+
+/* The indication address. Write checks: letter (1), number (2). */
+typedef struct kv_prf_indication {
+  uint8_t flag;
+  uint8_t letter;
+  uint16_t number;
+} kv_prf_indication;
+
+KV_API int16_t KV_CALL pmc_prfrdinfo(uint16_t handle, kv_prf_info* info);
+KV_API int16_t KV_CALL pmc_prfrdconfig(uint16_t handle, kv_prf_config* config);
+KV_API int16_t KV_CALL pmc_prfrdbusprm(uint16_t handle, kv_prf_bus_params* params);
+KV_API int16_t KV_CALL pmc_prfwrbusprm(uint16_t handle, const kv_prf_bus_params* params);
+/* params: a kv_prf_slave_params or kv_prf_slave_params_long by the board. */
+KV_API int16_t KV_CALL pmc_prfrdslvprm(uint16_t handle, int16_t slave, void* params);
+KV_API int16_t KV_CALL pmc_prfwrslvprm(uint16_t handle, int16_t slave, const void* params);
+KV_API int16_t KV_CALL pmc_prfrdallcadr(uint16_t handle, int16_t slave,
+                                        kv_prf_config_address* address);
+KV_API int16_t KV_CALL pmc_prfwrallcadr(uint16_t handle, int16_t slave,
+                                        const kv_prf_config_address* address);
+KV_API int16_t KV_CALL pmc_prfrdslvaddr(uint16_t handle, kv_prf_slave_address* address);
+KV_API int16_t KV_CALL pmc_prfwrslvaddr(uint16_t handle, const kv_prf_slave_address* address);
+KV_API int16_t KV_CALL pmc_prfrdslvstat(uint16_t handle, kv_prf_slave_status* status);
+KV_API int16_t KV_CALL pmc_prfrdslvid(uint16_t handle, int16_t slave, kv_prf_slave_id* id);
+KV_API int16_t KV_CALL pmc_prfwrslvid(uint16_t handle, int16_t slave, const kv_prf_slave_id* id);
+KV_API int16_t KV_CALL pmc_prfrdslvprm2(uint16_t handle, int16_t slave,
+                                        kv_prf_slave_params2* params);
+KV_API int16_t KV_CALL pmc_prfwrslvprm2(uint16_t handle, int16_t slave,
+                                        const kv_prf_slave_params2* params);
+/* pmc_prfwrdido: entry -1 finds the entry of the record's station and index. */
+KV_API int16_t KV_CALL pmc_prfrddido(uint16_t handle, int16_t entry, kv_prf_dido* dido);
+KV_API int16_t KV_CALL pmc_prfwrdido(uint16_t handle, int16_t entry, const kv_prf_dido* dido);
+KV_API int16_t KV_CALL pmc_prfrdindiadr(uint16_t handle, kv_prf_indication* indication);
+KV_API int16_t KV_CALL pmc_prfwrindiadr(uint16_t handle, const kv_prf_indication* indication);
+/* Operation mode 0 to 3. The write (4 for another mode) waits 192 ms for the board's answer
+ * and gives it in *answer (0 to 4); 13 and -1 when the board gave none it knows. */
+KV_API int16_t KV_CALL pmc_prfrdopmode(uint16_t handle, int16_t* mode);
+KV_API int16_t KV_CALL pmc_prfwropmode(uint16_t handle, int16_t mode, int16_t* answer);
+
 /* ---- Diagnosis, screens and special functions ---- */
 
 /* -- Sampling channels and control -- */

@@ -880,4 +880,37 @@ constexpr uint16_t preset_slots = 8;
 constexpr uint16_t preset_buffer = 256;  // the longest message either way
 }  // namespace pmc_messages
 
+// ----- PROFIBUS-DP board: CNC tables 348 (its 64 KB data area) to 351 (software). Offsets are
+// from table 348's address. -----
+namespace profibus {
+constexpr uint16_t area_table = 348;
+constexpr uint16_t board_table = 349;   // 4 characters of series, 2 of version at + 4
+constexpr uint16_t master_table = 350;  // kind 0: master software; first byte nonzero: present
+constexpr uint16_t slave_table = 351;   // kind 0: slave software
+constexpr uint32_t area_size = 0x10000;
+// The board software series, two for each kind.
+constexpr const char* kind0_series[2] = {"PF20", "PF21"};
+constexpr const char* kind1_series[2] = {"PF30", "PF31"};
+constexpr uint32_t kind_mark = 0xfff0;  // 'X' kind 1, 0 kind 0, for a series of neither kind
+constexpr uint32_t own_slave = 0;       // 16 bytes: sizes, letters, numbers, station at + 8
+constexpr uint32_t bus_kind0 = 0x20, bus_kind1 = 0x5000;
+constexpr uint32_t config_addresses = 256;  // 16 bytes per slave 0 to 125
+constexpr uint32_t slave_params = 8192;     // 228 (kind 0 up to version 7) or 402 bytes per slave
+constexpr uint32_t slave_params_short = 228, slave_params_long = 402;
+constexpr uint32_t kind1_master = 5632, kind1_slave = 5638;  // 4 characters, 2 at + 4
+constexpr uint32_t status_kind0 = 4120, status_kind0_fourth = 4115, status_word_kind0 = 4135;
+constexpr uint32_t status_kind1 = 5648, status_word_kind1 = 5680;
+constexpr uint32_t indication = 0x5500;  // byte flag, byte letter, u16 number
+constexpr uint32_t mode_command = 5744, mode_answer = 5745, mode_current = 5747;
+constexpr uint32_t dido = 0x6000;  // 48 entries of 12 bytes
+constexpr uint32_t dido_entry = 12;
+constexpr uint32_t dido_flag = 0x770;
+constexpr uint32_t slots = 0x7000;  // 48 slave slots of 410 bytes
+constexpr uint32_t slot_size = 410;
+constexpr uint32_t slot_data = 0xf2;  // a slot's 128 DI/DO data bytes
+constexpr uint16_t slave_count = 126, slot_count = 48;
+// The board's answers to the mode commands 0x00, 0x40, 0x80 and 0xc0.
+constexpr uint8_t mode_answers[4] = {41, 42, 4, 43};
+}  // namespace profibus
+
 }  // namespace kelvo::sim

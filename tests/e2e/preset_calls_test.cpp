@@ -2752,6 +2752,157 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(std::string(text, length), "P2");
             return rc;
           }),
+      ROW(mill, pmc_prfrdinfo,
+          {
+            kv_prf_info info{};
+            const int16_t rc = pmc_prfrdinfo(h, &info);
+            EXPECT_EQ(info.kind, 1);
+            EXPECT_EQ(info.functions, KV_PRF_MASTER | KV_PRF_SLAVE);
+            return rc;
+          }),
+      ROW(lathe, pmc_prfrdconfig,
+          {
+            kv_prf_config config{};
+            const int16_t rc = pmc_prfrdconfig(h, &config);
+            EXPECT_EQ(std::string(config.board.series, 4), "PF20");
+            return rc;
+          }),
+      ROW(lathe, pmc_prfrdbusprm,
+          {
+            kv_prf_bus_params p{};
+            const int16_t rc = pmc_prfrdbusprm(h, &p);
+            EXPECT_EQ(p.highest_station, 126);
+            return rc;
+          }),
+      ROW(mill, pmc_prfwrbusprm,
+          {
+            kv_prf_bus_params p{};
+            if (pmc_prfrdbusprm(h, &p) != 0) return int16_t{-100};
+            p.station = 2;
+            return pmc_prfwrbusprm(h, &p);
+          }),
+      ROW(lathe, pmc_prfrdslvprm,
+          {
+            auto p = out<kv_prf_slave_params_long>();
+            const int16_t rc = pmc_prfrdslvprm(h, 2, p.get());
+            EXPECT_EQ(p->ident, 0x0a12);
+            return rc;
+          }),
+      ROW(lathe, pmc_prfwrslvprm,
+          {
+            auto p = out<kv_prf_slave_params_long>();
+            if (pmc_prfrdslvprm(h, 3, p.get()) != 0) return int16_t{-100};
+            p->ident = 0x0b41;
+            return pmc_prfwrslvprm(h, 3, p.get());
+          }),
+      ROW(mill, pmc_prfrdslvprm2,
+          {
+            auto p = out<kv_prf_slave_params2>();
+            const int16_t rc = pmc_prfrdslvprm2(h, 0, p.get());
+            EXPECT_EQ(p->value19, 55);
+            return rc;
+          }),
+      ROW(mill, pmc_prfwrslvprm2,
+          {
+            auto p = out<kv_prf_slave_params2>();
+            if (pmc_prfrdslvprm2(h, 1, p.get()) != 0) return int16_t{-100};
+            p->user_length = 2;
+            return pmc_prfwrslvprm2(h, 1, p.get());
+          }),
+      ROW(lathe, pmc_prfrdallcadr,
+          {
+            kv_prf_config_address a{};
+            const int16_t rc = pmc_prfrdallcadr(h, 3, &a);
+            EXPECT_EQ(a.input_number, 20);
+            return rc;
+          }),
+      ROW(lathe, pmc_prfwrallcadr,
+          {
+            kv_prf_config_address a{};
+            if (pmc_prfrdallcadr(h, 3, &a) != 0) return int16_t{-100};
+            a.input_size = 8;
+            return pmc_prfwrallcadr(h, 3, &a);
+          }),
+      ROW(mill, pmc_prfrdslvaddr,
+          {
+            kv_prf_slave_address a{};
+            const int16_t rc = pmc_prfrdslvaddr(h, &a);
+            EXPECT_EQ(a.station, 3);
+            return rc;
+          }),
+      ROW(lathe, pmc_prfwrslvaddr,
+          {
+            kv_prf_slave_address a{};
+            if (pmc_prfrdslvaddr(h, &a) != 0) return int16_t{-100};
+            a.station = 4;
+            return pmc_prfwrslvaddr(h, &a);
+          }),
+      ROW(mill, pmc_prfrdslvstat,
+          {
+            kv_prf_slave_status st{};
+            const int16_t rc = pmc_prfrdslvstat(h, &st);
+            EXPECT_EQ(st.status[0], 1);
+            return rc;
+          }),
+      ROW(mill, pmc_prfrdslvid,
+          {
+            kv_prf_slave_id id{};
+            const int16_t rc = pmc_prfrdslvid(h, 1, &id);
+            EXPECT_EQ(id.station, 9);
+            return rc;
+          }),
+      ROW(mill, pmc_prfwrslvid,
+          {
+            const kv_prf_slave_id id{1, 12, 2, 8, 'R', 1200};
+            const int16_t rc = pmc_prfwrslvid(h, 4, &id);
+            kv_prf_dido d{};
+            EXPECT_EQ(pmc_prfrddido(h, 4, &d), 0);
+            EXPECT_EQ(d.station, 12);
+            EXPECT_EQ(d.index, 1);
+            return rc;
+          }),
+      ROW(mill, pmc_prfrddido,
+          {
+            kv_prf_dido d{};
+            const int16_t rc = pmc_prfrddido(h, 2, &d);
+            EXPECT_EQ(d.station, 9);
+            EXPECT_EQ(d.length, 4);
+            EXPECT_EQ(d.data[0], 0x21);
+            return rc;
+          }),
+      ROW(mill, pmc_prfwrdido,
+          {
+            kv_prf_dido d{};
+            if (pmc_prfrddido(h, 2, &d) != 0) return int16_t{-100};
+            d.data[0] = 0x31;
+            return pmc_prfwrdido(h, -1, &d);
+          }),
+      ROW(mill, pmc_prfrdindiadr,
+          {
+            kv_prf_indication i{};
+            const int16_t rc = pmc_prfrdindiadr(h, &i);
+            EXPECT_EQ(i.number, 900);
+            return rc;
+          }),
+      ROW(mill, pmc_prfwrindiadr,
+          {
+            const kv_prf_indication i{1, 'R', 901};
+            return pmc_prfwrindiadr(h, &i);
+          }),
+      ROW(mill, pmc_prfrdopmode,
+          {
+            int16_t mode = -1;
+            const int16_t rc = pmc_prfrdopmode(h, &mode);
+            EXPECT_EQ(mode, 1);
+            return rc;
+          }),
+      ROW(mill, pmc_prfwropmode,
+          {
+            int16_t answer = -1;
+            const int16_t rc = pmc_prfwropmode(h, 2, &answer);
+            EXPECT_EQ(answer, 2);
+            return rc;
+          }),
   };
 }
 

@@ -491,6 +491,25 @@ const GoodCase good_cases[] = {
        EXPECT_EQ(image.peek8(0, e.address + 2 + 8 + 1), 2);
        EXPECT_EQ(image.peek16(0, e.address + 2 + 16), 0) << "the preset's third group is gone";
      }},
+    {"PmcProfibus",
+     "[[node]]\nnumber = 0\n[[node.pmc_profibus]]\nkind = 0\nseries = \"PF21\"\n"
+     "version = \"07\"\nslaves = [[5, 0x1234, 40, 2, 41, 3]]\n",
+     [](SimulatorSetup& s) {
+       CncImage image = s.machines[0].build();
+       const uint32_t board = image.path(1).table_address(profibus::board_table);
+       EXPECT_EQ(image.peek32(0, board), four_chars("PF21"));
+       EXPECT_EQ(image.peek16(0, board + 4), two_chars("07"));
+       const uint32_t area = image.path(1).table_address(profibus::area_table);
+       EXPECT_EQ(image.peek8(0, area + profibus::kind_mark), 0);
+       const uint32_t slave = area + profibus::slave_params + 5 * profibus::slave_params_short;
+       EXPECT_EQ(image.peek16(0, slave + 24), 0x1234);
+       const uint32_t address = area + profibus::config_addresses + 16 * 5;
+       EXPECT_EQ(image.peek8(0, address), 2);
+       EXPECT_EQ(image.peek8(0, address + 1), 'X');
+       EXPECT_EQ(image.peek16(0, address + 2), 40);
+       EXPECT_EQ(image.peek8(0, address + 6), 3);
+       EXPECT_EQ(image.peek16(0, address + 8), 41);
+     }},
 };
 
 class GoodScenario : public ::testing::TestWithParam<GoodCase> {};
@@ -525,6 +544,9 @@ const BadCase bad_cases[] = {
     {"[[node]]\nnumber = 0\n[[node.pmc_groups]]\nroom = 1\ngroups = [[0, 0, 1, 0], [0, 0, 1, 1]]\n",
      5, "groups holds at most 1 groups"},
     {"[[node]]\nnumber = 0\n[[node.pmc_groups]]\ngroups = [[0, 0, 1]]\n", 4, "a group is"},
+    {"[[node]]\nnumber = 0\n[[node.pmc_profibus]]\nkind = 2\n", 4, "kind 2 outside 0 to 1"},
+    {"[[node]]\nnumber = 0\n[[node.pmc_profibus]]\nkind = 1\nslots = [[0, 5, 2, 1000, 16]]\n", 5,
+     "each entry is [slot, station"},
     {"[[node]]\nnumber = 0\npreset = \"two-path\"\n[[node.pmc_groups]]\npath = 2\n", 4,
      "path 2 has no PMC of its own"},
     {"[[node]]\nnumber = 0\n[[node.pmc_title]]\ntexts = [\"A\", \"B\", \"C\", \"ABCDE\"]\n", 4,
