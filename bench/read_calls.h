@@ -365,6 +365,7 @@ inline const std::vector<read_call>& rows() {
       {"pmc_rdcntlgrp", [](uint16_t h, scratch& s) { return pmc_rdcntlgrp(h, s.as<int16_t>()); }, 40},
       {"pmc_rdcntldata 3 groups", [](uint16_t h, scratch& s) { return pmc_rdcntldata(h, 1, 3, KV_PMC_CONTROL_DATA_LENGTH(3), s.as<kv_pmc_control_data>()); }, 52},
       {"pmc_crdmsg empty ring", [](uint16_t h, scratch& s) { int16_t n = 64; return pmc_crdmsg(h, &n, s.bytes); }, 60, 10},
+      {"pmc_rdalmmsg the mill's 3", [](uint16_t h, scratch& s) { s.i16[0] = 3; return pmc_rdalmmsg(h, 1, &s.i16[0], &s.i16[1], reinterpret_cast<kv_pmc_alarm_text*>(s.bytes)); }, 194},
   };
   return table;
 }
