@@ -273,6 +273,16 @@ TEST_F(PmcAlarms, BytesPastTheEndOfTheRAreaCountAsClear) {
   EXPECT_EQ(a.texts, strings{"WN01 Ladder Max. Size Error"});
 }
 
+TEST_F(PmcAlarms, PathTwoReadsThePmcOfPathOne) {
+  cnc = CncImage::two_path();
+  lay(older, {{'R', 546, 0x80}});
+  open(2);
+  EXPECT_EQ(read(1, 5).texts, strings{"ER30 Battery Alarm"});
+  int16_t path = 0, paths = 0;
+  ASSERT_EQ(cnc_getpath(h, &path, &paths), 0);
+  EXPECT_EQ(path, 2);
+}
+
 TEST_F(PmcAlarms, NoPmcAnswers1) {
   lay(other, {{'R', 9044, 0x01}});
   pmc().present(false);
