@@ -377,6 +377,7 @@ inline const std::vector<read_call>& rows() {
       {"pmc_prfrddido entry 1", [](uint16_t h, scratch& s) { return pmc_prfrddido(h, 1, s.as<kv_prf_dido>()); }, 942},
       {"pmc_prfrdindiadr", [](uint16_t h, scratch& s) { return pmc_prfrdindiadr(h, s.as<kv_prf_indication>()); }, 45},
       {"pmc_prfrdopmode", [](uint16_t h, scratch& s) { return pmc_prfrdopmode(h, &s.i16[0]); }, 43},
+      {"pmc_rdalmmsg the mill's 3", [](uint16_t h, scratch& s) { s.i16[0] = 3; return pmc_rdalmmsg(h, 1, &s.i16[0], &s.i16[1], reinterpret_cast<kv_pmc_alarm_text*>(s.bytes)); }, 194},
   };
   return table;
 }

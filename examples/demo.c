@@ -1989,6 +1989,25 @@ static int profibus_section(uint16_t h) {
   return failed;
 }
 
+static int pmc_alarms_section(uint16_t h) {
+  /* The PMC's own alarms with their texts (from kvpmcalm.ini when the application has one). */
+  kv_pmc_alarm_text texts[8];
+  int16_t count = 8, more = 0, i;
+  int16_t rc = pmc_rdalmmsg(h, 1, &count, &more, texts);
+  if (is_absent(rc)) {
+    printf("  no PMC, or a PMC of no known type\n");
+    return 0;
+  }
+  if (check("pmc_rdalmmsg", rc)) return 1;
+  if (more < 0) {
+    printf("  the PMC has no alarm\n");
+    return 0;
+  }
+  printf("  %d PMC alarm(s)%s:\n", count, more > 0 ? ", and more" : "");
+  for (i = 0; i < count; ++i) printf("    %s\n", texts[i].text);
+  return 0;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -2065,6 +2084,7 @@ static const struct {
     {"PROFIBUS board (pmc_prfrdinfo, pmc_prfrdconfig, pmc_prfrdbusprm, pmc_prfrdslvid, "
      "pmc_prfrddido, ...)",
      profibus_section},
+    {"PMC alarms (pmc_rdalmmsg)", pmc_alarms_section},
 };
 
 int main(int argc, char** argv) {

@@ -61,6 +61,15 @@ void pmc_round(uint16_t h) {
   // PMC parameter text transfer.
 
   // PMC alarm messages.
+  std::vector<kv_pmc_alarm_text> alarm_texts(4);
+  int16_t alarm_count = 4, alarm_more = 0;
+  KELVO_FUZZ_CALL(pmc_rdalmmsg, h, 1, &alarm_count, &alarm_more, alarm_texts.data());
+  alarm_count = 1;
+  KELVO_FUZZ_CALL(pmc_rdalmmsg, h, 2, &alarm_count, &alarm_more, alarm_texts.data());
+  alarm_count = 4;
+  KELVO_FUZZ_CALL(pmc_rdalmmsg, h, 0x7fff, &alarm_count, &alarm_more, alarm_texts.data());
+  alarm_count = -1;
+  KELVO_FUZZ_CALL(pmc_rdalmmsg, h, 1, &alarm_count, &alarm_more, alarm_texts.data());
 
   // PROFIBUS functions.
   kv_prf_info board{};

@@ -3131,6 +3131,30 @@ KV_API int16_t KV_CALL pmc_cwrmsg(uint16_t handle, int16_t length, const void* d
 /* -- PMC parameter text transfer -- */
 
 /* -- PMC alarm messages -- */
+/* The PMC's own alarms (errors and warnings of its ladder controller) as texts. The PMC signals
+ * them in status bytes of its R and K areas, which depend on its type: the series code at
+ * offset 284 of the system configuration record (kv_sysconfig.table143) names one of 18 PMC
+ * types (docs/calls/pmc.md). pmc_rdalmmsg numbers the messages from 1 in the PMC's own order and
+ * fills slots with the messages from `start` on: *count gives the number of slots on entry and
+ * the number of messages placed on return; *more is -1 when the PMC has no alarm message at
+ * all, 1 when the slots filled up before every message was seen, else 0. Slots not filled are
+ * left as they were. Results: 0; 1 no PMC, or a series code of no PMC type; 3 start below 1;
+ * 5 *count below 1; the codes of the system configuration read and of the PMC range reads (a
+ * failed read writes neither count, more nor any slot).
+ *
+ * The texts come from the file "kvpmcalm.ini" of the application's folder, or when that file
+ * cannot be opened from the system folder; the type-1 PMC reads its section [PMC-VE], every
+ * other type [OTHERS], with keys such as ER01=... or WN06=...; a key the file lacks, or a
+ * missing file, gives the built-in text. Each section is read once per process (a changed file
+ * takes effect in a new process). A text is plain text, at most 127 characters: its first
+ * "%02d" or "%02x" is replaced by the message's number (two digits at least, decimal or
+ * hexadecimal) and every other character is kept as it is. */
+#define KV_PMC_ALARM_TEXT 128
+typedef struct kv_pmc_alarm_text {
+  char text[KV_PMC_ALARM_TEXT]; /* zero-terminated */
+} kv_pmc_alarm_text;
+KV_API int16_t KV_CALL pmc_rdalmmsg(uint16_t handle, int16_t start, int16_t* count, int16_t* more,
+                                    kv_pmc_alarm_text* messages);
 
 /* -- PROFIBUS functions -- */
 

@@ -22,6 +22,9 @@ OsVersion os_version();
 std::optional<uint32_t> registry_dword(Hive hive, std::string_view key, std::string_view value);
 // A well-known folder of the host; nullopt when it is not known.
 std::optional<std::string> folder(Folder folder);
+// The profile value as read_profile_string describes it, from the host's own reader.
+std::string profile_string(const std::string& path, std::string_view section, std::string_view key,
+                           std::string_view fallback);
 // Zero-filled memory from the process heap (never for size 0), and its release.
 void* heap_alloc_zeroed(std::size_t size);
 void heap_free(void* block);

@@ -5,6 +5,7 @@
 // are replaceable.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -65,6 +66,37 @@ bool create_directory(const std::string& path);
 bool open_folder_to_users(const std::string& path);
 // Longest path the library builds (the buffer of the original platform).
 constexpr std::size_t max_path = 260;
+
+// ---------------------------------------------------------------------------------------------
+// Profile files: text files of "[section]" lines, each followed by its "key=value" lines. The
+// value of `key` in `section` of the file at `path`, cut to profile_value_max characters, or
+// `fallback` (cut the same way) when the file cannot be read or has no such section or key.
+// Section and key names compare without regard to case; blanks around names and values are
+// dropped, and so is one pair of matching quotes around a value; lines starting with ';' are
+// comments; the first matching section and key count. The reads go through a replaceable reader
+// so that tests can count them.
+constexpr std::size_t profile_value_max = 127;
+std::string read_profile_string(const std::string& path, std::string_view section,
+                                std::string_view key, std::string_view fallback);
+
+class ProfileReader {
+ public:
+  virtual ~ProfileReader() = default;
+  virtual std::string read(const std::string& path, std::string_view section, std::string_view key,
+                           std::string_view fallback) = 0;
+};
+void set_profile_reader(ProfileReader* reader);  // nullptr restores the host's reader
+
+// A reader that answers from the host's files and counts its reads. Safe from several threads.
+class CountingProfileReader : public ProfileReader {
+ public:
+  std::string read(const std::string& path, std::string_view section, std::string_view key,
+                   std::string_view fallback) override;
+  uint64_t reads() const { return reads_.load(); }
+
+ private:
+  std::atomic<uint64_t> reads_{0};
+};
 
 // ---------------------------------------------------------------------------------------------
 // Version query: platform id 2 is the NT family, whose transports the library uses.

@@ -913,4 +913,25 @@ constexpr uint16_t slave_count = 126, slot_count = 48;
 constexpr uint8_t mode_answers[4] = {41, 42, 4, 43};
 }  // namespace profibus
 
+// The PMC's alarm status bytes and its type. The series code of the PMC control software lies
+// in the first four bytes of table 143; its position in type_codes, from 1, is the PMC type.
+// Type 1 (the older PMC) signals its alarms in R540 to R549 and K18, the others in R9038 to
+// R9092 and R9118 (which a PMC may lack).
+namespace pmc_alarms {
+constexpr uint16_t series_table = 143;
+constexpr const char* type_codes[18] = {"QA01", "QB01", "QB02", "QB03", "QB04", "QB05",
+                                        "QB06", "QB07", "QB08", "QB09", "QC01", "QC02",
+                                        "QC03", "QD01", "QE01", "QE02", "QE03", "QE04"};
+constexpr uint16_t older_type = 1;
+constexpr const char* preset_series = "QB01";  // what the presets lay in table 143 (type 2)
+constexpr uint16_t older_first = 540, older_last = 549;  // R
+constexpr uint16_t older_k = 18;                         // K
+constexpr uint16_t first = 9038, last = 9092;            // R
+constexpr uint16_t alone = 9118;                         // R, on PMCs that have it
+// The R and K areas the presets give a PMC so that its status bytes exist.
+constexpr uint16_t r_count = 9200;        // R0 to R9199
+constexpr uint16_t r_count_short = 9100;  // R0 to R9099: no R9118
+constexpr uint16_t k_count = 20;          // K0 to K19
+}  // namespace pmc_alarms
+
 }  // namespace kelvo::sim

@@ -35,6 +35,7 @@
 #include "sim/param_write_handlers.h"
 #include "sim/pm_data.h"
 #include "sim/pm_handlers.h"
+#include "sim/pmc_alarm_data.h"
 #include "sim/pmc_builder.h"
 #include "sim/pmc_groups_data.h"
 #include "sim/pmc_memory_data.h"
@@ -427,6 +428,7 @@ Machine make_machine(Preset kind) {
   add_pmc_groups_data(m);
   add_pmc_message_data(m);
   add_pmc_profibus_data(m);
+  add_pmc_alarm_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;

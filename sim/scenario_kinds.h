@@ -148,5 +148,6 @@ std::span<const Kind> pmc_memory_kinds();
 std::span<const Kind> pmc_groups_kinds();
 std::span<const Kind> pmc_messages_kinds();
 std::span<const Kind> pmc_profibus_kinds();
+std::span<const Kind> pmc_alarm_kinds();
 
 }  // namespace kelvo::sim::scenario

@@ -1283,6 +1283,11 @@ std::vector<Row> rows() {
   add(in_bytes("pmc_cwrmsg", 0, 16, 1,
                [](uint16_t h, int32_t n, uint8_t* b) { return pmc_cwrmsg(h, i16(n), b); })
           .from(std::vector<uint8_t>(16, 0x44)));
+  // ---- PMC alarm messages: the mill's three, one slot a message ----
+  add(in_records("pmc_rdalmmsg", sizeof(kv_pmc_alarm_text), [](uint16_t h, int32_t n, uint8_t* b) {
+        int16_t count = i16(n), more = 0;
+        return pmc_rdalmmsg(h, 1, &count, &more, as<kv_pmc_alarm_text>(b));
+      }).short_answers(KV_DATA));
   return t;
 }
 

@@ -2903,6 +2903,18 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(answer, 2);
             return rc;
           }),
+      ROW(mill, pmc_rdalmmsg,
+          {
+            kv_pmc_alarm_text texts[4] = {};
+            int16_t count = 4, more = -9;
+            const int16_t rc = pmc_rdalmmsg(h, 1, &count, &more, texts);
+            EXPECT_EQ(count, 3);
+            EXPECT_EQ(more, 0);
+            EXPECT_STREQ(texts[0].text, "ER34 SLC Error(01)");
+            EXPECT_STREQ(texts[1].text, "ER48 Step Sequence Time Over (1aH)");
+            EXPECT_STREQ(texts[2].text, "WN06 Task Stopped by Debug Function");
+            return rc;
+          }),
   };
 }
 

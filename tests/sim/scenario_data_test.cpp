@@ -609,6 +609,27 @@ const ScenarioCase scenario_cases[] = {
        ASSERT_EQ(cnc_getdtailerr(h, &detail), 0);
        EXPECT_EQ(detail.number, 499);
      }},
+    {"PmcAlarmsOfTheOlderType", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.pmc_alarms]]\nseries = \"QA01\"\n"
+     "status = { R546 = 0x81, K18 = 4 }\n",
+     [](uint16_t h) {
+       kv_pmc_alarm_text texts[4] = {};
+       int16_t count = 4, more = 0;
+       ASSERT_EQ(pmc_rdalmmsg(h, 1, &count, &more, texts), 0);
+       ASSERT_EQ(count, 2);
+       EXPECT_STREQ(texts[0].text, "ER01 Romcassette Romparity");
+       EXPECT_STREQ(texts[1].text, "ER30 Battery Alarm");
+     }},
+    {"PmcAlarmsReplaceThePresetsOnAPmcWithoutR9118", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.pmc_alarms]]\nr9118 = false\nstatus = { R9044 = 1 }\n",
+     [](uint16_t h) {
+       kv_pmc_alarm_text texts[4] = {};
+       int16_t count = 4, more = 0;
+       ASSERT_EQ(pmc_rdalmmsg(h, 1, &count, &more, texts), 0);
+       ASSERT_EQ(count, 1);
+       EXPECT_STREQ(texts[0].text, "Undefine Alarm(ER00)");
+       EXPECT_EQ(more, 0);
+     }},
 };
 
 class ScenarioData : public NcdataTest, public ::testing::WithParamInterface<ScenarioCase> {};
