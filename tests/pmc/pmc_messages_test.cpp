@@ -282,10 +282,11 @@ TEST_F(PmcMessages, WaitingWriteEndsWithMinus2WhenThePmcResets) {
 class RealPollClock : public platform::FakeClock {
  public:
   void sleep_ms(uint32_t ms) override {
-    waiting = true;
+    if (armed) waiting = true;
     FakeClock::sleep_ms(ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  std::atomic<bool> armed{false};  // sleeps from now on are the waiting call's
   std::atomic<bool> waiting{false};
 };
 
@@ -317,18 +318,22 @@ TEST_F(PmcMessages, PathsOneToFourShareTheRingsAndTheirLocks) {
   // lock only when it has returned.
   to_pmc().set_cnc_index(1);
   std::atomic<bool> first_done{false};
+  std::atomic<uint32_t> first_called_at{0};
   int16_t first_rc = 0;
   std::thread first([&] {
     const uint16_t own = open_handle(0);  // a handle serves the thread that opened it
+    first_called_at = poll_clock.tick_ms();
+    poll_clock.armed = true;
     first_rc = pmc_cwrmsg(own, 2, "AB");
     first_done = true;
     cnc_freelibhndl(own);
   });
   while (!poll_clock.waiting && !first_done) std::this_thread::yield();
   const int16_t second_rc = pmc_wrmsg(second, 2, "CD");
-  const bool first_had_returned = first_done;
+  // The path-2 call got the lock only once the path-1 call had waited out its whole bound.
+  const uint32_t second_returned_at = poll_clock.tick_ms();
   first.join();
-  EXPECT_TRUE(first_had_returned);
+  EXPECT_GE(second_returned_at - first_called_at, 300u);
   EXPECT_EQ(first_rc, 10);
   EXPECT_EQ(second_rc, 10);
   EXPECT_EQ(to_pmc().pc_index(), 0);
