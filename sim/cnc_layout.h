@@ -880,4 +880,20 @@ constexpr uint16_t preset_slots = 8;
 constexpr uint16_t preset_buffer = 256;  // the longest message either way
 }  // namespace pmc_messages
 
+// What lets the PMC parameter text be read and written: bytes of table 29, parameter 8900 and a
+// bit of the system area that chooses six-digit line numbers; bit 3 of K906 leaves the E area
+// out of a long-number text.
+namespace pmc_params {
+constexpr uint16_t state_table = 29;
+constexpr uint32_t read_state = 0;  // byte: 3 = the parameters may be read
+constexpr uint8_t read_allowed = 3;
+constexpr uint32_t write_state = 4;  // byte: 1 = they may be written
+constexpr uint8_t write_allowed = 1;
+constexpr uint16_t write_switch = 8900;  // bit 0: writing enabled
+constexpr uint32_t long_numbers = 2622;  // system area byte; bit 1
+constexpr uint8_t long_numbers_bit = 0x02;
+constexpr uint16_t e_switch = 906;  // K number; bit 3 set: no E lines
+constexpr uint8_t e_switch_bit = 0x08;
+}  // namespace pmc_params
+
 }  // namespace kelvo::sim

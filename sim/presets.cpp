@@ -40,6 +40,7 @@
 #include "sim/pmc_memory_data.h"
 #include "sim/pmc_messages_data.h"
 #include "sim/pmc_messages_handlers.h"
+#include "sim/pmc_params_data.h"
 #include "sim/program_edit_handlers.h"
 #include "sim/program_lines_handlers.h"
 #include "sim/program_lock_handlers.h"
@@ -424,6 +425,7 @@ Machine make_machine(Preset kind) {
   add_pmc_memory_data(m);
   add_pmc_groups_data(m);
   add_pmc_message_data(m);
+  add_pmc_params_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
