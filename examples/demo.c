@@ -1915,11 +1915,13 @@ static int pmc_memory_section(uint16_t h) {
 }
 
 static int pmc_params_section(uint16_t h) {
-  /* The PMC parameters as the text a backup tool saves: its first lines and its size. */
+  /* The PMC parameters as the text a backup tool saves: the opening lines, the first line of
+   * each section (T, C, K, control groups, D, E: the digit after "N6"), and its size. */
   char piece[256];
   int32_t length;
   long total = 0, lines = 0;
-  int shown = 0, failed = 0, calls;
+  int failed = 0, calls;
+  char section = 0;
   int16_t rc = pmc_rdprmstart(h);
   if (is_absent(rc) || rc == KV_MODE) {
     printf("  the PMC parameter text cannot be read here (%d: %s)\n", rc, result_text(rc));
@@ -1939,9 +1941,9 @@ static int pmc_params_section(uint16_t h) {
     for (i = 0; i < length; ++i) {
       if (piece[i] != '\n') continue;
       ++lines;
-      if (shown < 8) {
+      if (piece[start] != 'N' || i - start < 3 || piece[start + 2] != section) {
+        if (piece[start] == 'N' && i - start >= 3) section = piece[start + 2];
         printf("  | %.*s\n", (int)(i - start), piece + start);
-        ++shown;
       }
       start = i + 1;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -467,13 +468,29 @@ TEST_F(PmcParams, OneTransferPerNodeAcrossHandlesUntilTheEndOrTheFree) {
   ASSERT_EQ(cnc_allclibhndl2(0, &other), 0);
   EXPECT_EQ(pmc_rdprmstart(h), 0);
   EXPECT_EQ(pmc_rdprmstart(other), -1);
-  EXPECT_EQ(pmc_wrprmstart(other), -1);
+  uint16_t third = 0;
+  ASSERT_EQ(cnc_allclibhndl2(0, &third), 0);
+  EXPECT_EQ(cnc_freelibhndl(third), 0);
+  EXPECT_EQ(pmc_wrprmstart(other), -1) << "a handle that holds no transfer frees nothing";
   EXPECT_EQ(pmc_wrprmstart(h), -1) << "a second start of the same handle";
   EXPECT_EQ(pmc_rdprmend(h), 0);
   EXPECT_EQ(pmc_wrprmstart(other), 0);
   EXPECT_EQ(pmc_rdprmstart(h), -1);
   EXPECT_EQ(cnc_freelibhndl(other), 0);
   EXPECT_EQ(pmc_rdprmstart(h), 0) << "the freed handle's transfer ended";
+  EXPECT_EQ(pmc_rdprmend(h), 0);
+}
+
+TEST_F(PmcParams, AThreadThatEndsDuringATransferFreesTheNode) {
+  lay_small();
+  open();
+  int16_t started = -100;
+  std::thread([&] {
+    uint16_t own = 0;
+    if (cnc_allclibhndl2(0, &own) == 0) started = pmc_rdprmstart(own);
+  }).join();
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(pmc_rdprmstart(h), 0) << "the thread's handle was freed when it ended";
   EXPECT_EQ(pmc_rdprmend(h), 0);
 }
 
