@@ -209,9 +209,9 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdparar 6001-6010", [](uint16_t h, scratch& s) { s.i16[0] = 6001; s.i16[1] = 6010; s.i16[2] = 80; return cnc_rdparar(h, &s.i16[0], 0, &s.i16[1], &s.i16[2], s.bytes); }, 68},
       {"cnc_rdsetr 0-9", [](uint16_t h, scratch& s) { s.i16[0] = 0; s.i16[1] = 9; s.i16[2] = 400; return cnc_rdsetr(h, &s.i16[0], 0, &s.i16[1], &s.i16[2], s.bytes); }, 42},
       {"cnc_rdparainfo 6001, 10", [](uint16_t h, scratch& s) { return cnc_rdparainfo(h, 6001, 10, s.as<kv_param_info>()); }, 267},
-      {"cnc_rdsetinfo 0, 10", [](uint16_t h, scratch& s) { return cnc_rdsetinfo(h, 0, 10, s.as<kv_param_info>()); }, 2820},
-      {"cnc_rdparanum", [](uint16_t h, scratch& s) { return cnc_rdparanum(h, s.as<kv_param_num>()); }, 1368},
-      {"cnc_rdsetnum", [](uint16_t h, scratch& s) { return cnc_rdsetnum(h, s.as<kv_param_num>()); }, 417},
+      {"cnc_rdsetinfo 0, 10", [](uint16_t h, scratch& s) { return cnc_rdsetinfo(h, 0, 10, s.as<kv_param_info>()); }, 2829},
+      {"cnc_rdparanum", [](uint16_t h, scratch& s) { return cnc_rdparanum(h, s.as<kv_param_num>()); }, 1371},
+      {"cnc_rdsetnum", [](uint16_t h, scratch& s) { return cnc_rdsetnum(h, s.as<kv_param_num>()); }, 423},
       {"cnc_diagnoss 400", [](uint16_t h, scratch& s) { return cnc_diagnoss(h, 400, 0, 400, s.as<kv_diag>()); }, 46},
       {"cnc_diagnosr 300-310", [](uint16_t h, scratch& s) { s.i16[0] = 300; s.i16[1] = 310; s.i16[2] = 4096; return cnc_diagnosr(h, &s.i16[0], -1, &s.i16[1], &s.i16[2], s.bytes); }, 168},
       {"cnc_rddiaginfo 300, 10", [](uint16_t h, scratch& s) { return cnc_rddiaginfo(h, 300, 10, s.as<kv_param_info>()); }, 187},
@@ -378,6 +378,8 @@ inline const std::vector<read_call>& rows() {
       {"pmc_prfrdindiadr", [](uint16_t h, scratch& s) { return pmc_prfrdindiadr(h, s.as<kv_prf_indication>()); }, 45},
       {"pmc_prfrdopmode", [](uint16_t h, scratch& s) { return pmc_prfrdopmode(h, &s.i16[0]); }, 43},
       {"pmc_rdalmmsg the mill's 3", [](uint16_t h, scratch& s) { s.i16[0] = 3; return pmc_rdalmmsg(h, 1, &s.i16[0], &s.i16[1], reinterpret_cast<kv_pmc_alarm_text*>(s.bytes)); }, 194},
+      {"pmc_rdprmstart and pmc_rdprmend", [](uint16_t h, scratch&) { const int16_t rc = pmc_rdprmstart(h); return rc != 0 ? rc : pmc_rdprmend(h); }, 90},
+      {"pmc_rdpmcparam 512 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 512; return pmc_rdpmcparam(h, &s.i32[0], reinterpret_cast<char*>(s.bytes)); }, 243, 0, [](uint16_t h, scratch&) { return pmc_rdprmstart(h); }},
   };
   return table;
 }

@@ -87,6 +87,7 @@ struct connection {
   family_storage<48, 4> backup;    // programs::backup_state: the open FROM or SRAM transfer
   uint32_t* shared_slot;           // this node's two u32 flags in the shared block
   uint8_t node;                    // node number given to the open
+  uint8_t held_node_flags;         // bit n: this connection holds flag n of the slot (node_flags.h)
 
   // Saved PMC maps: slot 0 for paths 1 to 4, slot p - 4 for loader path p.
   pmc_area saved_pmc_areas[pmc_saved_maps][pmc_area_limit];
@@ -130,10 +131,6 @@ struct connection {
   uint32_t transfer_data_address;
   uint8_t transfer_segment;
 
-  uint8_t pmc_param_transfer[13];  // five u16 and three bytes of a PMC parameter transfer
-  uint16_t pmc_control_group_count;
-  uint8_t pmc_control_data[6 + 58 * 8];  // control-data header and up to 58 groups
-
   uint16_t pointer_reader_mode;  // 1 for the U/V form of the execution-pointer readers
 
   last_call_record last_call;  // written by the frame of every exported call
@@ -142,6 +139,7 @@ struct connection {
   family_storage<1, 1> alarms;        // state::alarm_state
   family_storage<1036, 4> histories;  // state::history_state
   family_storage<1, 1> pmc;           // pmc::pmc_state: the PMC path switch in force
+  family_storage<492, 4> pmc_params;  // pmc::param_transfer_state: the PMC parameter text
   int32_t third_download_program;
 };
 

@@ -7,6 +7,7 @@
 #include "core/frame.h"
 #include "core/library.h"
 #include "core/link.h"
+#include "core/node_flags.h"
 #include "core/open.h"
 #include "core/param_cache.h"
 #include "core/path_cache.h"
@@ -83,6 +84,7 @@ void free_connection(connection* c) {
     connection* c;
     ~give_back() { platform::heap_free(c); }
   } back{c};
+  give_held_node_flags(*c);  // a freed handle or an unloaded library ends what the flags mark
   steps.free_program_context(c);
 }
 

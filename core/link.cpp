@@ -1,11 +1,10 @@
-#include <atomic>
-
 #include "core/bus.h"
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/errors.h"
 #include "core/link.h"
 #include "core/locks.h"
+#include "core/node_flags.h"
 #include "core/process.h"
 
 namespace kelvo::core {
@@ -121,7 +120,7 @@ void drop_link() {
   c->typed = {};  // the typed download and data upload held locks 0x107 and 7
   c->reserved_channel = 0;
   // The node's history-stop owner flag, the first of its two shared words, seen by every process.
-  if (c->shared_slot != nullptr) std::atomic_ref<uint32_t>(c->shared_slot[0]).exchange(0);
+  exchange_node_flag(node_flag::history_stop, 0);
 }
 
 void check_all_ones() {

@@ -132,7 +132,8 @@ void fill_record(uint16_t path, table_record_cache& r) {
                               {52, &r.table_52},
                               {329, &r.table_329},
                               {445, &r.table_445},
-                              {446, &r.table_446}}) {
+                              {446, &r.table_446},
+                              {29, &r.table_29}}) {
     *field = entry_of(path, static_cast<uint16_t>(table));
   }
   // The places in table 23 mean nothing without the table.

@@ -77,8 +77,9 @@ struct table_record_cache {
   table_directory_entry table_329;
   table_directory_entry table_445;
   table_directory_entry table_446;
+  table_directory_entry table_29;  // byte 0: 3 lets the PMC parameters be read; byte 4: 1 written
 };
-static_assert(sizeof(table_record_cache) == 360);
+static_assert(sizeof(table_record_cache) == 368);
 
 // ----- the handle-open steps -----
 

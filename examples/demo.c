@@ -2008,6 +2008,45 @@ static int pmc_alarms_section(uint16_t h) {
   return 0;
 }
 
+static int pmc_params_section(uint16_t h) {
+  /* The PMC parameters as the text a backup tool saves: the opening lines, the first line of
+   * each section (T, C, K, control groups, D, E: the digit after "N6"), and its size. */
+  char piece[256];
+  int32_t length;
+  long total = 0, lines = 0;
+  int failed = 0, calls;
+  char section = 0;
+  int16_t rc = pmc_rdprmstart(h);
+  if (is_absent(rc) || rc == KV_MODE) {
+    printf("  the PMC parameter text cannot be read here (%d: %s)\n", rc, result_text(rc));
+    return 0;
+  }
+  if (check("pmc_rdprmstart", rc)) return 1;
+  for (calls = 0; calls < 100000; ++calls) {
+    int32_t i, start = 0;
+    length = (int32_t)sizeof piece;
+    rc = pmc_rdpmcparam(h, &length, piece);
+    if (rc == -2) break;
+    if (check("pmc_rdpmcparam", rc)) {
+      ++failed;
+      break;
+    }
+    total += length;
+    for (i = 0; i < length; ++i) {
+      if (piece[i] != '\n') continue;
+      ++lines;
+      if (piece[start] != 'N' || i - start < 3 || piece[start + 2] != section) {
+        if (piece[start] == 'N' && i - start >= 3) section = piece[start + 2];
+        printf("  | %.*s\n", (int)(i - start), piece + start);
+      }
+      start = i + 1;
+    }
+  }
+  if (!failed) printf("  ... %ld lines, %ld bytes in all, the last \"%%\"\n", lines, total);
+  failed += check("pmc_rdprmend", pmc_rdprmend(h));
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -2085,6 +2124,7 @@ static const struct {
      "pmc_prfrddido, ...)",
      profibus_section},
     {"PMC alarms (pmc_rdalmmsg)", pmc_alarms_section},
+    {"PMC parameter text (pmc_rdprmstart, pmc_rdpmcparam, pmc_rdprmend)", pmc_params_section},
 };
 
 int main(int argc, char** argv) {

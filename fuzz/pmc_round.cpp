@@ -2,6 +2,7 @@
 // their ranges, on whatever the fuzzer laid over the PMC's memory and rings.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fuzz/harness.h"
@@ -59,6 +60,26 @@ void pmc_round(uint16_t h) {
   KELVO_FUZZ_CALL(pmc_wrmsg, h, -1, bytes.data());
 
   // PMC parameter text transfer.
+  std::vector<char> text(256);
+  int32_t text_length = static_cast<int32_t>(text.size());
+  if (KELVO_FUZZ_CALL(pmc_rdprmstart, h) == 0) {
+    for (int piece = 0; piece < 8; ++piece) {
+      text_length = static_cast<int32_t>(text.size());
+      if (KELVO_FUZZ_CALL(pmc_rdpmcparam, h, &text_length, text.data()) != 0) break;
+    }
+    text_length = 1;
+    KELVO_FUZZ_CALL(pmc_rdpmcparam, h, &text_length, text.data());
+  }
+  KELVO_FUZZ_CALL(pmc_rdprmend, h);
+  if (KELVO_FUZZ_CALL(pmc_wrprmstart, h) == 0) {
+    for (const std::string line :
+         {"%\n", "N60000 P5\nN62000 P101\n", "N63002 P00000001 \nN63004 P2\n",
+          "N64000 P-2147483649\n", "N64010 P-1 \nN69000 P4294967296\n", "N755536 P1\n%"}) {
+      text_length = static_cast<int32_t>(line.size());
+      KELVO_FUZZ_CALL(pmc_wrpmcparam, h, &text_length, line.data());
+    }
+  }
+  KELVO_FUZZ_CALL(pmc_wrprmend, h);
 
   // PMC alarm messages.
   std::vector<kv_pmc_alarm_text> alarm_texts(4);

@@ -3129,6 +3129,54 @@ KV_API int16_t KV_CALL pmc_wrmsg(uint16_t handle, int16_t length, const void* da
 KV_API int16_t KV_CALL pmc_cwrmsg(uint16_t handle, int16_t length, const void* data);
 
 /* -- PMC parameter text transfer -- */
+/* The PMC parameters (the T, C and K areas, the control groups, the D units inside the groups
+ * and, in one configuration, the E area) as one text, read and written back a piece per call.
+ * Reading: pmc_rdprmstart, pmc_rdpmcparam until it answers -2, pmc_rdprmend. Writing:
+ * pmc_wrprmstart, pmc_wrpmcparam with the text in whole lines, pmc_wrprmend. Either end call
+ * ends whichever transfer the handle has, and answers the last failure a read or write stored
+ * (0 when none did; 1 when no transfer runs on the current path).
+ *
+ * The text: "%" LF; with long numbers the title line "(PMC=QR5 ,MSID=0)" LF; then one line
+ * "N<number> P<value>" LF per datum, each padded with a blank to an even length with its LF;
+ * "%" without LF. Numbers (short, five digits / long, six digits): T word n 60000 + n / 600000
+ * + n (unsigned), C word n 61000 + n / 610000 + n, K byte n 62000 + n / 620000 + n (eight binary
+ * digits, bit 7 first), control groups 63000 + n / 630000 + n (n = 0 the group count, then for
+ * group g from 2 + 8 (g - 1): + 0 the flags in binary, + 1 the data type, + 2 the size, + 4 the
+ * first D address), D address a 64000 + a / 640000 + a (signed, in the unit of a's group; a
+ * unit cut by the last D number as the bytes up to it), and with long numbers unless bit 3 of
+ * K906 is set E byte n 690000 + n (signed). Long numbers are chosen at the start by the CNC.
+ *
+ * pmc_rdprmstart: 0; -1 another transfer runs on the node (in this or any other process); 12
+ * the CNC does not let the parameters be read; 5 more than KV_PMC_PARAM_MAX_GROUPS control
+ * groups; the codes of pmc_rdcntlgrp and pmc_rdcntldata. A start that fails starts nothing and
+ * leaves the node free. pmc_wrprmstart: 0; -1; 9 a CNC parameter forbids writing; 13 the CNC
+ * does not take the parameters now.
+ *
+ * pmc_rdpmcparam: *length, the size of the buffer, becomes the bytes placed (no terminating
+ * zero): 0; -2 the text is complete (*length 0); 1 no transfer started on the current path; 2
+ * *length not positive, or the next line does not fit; 12; the codes of pmc_rdpmcrng. On such a
+ * failure *length is the room left: the bytes before it are placed, and the next call produces
+ * the failing line again.
+ *
+ * pmc_wrpmcparam: *length, the bytes of the text, becomes the bytes consumed: 0; -2 the closing
+ * "%" was consumed already (*length 0); 1; 2 *length not positive; 9; 13; 5 the text does not
+ * end with LF or "%", or a line is wrong (malformed, a value out of range or too large, a number
+ * outside the PMC's areas or groups); the codes of pmc_wrpmcrng and pmc_wrcntldata (a refused
+ * group leaves the detail codes of pmc_getdtailerr). On a failure *length is the bytes of the
+ * lines written before the failing one, so the caller can resend from there. The closing "%"
+ * ends the text: bytes after it are ignored.
+ *
+ * One transfer runs per node at a time. Freeing the handle (cnc_freelibhndl, the end of its
+ * thread, the unload of the library) ends its transfer and frees the node; a process killed
+ * during a transfer leaves the node taken while other processes have the library loaded, and
+ * free once the last of them unloads it. */
+#define KV_PMC_PARAM_MAX_GROUPS 58
+KV_API int16_t KV_CALL pmc_rdprmstart(uint16_t handle);
+KV_API int16_t KV_CALL pmc_rdpmcparam(uint16_t handle, int32_t* length, char* data);
+KV_API int16_t KV_CALL pmc_rdprmend(uint16_t handle);
+KV_API int16_t KV_CALL pmc_wrprmstart(uint16_t handle);
+KV_API int16_t KV_CALL pmc_wrpmcparam(uint16_t handle, int32_t* length, const char* data);
+KV_API int16_t KV_CALL pmc_wrprmend(uint16_t handle);
 
 /* -- PMC alarm messages -- */
 /* The PMC's own alarms (errors and warnings of its ladder controller) as texts. The PMC signals

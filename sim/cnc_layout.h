@@ -934,4 +934,20 @@ constexpr uint16_t r_count_short = 9100;  // R0 to R9099: no R9118
 constexpr uint16_t k_count = 20;          // K0 to K19
 }  // namespace pmc_alarms
 
+// What lets the PMC parameter text be read and written: bytes of table 29, parameter 8900 and a
+// bit of the system area that chooses six-digit line numbers; bit 3 of K906 leaves the E area
+// out of a long-number text.
+namespace pmc_params {
+constexpr uint16_t state_table = 29;
+constexpr uint32_t read_state = 0;  // byte: 3 = the parameters may be read
+constexpr uint8_t read_allowed = 3;
+constexpr uint32_t write_state = 4;  // byte: 1 = they may be written
+constexpr uint8_t write_allowed = 1;
+constexpr uint16_t write_switch = 8900;  // bit 0: writing enabled
+constexpr uint32_t long_numbers = 2622;  // system area byte; bit 1
+constexpr uint8_t long_numbers_bit = 0x02;
+constexpr uint16_t e_switch = 906;  // K number; bit 3 set: no E lines
+constexpr uint8_t e_switch_bit = 0x08;
+}  // namespace pmc_params
+
 }  // namespace kelvo::sim

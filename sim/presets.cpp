@@ -43,6 +43,7 @@
 #include "sim/pmc_messages_handlers.h"
 #include "sim/pmc_profibus_data.h"
 #include "sim/pmc_profibus_handlers.h"
+#include "sim/pmc_params_data.h"
 #include "sim/program_edit_handlers.h"
 #include "sim/program_lines_handlers.h"
 #include "sim/program_lock_handlers.h"
@@ -429,6 +430,7 @@ Machine make_machine(Preset kind) {
   add_pmc_message_data(m);
   add_pmc_profibus_data(m);
   add_pmc_alarm_data(m);
+  add_pmc_params_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;

@@ -390,6 +390,7 @@ const std::vector<Kind>& node_kinds() {
     for (const Kind& k : pmc_messages_kinds()) all.push_back(k);
     for (const Kind& k : pmc_profibus_kinds()) all.push_back(k);
     for (const Kind& k : pmc_alarm_kinds()) all.push_back(k);
+    for (const Kind& k : pmc_params_kinds()) all.push_back(k);
     return all;
   }();
   return kinds;

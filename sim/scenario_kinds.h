@@ -149,5 +149,6 @@ std::span<const Kind> pmc_groups_kinds();
 std::span<const Kind> pmc_messages_kinds();
 std::span<const Kind> pmc_profibus_kinds();
 std::span<const Kind> pmc_alarm_kinds();
+std::span<const Kind> pmc_params_kinds();
 
 }  // namespace kelvo::sim::scenario

@@ -3,7 +3,6 @@
 // one connection of a node holds it stopped at a time, in every process, through the node's
 // history-stop flag in the shared block. The first loader path reads the history of path 1.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
+#include "core/node_flags.h"
 #include "core/parameters.h"
 #include "core/paths.h"
 #include "kelvo32.h"
@@ -70,9 +70,8 @@ class loader_window {
 };
 
 // Exchanges the node's shared history-stop flag (none when the shared block is not mapped).
-uint32_t exchange_stop_flag(core::connection* c, uint32_t value) {
-  if (c->shared_slot == nullptr) return 0;
-  return std::atomic_ref<uint32_t>(c->shared_slot[0]).exchange(value);
+uint32_t exchange_stop_flag(uint32_t value) {
+  return core::exchange_node_flag(core::node_flag::history_stop, value);
 }
 
 struct history_area {
@@ -169,10 +168,10 @@ int16_t read_history2(uint16_t first, uint16_t last, uint16_t length, uint8_t* o
 int16_t stop_history() {
   if (const int16_t rc = core::check_option_flag(); rc != 0) return rc;
   core::connection* c = core::current_connection();
-  if (exchange_stop_flag(c, 1) != 0) return 1;
+  if (exchange_stop_flag(1) != 0) return 1;
   const int16_t rc = core::send_command(stop_request, 0, 0, 0, true, false);
   if (rc != 0) {
-    exchange_stop_flag(c, 0);
+    exchange_stop_flag(0);
     return rc;
   }
   histories_of(*c).message_stop_owner = 1;
@@ -186,7 +185,7 @@ int16_t start_history() {
   const int16_t rc = core::send_command(start_request, 0, 0, 0, true, false);
   if (rc != 0) return rc;
   histories_of(*c).message_stop_owner = 0;
-  exchange_stop_flag(c, 0);
+  exchange_stop_flag(0);
   return 0;
 }
 

@@ -54,6 +54,7 @@ class PathCacheTest : public ParamFixture {
 
 TEST_F(PathCacheTest, OnePathCopiesItsEntriesAndLeavesTheOtherSlotsEmpty) {
   cnc.path(1).table(53, std::vector<uint8_t>(0x100)).table(331, {1, 0}).table(446, {9});
+  cnc.path(1).table(29, {3, 0, 0, 0, 1});
   cnc.path(1).config_word(18, 0x1234);
   mark_paths({1});
   load();
@@ -66,6 +67,7 @@ TEST_F(PathCacheTest, OnePathCopiesItsEntriesAndLeavesTheOtherSlotsEmpty) {
   EXPECT_TRUE(matches(r.table_53, cnc.path(1).entry_of(53)));
   EXPECT_TRUE(matches(r.table_331, cnc.path(1).entry_of(331)));
   EXPECT_TRUE(matches(r.table_446, cnc.path(1).entry_of(446)));
+  EXPECT_TRUE(matches(r.table_29, cnc.path(1).entry_of(29)));
   EXPECT_TRUE(matches(r.table_12, cnc.path(1).entry_of(12)));
   EXPECT_TRUE(zero(r.table_416));  // an absent table
   EXPECT_EQ(core::cached_machine_type(), 1);

@@ -1288,6 +1288,27 @@ std::vector<Row> rows() {
         int16_t count = i16(n), more = 0;
         return pmc_rdalmmsg(h, 1, &count, &more, as<kv_pmc_alarm_text>(b));
       }).short_answers(KV_DATA));
+  // ---- PMC parameter text: each call on a transfer started afresh ----
+  add(in_bytes("pmc_rdpmcparam", 0, 16, 2,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 pmc_rdprmend(h);
+                 if (pmc_rdprmstart(h) != 0) return int16_t{-100};
+                 int32_t length = n;
+                 return pmc_rdpmcparam(h, &length, reinterpret_cast<char*>(b));
+               })
+          .down_to(INT32_MIN)
+          .then([](uint16_t h) { pmc_rdprmend(h); }));
+  add(in_bytes("pmc_wrpmcparam", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 pmc_wrprmend(h);
+                 if (pmc_wrprmstart(h) != 0) return int16_t{-100};
+                 int32_t length = n;
+                 return pmc_wrpmcparam(h, &length, reinterpret_cast<const char*>(b));
+               })
+          .down_to(INT32_MIN)
+          .short_answers(KV_LENGTH)
+          .from({'%', '\n', 'N', '6', '0', '0', '0', '2', ' ', 'P', '1', '2', '3', '4', ' ', '\n'})
+          .then([](uint16_t h) { pmc_wrprmend(h); }));
   return t;
 }
 

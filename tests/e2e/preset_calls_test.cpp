@@ -2658,7 +2658,7 @@ std::vector<CallRow> rows() {
           {
             auto v = out<kv_pmc_area_info>();
             const int16_t rc = pmc_rdpmcinfo(h, KV_PMC_ALL_TYPES, v.get());
-            EXPECT_EQ(v->count, 6);
+            EXPECT_EQ(v->count, 11);
             EXPECT_EQ(v->areas[0].letter, 'G');
             return rc;
           }),
@@ -2914,6 +2914,55 @@ std::vector<CallRow> rows() {
             EXPECT_STREQ(texts[1].text, "ER48 Step Sequence Time Over (1aH)");
             EXPECT_STREQ(texts[2].text, "WN06 Task Stopped by Debug Function");
             return rc;
+          }),
+      // ----- PMC parameter text transfer -----
+      ROW(mill, pmc_rdprmstart,
+          {
+            const int16_t rc = pmc_rdprmstart(h);
+            EXPECT_EQ(pmc_rdprmend(h), 0);
+            return rc;
+          }),
+      ROW(lathe, pmc_rdpmcparam,
+          {
+            if (pmc_rdprmstart(h) != 0) return int16_t{-100};
+            char text[64] = {};
+            int32_t length = sizeof text;
+            const int16_t rc = pmc_rdpmcparam(h, &length, text);
+            EXPECT_EQ(std::string(text, static_cast<size_t>(length)).substr(0, 34),
+                      "%\n(PMC=QR5 ,MSID=0)\nN600000 P1000\n");
+            pmc_rdprmend(h);
+            return rc;
+          }),
+      ROW(mill, pmc_rdprmend,
+          {
+            if (pmc_rdprmstart(h) != 0) return int16_t{-100};
+            return pmc_rdprmend(h);
+          }),
+      ROW(mill, pmc_wrprmstart,
+          {
+            const int16_t rc = pmc_wrprmstart(h);
+            EXPECT_EQ(pmc_wrprmend(h), 0);
+            return rc;
+          }),
+      ROW(mill, pmc_wrpmcparam,
+          {
+            if (pmc_wrprmstart(h) != 0) return int16_t{-100};
+            const std::string text = "%\nN60002 P1234 \n";
+            int32_t length = static_cast<int32_t>(text.size());
+            const int16_t rc = pmc_wrpmcparam(h, &length, text.data());
+            EXPECT_EQ(length, static_cast<int32_t>(text.size()));
+            EXPECT_EQ(pmc_wrprmend(h), 0);
+            uint8_t range[KV_PMC_RANGE_LENGTH(2)] = {};
+            EXPECT_EQ(pmc_rdpmcrng(h, KV_PMC_T, KV_DATA_WORD, 2, 3, sizeof range, range), 0);
+            EXPECT_EQ(range[KV_PMC_RANGE_HEAD] | range[KV_PMC_RANGE_HEAD + 1] << 8, 1234);
+            return rc;
+          }),
+      ROW(loader, pmc_wrprmend,
+          {
+            if (cnc_setpath(h, 5) != 0 || pmc_wrprmstart(h) != 0) return int16_t{-100};
+            int32_t length = 2;
+            EXPECT_EQ(pmc_wrpmcparam(h, &length, "%\n"), 0);
+            return pmc_wrprmend(h);
           }),
   };
 }

@@ -48,8 +48,10 @@ TEST_P(ShiftPitchPresets, PitchErrorReadsAndWritesBack) {
   kv_pitch_error p{};
   ASSERT_EQ(cnc_rdpitchr(handle, 0, 7, 6 + 8, &p), 0);
   EXPECT_EQ(std::vector<int8_t>(p.values, p.values + 8),
-            (std::vector<int8_t>{0, 1, 1, 2, 1, 1, 0, -1}));  // the first axis's block
-  ASSERT_EQ(cnc_rdpitchr(handle, 128, 132, 6 + 5, &p), 0);    // the second axis's block
+            (std::vector<int8_t>{3, 0, 1, 2, 1, 1, 0, -1}));  // the first axis's block
+  // (numbers 0 and 1 are byte 0 of table 29, which the presets also set to 3 to let the PMC
+  // parameter text be read)
+  ASSERT_EQ(cnc_rdpitchr(handle, 128, 132, 6 + 5, &p), 0);  // the second axis's block
   EXPECT_EQ(std::vector<int8_t>(p.values, p.values + 5), (std::vector<int8_t>{0, -1, -1, 0, 1}));
 
   // Numbers 5 and 6 lie in two bytes; their neighbours 4 and 7 keep their nibbles.

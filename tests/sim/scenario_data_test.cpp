@@ -271,7 +271,7 @@ const ScenarioCase scenario_cases[] = {
      [](uint16_t h) {
        kv_pitch_error p{};
        ASSERT_EQ(cnc_rdpitchr(h, 1, 3, 6 + 3, &p), 0);
-       EXPECT_EQ(p.values[0], 1);  // the preset's, in the same byte
+       EXPECT_EQ(p.values[0], 0);  // the preset's, in the same byte (table 29 byte 0 = 3)
        EXPECT_EQ(p.values[1], -5);
        EXPECT_EQ(p.values[2], 2);  // the preset's
      }},
