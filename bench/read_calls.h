@@ -51,6 +51,23 @@ struct read_call {
 inline int16_t stop_history(uint16_t h, scratch&) { return cnc_stopophis(h); }
 inline int16_t stop_operator_history(uint16_t h, scratch&) { return cnc_stopomhis(h); }
 
+// Two sampling channels (one and two words a sample) set up and started: the CNC's producer
+// fills its ring. The read takes 20 ring words (at most 20 blocks) into buffers in the scratch.
+inline int16_t start_two_channels(uint16_t h, scratch&) {
+  kv_sampling_channel ch[2] = {{1, 1, {0, 0}, 0xffffffff, 0x040b, 5},
+                               {2, 2, {0, 0}, 0xffffffff, 0x040a, 5}};
+  uint16_t m[8];
+  const int16_t rc = cnc_sdsetchnl(h, 2, ch);
+  return rc != 0 ? rc : cnc_sdstartsmpl(h, 0, 0, m);
+}
+inline int16_t read_samples(uint16_t h, scratch& s) {
+  auto* b = reinterpret_cast<kv_sample_buffer*>(s.bytes);
+  auto* words = reinterpret_cast<uint16_t*>(s.bytes + 1024);
+  b[0] = {words, &s.u32[0]};
+  b[1] = {words + 4096, &s.u32[1]};
+  return cnc_sdreadsmpl(h, &s.i16[0], 20, b);
+}
+
 // The word parameters of the monitoring cycle, and the long run of the range reads.
 inline constexpr uint16_t monitored_first = 6001, monitored_last = 6010;
 inline constexpr uint16_t range_first = 10000;
@@ -209,9 +226,9 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdparar 6001-6010", [](uint16_t h, scratch& s) { s.i16[0] = 6001; s.i16[1] = 6010; s.i16[2] = 80; return cnc_rdparar(h, &s.i16[0], 0, &s.i16[1], &s.i16[2], s.bytes); }, 68},
       {"cnc_rdsetr 0-9", [](uint16_t h, scratch& s) { s.i16[0] = 0; s.i16[1] = 9; s.i16[2] = 400; return cnc_rdsetr(h, &s.i16[0], 0, &s.i16[1], &s.i16[2], s.bytes); }, 42},
       {"cnc_rdparainfo 6001, 10", [](uint16_t h, scratch& s) { return cnc_rdparainfo(h, 6001, 10, s.as<kv_param_info>()); }, 267},
-      {"cnc_rdsetinfo 0, 10", [](uint16_t h, scratch& s) { return cnc_rdsetinfo(h, 0, 10, s.as<kv_param_info>()); }, 2820},
-      {"cnc_rdparanum", [](uint16_t h, scratch& s) { return cnc_rdparanum(h, s.as<kv_param_num>()); }, 1368},
-      {"cnc_rdsetnum", [](uint16_t h, scratch& s) { return cnc_rdsetnum(h, s.as<kv_param_num>()); }, 417},
+      {"cnc_rdsetinfo 0, 10", [](uint16_t h, scratch& s) { return cnc_rdsetinfo(h, 0, 10, s.as<kv_param_info>()); }, 2824},
+      {"cnc_rdparanum", [](uint16_t h, scratch& s) { return cnc_rdparanum(h, s.as<kv_param_num>()); }, 1370},
+      {"cnc_rdsetnum", [](uint16_t h, scratch& s) { return cnc_rdsetnum(h, s.as<kv_param_num>()); }, 419},
       {"cnc_diagnoss 400", [](uint16_t h, scratch& s) { return cnc_diagnoss(h, 400, 0, 400, s.as<kv_diag>()); }, 46},
       {"cnc_diagnosr 300-310", [](uint16_t h, scratch& s) { s.i16[0] = 300; s.i16[1] = 310; s.i16[2] = 4096; return cnc_diagnosr(h, &s.i16[0], -1, &s.i16[1], &s.i16[2], s.bytes); }, 168},
       {"cnc_rddiaginfo 300, 10", [](uint16_t h, scratch& s) { return cnc_rddiaginfo(h, 300, 10, s.as<kv_param_info>()); }, 187},
@@ -365,6 +382,9 @@ inline const std::vector<read_call>& rows() {
       {"pmc_rdcntlgrp", [](uint16_t h, scratch& s) { return pmc_rdcntlgrp(h, s.as<int16_t>()); }, 40},
       {"pmc_rdcntldata 3 groups", [](uint16_t h, scratch& s) { return pmc_rdcntldata(h, 1, 3, KV_PMC_CONTROL_DATA_LENGTH(3), s.as<kv_pmc_control_data>()); }, 52},
       {"pmc_crdmsg empty ring", [](uint16_t h, scratch& s) { int16_t n = 64; return pmc_crdmsg(h, &n, s.bytes); }, 60, 10},
+      {"cnc_sdbetainfo 3 records", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_sdbetainfo(h, &s.i16[0], s.as<kv_beta_info>()); }, 1000},
+      {"cnc_sdread1shot", [](uint16_t h, scratch& s) { return cnc_sdread1shot(h, s.as<uint16_t>()); }, 1000},
+      {"cnc_sdreadsmpl 20 blocks of 2 channels", read_samples, 1000, 0, start_two_channels},
   };
   return table;
 }
