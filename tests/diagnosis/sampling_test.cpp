@@ -11,6 +11,7 @@
 #include "kelvo32.h"
 #include "sim/cnc_layout.h"
 #include "sim/sampling_data.h"
+#include "sim/scenario.h"
 #include "tests/diagnosis/sampling_fixture.h"
 
 namespace kelvo::diagnosis::test {
@@ -485,6 +486,44 @@ TEST_F(SampleRead, DrainsTheProducerInOrderToItsEnd) {
   ASSERT_EQ(cnc_sdendsmpl(h), 0);
   for (int i = 0; i < 100 && status != 0; ++i) ASSERT_EQ(read(10), 0);
   EXPECT_EQ(status, 0);
+}
+
+// A scenario states the tables the read takes: base 4 (the set-up's multipliers 1 and 2 from
+// rate codes 10 and 9), two blocks in a ring that has ended.
+TEST_F(SampleRead, ScenarioLaysTheSamplingTables) {
+  sim::SimulatorSetup setup;
+  sim::apply_scenario(R"([[node]]
+number = 0
+[[node.sampling]]
+ring_kb = 1
+flags = 0x0009
+base = 1
+blocks = [[3, 100, 200, 201], [3, 101, 202, 203]]
+beta = [[1, 2, 3, 4, 5, 6, 7, 8]]
+beta_room = 2
+)",
+                      "test.toml", setup, Preset::mill);
+  m = setup.machines.at(0);
+  open();
+  const kv_sampling_channel ch[2] = {channel(1, 10), channel(2, 9)};
+  ASSERT_EQ(cnc_sdsetchnl(h, 2, ch), 0);
+  ASSERT_EQ(read(100), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(got(0), (std::vector<uint16_t>{100, 101}));
+  EXPECT_EQ(got(1), (std::vector<uint16_t>{200, 201, 202, 203}));
+  int16_t count = 4;
+  kv_beta_info beta[4] = {};
+  ASSERT_EQ(cnc_sdbetainfo(h, &count, beta), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(beta[0].byte7, 8);
+}
+
+TEST(SamplingScenario, RefusesBlocksBeyondTheRing) {
+  sim::SimulatorSetup setup;
+  EXPECT_THROW(sim::apply_scenario("[[node]]\nnumber = 0\n[[node.sampling]]\nring_kb = 0\n"
+                                   "blocks = [[3, 1, 2, 3]]\n",
+                                   "test.toml", setup, Preset::mill),
+               sim::ScenarioError);
 }
 
 // ----- typed set-ups -----
