@@ -459,6 +459,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmptyRing,
                          ::testing::Values(EmptyCase{"plain", 1, 1}, EmptyCase{"event", 2, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct EventCase {
+  const char* name;
+  std::vector<uint16_t> events;  // of the blocks, in ring order
+  uint16_t flags;
+  int16_t status;
+  uint32_t words0;  // channel 0's words: one a block read
+};
+
+class EventBlocks : public SampleRead, public ::testing::WithParamInterface<EventCase> {};
+
+// Three event blocks of total 3; a nonzero event word stops the read at its block.
+TEST_P(EventBlocks, StopAtAnEventOrReportTheEnd) {
+  const EventCase& c = GetParam();
+  sim::SamplingTables t;
+  t.flags = c.flags;
+  tables(t);
+  const std::vector<uint16_t> events = c.events;
+  m.path(1).builders.push_back([events](sim::CncImage& image, uint16_t p, const sim::PathData&) {
+    sim::put_sample_blocks(image, p, {{3, 10, 20, 21}, {3, 11, 22, 23}, {3, 12, 24, 25}}, true,
+                           events);
+  });
+  open();
+  const kv_sampling_channel ch[2] = {channel(1, 11), channel(2, 10)};
+  ASSERT_EQ(cnc_sdsetchnl(h, 2, ch), 0);
+  ASSERT_EQ(read(100, 2), 0);
+  EXPECT_EQ(status, c.status);
+  EXPECT_EQ(counts[0], c.words0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventBlocks,
+    ::testing::Values(EventCase{"event_stops_the_read", {0, 7, 0}, smp::flag_ready, 7, 2},
+                      EventCase{"ended_without_event",
+                                {0, 0, 0},
+                                smp::flag_ready | smp::flag_ended,
+                                static_cast<int16_t>(0x8000),
+                                3},
+                      EventCase{"ended_at_an_event",
+                                {0, 0, 5},
+                                smp::flag_ready | smp::flag_ended,
+                                static_cast<int16_t>(0x8005),
+                                3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SampleRead, NoCountedChannelAnswersFive) {
   open();
   const kv_sampling_channel ch = channel(1, 0, 10, false);
