@@ -51,6 +51,23 @@ struct read_call {
 inline int16_t stop_history(uint16_t h, scratch&) { return cnc_stopophis(h); }
 inline int16_t stop_operator_history(uint16_t h, scratch&) { return cnc_stopomhis(h); }
 
+// Two sampling channels (one and two words a sample) set up and started: the CNC's producer
+// fills its ring. The read takes 20 ring words (at most 20 blocks) into buffers in the scratch.
+inline int16_t start_two_channels(uint16_t h, scratch&) {
+  kv_sampling_channel ch[2] = {{1, 1, {0, 0}, 0xffffffff, 0x040b, 5},
+                               {2, 2, {0, 0}, 0xffffffff, 0x040a, 5}};
+  uint16_t m[8];
+  const int16_t rc = cnc_sdsetchnl(h, 2, ch);
+  return rc != 0 ? rc : cnc_sdstartsmpl(h, 0, 0, m);
+}
+inline int16_t read_samples(uint16_t h, scratch& s) {
+  auto* b = reinterpret_cast<kv_sample_buffer*>(s.bytes);
+  auto* words = reinterpret_cast<uint16_t*>(s.bytes + 1024);
+  b[0] = {words, &s.u32[0]};
+  b[1] = {words + 4096, &s.u32[1]};
+  return cnc_sdreadsmpl(h, &s.i16[0], 20, b);
+}
+
 // The word parameters of the monitoring cycle, and the long run of the range reads.
 inline constexpr uint16_t monitored_first = 6001, monitored_last = 6010;
 inline constexpr uint16_t range_first = 10000;
@@ -380,6 +397,9 @@ inline const std::vector<read_call>& rows() {
       {"pmc_rdalmmsg the mill's 3", [](uint16_t h, scratch& s) { s.i16[0] = 3; return pmc_rdalmmsg(h, 1, &s.i16[0], &s.i16[1], reinterpret_cast<kv_pmc_alarm_text*>(s.bytes)); }, 194},
       {"pmc_rdprmstart and pmc_rdprmend", [](uint16_t h, scratch&) { const int16_t rc = pmc_rdprmstart(h); return rc != 0 ? rc : pmc_rdprmend(h); }, 90},
       {"pmc_rdpmcparam 512 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 512; return pmc_rdpmcparam(h, &s.i32[0], reinterpret_cast<char*>(s.bytes)); }, 243, 0, [](uint16_t h, scratch&) { return pmc_rdprmstart(h); }},
+      {"cnc_sdbetainfo 3 records", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_sdbetainfo(h, &s.i16[0], s.as<kv_beta_info>()); }, 1000},
+      {"cnc_sdread1shot", [](uint16_t h, scratch& s) { return cnc_sdread1shot(h, s.as<uint16_t>()); }, 1000},
+      {"cnc_sdreadsmpl 20 blocks of 2 channels", read_samples, 1000, 0, start_two_channels},
   };
   return table;
 }

@@ -75,7 +75,7 @@ target_include_directories(kelvo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 # The test folders that need no POSIX process of their own; within them, the tests that fork
 # or read the Linux process are built for Linux only, and the export check of the DLL runs on
 # the build machine (windows.exports_match_the_list below).
-set(KELVO_WINDOWS_TEST_DIRS core e2e state ncdata programs pmc)
+set(KELVO_WINDOWS_TEST_DIRS core e2e state ncdata programs pmc diagnosis)
 # The simulator of the Windows build reads no scenario files: the tests that lay them are built
 # for Linux only.
 set(KELVO_WINDOWS_TEST_EXCLUDE ".*/tests/(core/exports_test|programs/ds_one_disk_test)\\.cpp$")

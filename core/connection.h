@@ -118,10 +118,7 @@ struct connection {
   uint8_t third_typed_request;
   uint8_t third_state_bytes[2];
 
-  // Servo and spindle sampling channels.
-  uint32_t sampling_channel_words[8][2];  // channel word, words-per-sample multiplier
-  uint16_t sampling_total;
-  uint32_t sampling_counters[8];
+  family_storage<100, 4> sampling;  // diagnosis::sampling_state: the sampling channels
 
   uint32_t program_search_hint;  // index in program directory table 51 of the last find
 

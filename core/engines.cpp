@@ -255,6 +255,7 @@ void reset_engine_config() {
   settings.response_timeout_ms = defaults.response_timeout_ms.load();
   settings.lock_attempts = defaults.lock_attempts.load();
   settings.ring_room_timeout_ms = defaults.ring_room_timeout_ms.load();
+  settings.sample_wait_ms = defaults.sample_wait_ms.load();
 }
 
 // ----- engines -----

@@ -29,6 +29,8 @@ struct engine_settings {
   std::atomic<uint32_t> lock_attempts{100};
   // Milliseconds a PMC ring may stay full while a writer waits for room.
   std::atomic<uint32_t> ring_room_timeout_ms{30000};
+  // Milliseconds a sample read polls an empty sample ring before it answers that sampling runs.
+  std::atomic<uint32_t> sample_wait_ms{1000};
 };
 engine_settings& engine_config();
 void reset_engine_config();  // the defaults again (tests)

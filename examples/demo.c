@@ -2047,6 +2047,69 @@ static int pmc_params_section(uint16_t h) {
   return failed;
 }
 
+/* Servo sampling of two channels: the set-up's words per sample, a few sample blocks as the
+ * CNC writes them into its ring, and the end. */
+static int sampling_section(uint16_t h) {
+  kv_sampling_channel channels[2];
+  kv_beta_info beta[4];
+  kv_sample_buffer buffers[2];
+  uint16_t multipliers[8], words[2][64], shot[8];
+  uint32_t counts[2] = {0, 0};
+  int16_t status = 0, beta_count = 4, rc;
+  int failed = 0, read, k;
+
+  memset(channels, 0, sizeof channels);
+  channels[0].tag = 1;
+  channels[0].axis = 1; /* axis 1, one word a sample (rate code 11 at base 8) */
+  channels[0].limit = 64;
+  channels[0].mode = 0x0400 | 11;
+  channels[0].kind = 5;
+  channels[1] = channels[0];
+  channels[1].tag = 2;
+  channels[1].axis = 2; /* axis 2, two words a sample */
+  channels[1].mode = 0x0400 | 10;
+  rc = cnc_sdsetchnl(h, 2, channels);
+  if (is_absent(rc)) {
+    printf("  sampling: not on this CNC (cnc_sdsetchnl answers %d)\n", rc);
+    return 0;
+  }
+  if (check("cnc_sdsetchnl", rc)) return 1;
+  rc = cnc_sdstartsmpl(h, 0, 0, multipliers);
+  if (check("cnc_sdstartsmpl", rc)) return 1;
+  printf("  words per sample: channel 1 %u, channel 2 %u\n", multipliers[0], multipliers[1]);
+  for (read = 0; read < 2; ++read) {
+    buffers[0].data = words[0];
+    buffers[0].count = &counts[0];
+    buffers[1].data = words[1];
+    buffers[1].count = &counts[1];
+    rc = cnc_sdreadsmpl(h, &status, 4, buffers); /* at most 4 blocks */
+    failed += check("cnc_sdreadsmpl", rc);
+    if (rc != KV_OK) break;
+    printf("  read %d (status %d):", read + 1, status);
+    for (k = 0; k < 2; ++k) {
+      uint32_t i;
+      printf("  channel %d:", k + 1);
+      for (i = 0; i < counts[k] && i < 8; ++i) printf(" %u", words[k][i]);
+    }
+    printf("\n");
+  }
+  failed += check("cnc_sdendsmpl", cnc_sdendsmpl(h));
+  failed += check("cnc_sdclrchnl", cnc_sdclrchnl(h));
+  rc = cnc_sdread1shot(h, shot);
+  failed += check("cnc_sdread1shot", rc);
+  if (rc == KV_OK) hex_line("one-shot words", (const uint8_t*)shot, sizeof shot);
+  rc = cnc_sdbetainfo(h, &beta_count, beta);
+  if (is_absent(rc) || rc == 6) {
+    printf("  beta information: none (cnc_sdbetainfo answers %d)\n", rc);
+  } else if (!check("cnc_sdbetainfo", rc)) {
+    printf("  beta information: %d record(s), the first %u %u %u\n", beta_count, beta[0].byte0,
+           beta[0].byte1, beta[0].byte2);
+  } else {
+    ++failed;
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -2125,6 +2188,9 @@ static const struct {
      profibus_section},
     {"PMC alarms (pmc_rdalmmsg)", pmc_alarms_section},
     {"PMC parameter text (pmc_rdprmstart, pmc_rdpmcparam, pmc_rdprmend)", pmc_params_section},
+    {"Servo sampling (cnc_sdsetchnl, cnc_sdstartsmpl, cnc_sdreadsmpl, cnc_sdendsmpl, "
+     "cnc_sdread1shot, cnc_sdbetainfo)",
+     sampling_section},
 };
 
 int main(int argc, char** argv) {

@@ -1,6 +1,7 @@
 // The diagnosis round: the diagnosis family's calls with typical arguments and arguments at the
 // edges of their ranges, on whatever the fuzzer laid over the CNC's memory and rings.
 #include <cstdint>
+#include <vector>
 
 #include "fuzz/harness.h"
 #include "kelvo32.h"
@@ -8,10 +9,67 @@
 namespace kelvo::fuzz {
 
 void diagnosis_round(uint16_t h) {
-  (void)h;
   // Sampling channels and control.
+  kv_sampling_channel channels[8] = {};
+  for (int i = 0; i < 8; ++i)
+    channels[i] = {static_cast<int8_t>(i + 1),
+                   static_cast<int8_t>(i % 2 == 0 ? i + 1 : -i),
+                   {0, 0},
+                   static_cast<uint32_t>(i == 0 ? 0xffffffff : 64),
+                   static_cast<uint16_t>(0x0400 | i),
+                   5};
+  KELVO_FUZZ_CALL(cnc_sdsetchnl, h, 8, channels);
+  KELVO_FUZZ_CALL(cnc_sdsetchnl, h, 9, channels);
+  kv_sampling_channel2 channels2[2] = {};
+  channels2[0].axis = -127;
+  channels2[0].mode = 0x0401;
+  channels2[1].axis = -50;
+  channels2[1].mode = 0x040f;
+  KELVO_FUZZ_CALL(cnc_sdsetchnl2, h, 2, channels2);
+  uint16_t words[8] = {};
+  const kv_sampling_start start{1, 0, 2, 3, 4, 5};
+  KELVO_FUZZ_CALL(cnc_sdstartsmpl2, h, 1, -1, &start);
+  KELVO_FUZZ_CALL(cnc_sdstartsmplb, h, -1, 0x7fffffff, 1, 2, -1);
+  KELVO_FUZZ_CALL(cnc_sdstartsmpl, h, 0, -1, words);
+  KELVO_FUZZ_CALL(cnc_sdread1shot, h, words);
+  int16_t beta_count = 8;
+  kv_beta_info beta[8] = {};
+  KELVO_FUZZ_CALL(cnc_sdbetainfo, h, &beta_count, beta);
+  beta_count = 0x7fff;
+  KELVO_FUZZ_CALL(cnc_sdbetainfo, h, &beta_count, beta);  // the count says more than the room
+  beta_count = 0;
+  KELVO_FUZZ_CALL(cnc_sdbetainfo, h, &beta_count, beta);
   // Sampling data read.
+  std::vector<uint16_t> sample_words(8 * 0x10000);
+  uint32_t sample_counts[8] = {};
+  kv_sample_buffer buffers[8];
+  for (int i = 0; i < 8; ++i) buffers[i] = {sample_words.data() + 0x10000 * i, &sample_counts[i]};
+  int16_t sample_status = 0;
+  KELVO_FUZZ_CALL(cnc_sdreadsmpl, h, &sample_status, 2000, buffers);
+  KELVO_FUZZ_CALL(cnc_sdreadsmpl2, h, &sample_status, 0x7fffffff, buffers);
+  KELVO_FUZZ_CALL(cnc_sdreadsmpl, h, &sample_status, -1, buffers);
+  KELVO_FUZZ_CALL(cnc_sdcancelsmpl, h);
+  KELVO_FUZZ_CALL(cnc_sdendsmpl, h);
+  KELVO_FUZZ_CALL(cnc_sdendsmpl2, h);
+  KELVO_FUZZ_CALL(cnc_sdclrchnl, h);
   // Sampling by axis and signal kind.
+  const kv_sfb_channel sfb[3] = {{1, 1, 0}, {2, 12, 0xffff}, {3, 104, 3}};
+  KELVO_FUZZ_CALL(cnc_sfbsetchnl, h, 3, 1000, sfb);
+  KELVO_FUZZ_CALL(cnc_sfbstartsmpl, h, 0, 0);
+  KELVO_FUZZ_CALL(cnc_sfbreadsmpl, h, &sample_status, 800, buffers);
+  KELVO_FUZZ_CALL(cnc_sfbreadsmpl, h, &sample_status, 7, buffers);
+  KELVO_FUZZ_CALL(cnc_sfbcancelsmpl, h);
+  KELVO_FUZZ_CALL(cnc_sfbendsmpl, h);
+  KELVO_FUZZ_CALL(cnc_sfbclrchnl, h);
+  const kv_sdt_channel sdt[3] = {{0, 1, 1, 0}, {0, 2, -11, 15}, {26, 3, 28, 1}};
+  KELVO_FUZZ_CALL(cnc_sdtsetchnl, h, 3, 1000, sdt);
+  KELVO_FUZZ_CALL(cnc_sdtsetchnl, h, 3, 7, sdt);
+  KELVO_FUZZ_CALL(cnc_sdtstartsmpl, h, 0, 0);
+  KELVO_FUZZ_CALL(cnc_sdtreadsmpl, h, &sample_status, 8000, buffers);
+  KELVO_FUZZ_CALL(cnc_sdtread1shot, h, words);
+  KELVO_FUZZ_CALL(cnc_sdtcancelsmpl, h);
+  KELVO_FUZZ_CALL(cnc_sdtendsmpl, h);
+  KELVO_FUZZ_CALL(cnc_sdtclrchnl, h);
   // Waveform diagnosis.
   // Servo data transfer.
   // Reserved channel.

@@ -248,6 +248,7 @@ void set_up_once() {
   // Short waits: a CNC that does not answer costs a few hundred polls, not thirty thousand.
   core::engine_config().response_timeout_ms = 200;
   core::engine_config().ring_room_timeout_ms = 200;
+  core::engine_config().sample_wait_ms = 20;
 }
 
 // ----- reading the input -----

@@ -3449,9 +3449,137 @@ KV_API int16_t KV_CALL pmc_prfwropmode(uint16_t handle, int16_t mode, int16_t* a
 
 /* -- Sampling channels and control -- */
 
+/* Servo and spindle sampling on up to 8 channels. A channel whose mode has bit 10 set is counted:
+ * it gets a words-per-sample multiplier from its rate code (mode bits 0-3) and the CNC's base;
+ * the CNC writes sample blocks into a ring that cnc_sdreadsmpl reads. Tag, axis, kind, the other
+ * mode bits, the start records, signal entries, one-shot words and beta bytes are the CNC's. */
+#define KV_SAMPLING_CHANNELS 8
+#define KV_SAMPLING_SIGNALS 16
+
+typedef struct kv_sampling_channel {
+  int8_t tag;           /* only the low byte reaches the CNC */
+  int8_t axis;          /* -50..-1: spindle channel (path 1 + (-axis) / 10) */
+  uint8_t reserved[2];  /* not read */
+  uint32_t limit;       /* most words the channel's buffer receives after a start */
+  uint16_t mode;        /* bits 0-3 rate code; bit 10 counted */
+  uint16_t kind;
+} kv_sampling_channel;
+
+typedef struct kv_sampling_signal {
+  uint16_t word1;
+  uint8_t byte1;
+  uint8_t byte2;
+  uint16_t word2;
+} kv_sampling_signal;
+
+typedef struct kv_sampling_channel2 {
+  int16_t tag;
+  int16_t axis; /* -127: the record's signal entries are sent (the last such record's) */
+  uint32_t limit;
+  uint16_t mode;
+  uint16_t kind;
+  kv_sampling_signal signals[KV_SAMPLING_SIGNALS];
+} kv_sampling_channel2;
+
+/* Passed to the CNC unchanged; the u32 first is split in two u16 (low first) so that the record
+ * keeps its 10 bytes. */
+typedef struct kv_sampling_start {
+  uint16_t value_low;
+  uint16_t value_high;
+  uint16_t word;
+  uint8_t byte1;
+  uint8_t byte2;
+  uint16_t last;
+} kv_sampling_start;
+
+/* One entry of the CNC's beta information table: field j is byte j of the entry. */
+typedef struct kv_beta_info {
+  uint16_t byte0;
+  uint16_t byte1;
+  uint16_t byte2;
+  uint8_t byte3;
+  uint8_t byte4;
+  uint16_t byte5;
+  uint16_t byte6;
+  uint16_t byte7;
+} kv_beta_info;
+
+KV_API int16_t KV_CALL cnc_sdsetchnl(uint16_t handle, int16_t count,
+                                     const kv_sampling_channel* channels);
+KV_API int16_t KV_CALL cnc_sdsetchnl2(uint16_t handle, int16_t count,
+                                      const kv_sampling_channel2* channels);
+KV_API int16_t KV_CALL cnc_sdclrchnl(uint16_t handle);
+/* multipliers: 8 words, written on success */
+KV_API int16_t KV_CALL cnc_sdstartsmpl(uint16_t handle, int16_t word, int32_t value,
+                                       uint16_t* multipliers);
+KV_API int16_t KV_CALL cnc_sdstartsmpl2(uint16_t handle, int16_t first, int16_t second,
+                                        const kv_sampling_start* start);
+KV_API int16_t KV_CALL cnc_sdstartsmplb(uint16_t handle, int16_t a, int32_t b, int16_t c,
+                                        int16_t d, int32_t e);
+KV_API int16_t KV_CALL cnc_sdcancelsmpl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sdendsmpl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sdendsmpl2(uint16_t handle);
+/* words: 8 words */
+KV_API int16_t KV_CALL cnc_sdread1shot(uint16_t handle, uint16_t* words);
+/* count: in, the records there is room for (1 or more); out, the records filled */
+KV_API int16_t KV_CALL cnc_sdbetainfo(uint16_t handle, int16_t* count, kv_beta_info* records);
+
 /* -- Sampling data read -- */
 
+/* One channel's buffer: the words it receives and their count in this call. Entries 0 to n-1 are
+ * used, n being one more than the highest channel with a nonzero multiplier. Two C pointers: 8
+ * bytes in the 32-bit library, 16 in a 64-bit one. */
+typedef struct kv_sample_buffer {
+  uint16_t* data;
+  uint32_t* count;
+} kv_sample_buffer;
+
+/* count: ring words to read, block headers included. status: -1 no sampling data; plain form 1
+ * sampling runs, 0 ended and read; event form 0 runs without event, an event word (bit 15 clear)
+ * that stopped the read, 0x8000 | the last event word when sampling has ended. An empty ring is
+ * polled every millisecond for a bound, then the call answers 0 with status 1 (event form 0). */
+KV_API int16_t KV_CALL cnc_sdreadsmpl(uint16_t handle, int16_t* status, int32_t count,
+                                      kv_sample_buffer* buffers);
+KV_API int16_t KV_CALL cnc_sdreadsmpl2(uint16_t handle, int16_t* status, int32_t count,
+                                       kv_sample_buffer* buffers);
+
 /* -- Sampling by axis and signal kind -- */
+
+/* Axis numbers code the path in the tens: 1..8 path 1, 11..18 path 2, 21..28 path 3, 101..104
+ * path 5; spindles (cnc_sdtsetchnl only) -1..-4, -11..-14, -21..-24. Refusals answer 5 with the
+ * detail number (cnc_getdtailerr): 3 limit below 8, 4 axis (sfb), 20 kind index, 21 tag, 22 axis,
+ * 23 mode value. */
+typedef struct kv_sfb_channel {
+  int8_t tag;
+  int8_t axis;   /* servo axes only */
+  uint16_t mode; /* low 4 bits sent as mode bits 12-15 */
+} kv_sfb_channel;
+
+typedef struct kv_sdt_channel {
+  int16_t kind; /* 0..26 servo axis, 0..8 spindle */
+  int8_t tag;   /* 1..8 */
+  int8_t axis;  /* servo positive, spindle negative */
+  uint16_t mode; /* 0..15 */
+} kv_sdt_channel;
+
+KV_API int16_t KV_CALL cnc_sfbsetchnl(uint16_t handle, int16_t count, int32_t limit,
+                                      const kv_sfb_channel* channels);
+KV_API int16_t KV_CALL cnc_sfbclrchnl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sfbstartsmpl(uint16_t handle, int16_t word, int32_t value);
+KV_API int16_t KV_CALL cnc_sfbcancelsmpl(uint16_t handle);
+/* length: ring words as 8 x the count of cnc_sdreadsmpl (3 below 8) */
+KV_API int16_t KV_CALL cnc_sfbreadsmpl(uint16_t handle, int16_t* status, int32_t length,
+                                       kv_sample_buffer* buffers);
+KV_API int16_t KV_CALL cnc_sfbendsmpl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sdtsetchnl(uint16_t handle, int16_t count, int32_t limit,
+                                      const kv_sdt_channel* channels);
+KV_API int16_t KV_CALL cnc_sdtclrchnl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sdtstartsmpl(uint16_t handle, int16_t word, int32_t value);
+KV_API int16_t KV_CALL cnc_sdtcancelsmpl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sdtreadsmpl(uint16_t handle, int16_t* status, int32_t length,
+                                       kv_sample_buffer* buffers);
+KV_API int16_t KV_CALL cnc_sdtendsmpl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_sdtread1shot(uint16_t handle, uint16_t* words);
 
 /* -- Waveform diagnosis -- */
 

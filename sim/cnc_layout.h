@@ -950,4 +950,39 @@ constexpr uint16_t e_switch = 906;  // K number; bit 3 set: no E lines
 constexpr uint8_t e_switch_bit = 0x08;
 }  // namespace pmc_params
 
+// Servo and spindle sampling: the sample ring (table 388, its size field in KB), its write and
+// read offsets (389), its flags (390), the beta information table (493), the one-shot words and
+// the requests the CNC serves.
+namespace sampling {
+constexpr uint16_t ring_table = 388;
+constexpr uint16_t offsets_table = 389;
+constexpr uint32_t write_offset = 0;  // u32
+constexpr uint32_t read_offset = 4;   // u32
+constexpr uint16_t flags_table = 390;
+constexpr uint16_t flag_ready = 0x0001;
+constexpr uint16_t flag_data = 0x0002;
+constexpr uint16_t flag_overflow = 0x0004;
+constexpr uint16_t flag_ended = 0x0008;
+constexpr uint16_t beta_table = 493;
+constexpr uint32_t beta_count = 0;  // byte
+constexpr uint32_t beta_first = 4;
+constexpr uint32_t beta_entry = 8;
+constexpr uint32_t base_byte = 1210;    // of the system area: low two bits 0..3 -> 8, 4, 2, 1
+constexpr uint32_t one_shot = 0xc2f00;  // absolute window offset of 8 u16
+constexpr uint16_t spindle_diag = 400;  // bit 7: spindle channels sample at the base
+constexpr uint16_t set_channels = 678;
+constexpr uint16_t set_channels2 = 775;
+constexpr uint16_t clear_channels = 679;
+constexpr uint16_t start = 680;
+constexpr uint16_t start2 = 776;
+constexpr uint16_t startb = 771;
+constexpr uint16_t cancel = 692;
+constexpr uint16_t end = 693;
+constexpr uint16_t end2 = 777;
+constexpr uint16_t read_one_shot = 694;
+constexpr uint32_t entry_size = 10;  // a channel entry of 678 and 775
+constexpr uint16_t mode_counted = 0x0400;
+constexpr uint16_t preset_ring_kb = 4;
+}  // namespace sampling
+
 }  // namespace kelvo::sim

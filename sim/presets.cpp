@@ -51,6 +51,8 @@
 #include "sim/program_state_handlers.h"
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
+#include "sim/sampling_data.h"
+#include "sim/sampling_handlers.h"
 #include "sim/sequence_search_data.h"
 #include "sim/sram_handlers.h"
 #include "sim/tool_life_handlers.h"
@@ -431,6 +433,7 @@ Machine make_machine(Preset kind) {
   add_pmc_profibus_data(m);
   add_pmc_alarm_data(m);
   add_pmc_params_data(m);
+  add_sampling_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -464,6 +467,18 @@ static void install_board_data_server(DataServerCnc& ds, BusMemory& mem, const M
   auto files = std::make_shared<DataServerFiles>(std::move(disk));
   install_dtsv_handlers(*board, files, machine.dtsv_server.value_or(DtsvDecl{}));
   ds.keep(board);
+}
+
+// The sampling side of the machine: bit 7 of each path's diagnosis 400 decides its spindle
+// channels' words per sample.
+static SamplingOptions sampling_options_of(const Machine& machine) {
+  SamplingOptions options;
+  for (const auto& [p, data] : machine.paths) {
+    for (const DiagSpec& d : data.diagnosis)
+      if (d.number == sampling::spindle_diag && !d.values.empty())
+        options.spindle_bit[p] = (d.values[0] & 0x80) != 0;
+  }
+  return options;
 }
 
 void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem) {
@@ -519,6 +534,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   // The ladder takes the messages of channel 48 and sends each back on channel 32.
   for (const auto& [p, data] : machine.paths)
     if (!data.pmc_areas.empty()) install_pmc_message_handlers(mem, p, /*echo=*/true);
+  install_sampling_handlers(server, mem, sampling_options_of(machine));
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -150,5 +150,6 @@ std::span<const Kind> pmc_messages_kinds();
 std::span<const Kind> pmc_profibus_kinds();
 std::span<const Kind> pmc_alarm_kinds();
 std::span<const Kind> pmc_params_kinds();
+std::span<const Kind> sampling_kinds();
 
 }  // namespace kelvo::sim::scenario

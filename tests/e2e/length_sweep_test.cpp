@@ -1309,6 +1309,33 @@ std::vector<Row> rows() {
           .short_answers(KV_LENGTH)
           .from({'%', '\n', 'N', '6', '0', '0', '0', '2', ' ', 'P', '1', '2', '3', '4', ' ', '\n'})
           .then([](uint16_t h) { pmc_wrprmend(h); }));
+  // ---- sampling: channel records by count, beta information records ----
+  add(in_records("cnc_sdsetchnl", sizeof(kv_sampling_channel),
+                 [](uint16_t h, int32_t n, uint8_t* b) {
+                   return cnc_sdsetchnl(h, i16(n), as<kv_sampling_channel>(b));
+                 })
+          .short_answers(3));
+  add(in_records("cnc_sdsetchnl2", sizeof(kv_sampling_channel2),
+                 [](uint16_t h, int32_t n, uint8_t* b) {
+                   return cnc_sdsetchnl2(h, i16(n), as<kv_sampling_channel2>(b));
+                 })
+          .short_answers(3));
+  add(in_records("cnc_sfbsetchnl", sizeof(kv_sfb_channel),
+                 [](uint16_t h, int32_t n, uint8_t* b) {
+                   return cnc_sfbsetchnl(h, i16(n), 100, as<kv_sfb_channel>(b));
+                 })
+          .short_answers(3)
+          .from({1, 1, 0, 0, 2, 2, 0, 0}));
+  add(in_records("cnc_sdtsetchnl", sizeof(kv_sdt_channel),
+                 [](uint16_t h, int32_t n, uint8_t* b) {
+                   return cnc_sdtsetchnl(h, i16(n), 100, as<kv_sdt_channel>(b));
+                 })
+          .short_answers(3)
+          .from({0, 0, 1, 1, 0, 0, 1, 0, 2, 2, 0, 0}));
+  add(in_records("cnc_sdbetainfo", sizeof(kv_beta_info), [](uint16_t h, int32_t n, uint8_t* b) {
+        int16_t count = i16(n);
+        return cnc_sdbetainfo(h, &count, as<kv_beta_info>(b));
+      }).short_answers(3));
   return t;
 }
 

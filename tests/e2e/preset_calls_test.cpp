@@ -2964,6 +2964,165 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(pmc_wrpmcparam(h, &length, "%\n"), 0);
             return pmc_wrprmend(h);
           }),
+      ROW(mill, cnc_sdsetchnl,
+          {
+            const kv_sampling_channel ch[2] = {{1, 1, {0, 0}, 100, 0x0400, 5},
+                                               {2, 2, {0, 0}, 100, 0x0401, 5}};
+            const int16_t rc = cnc_sdsetchnl(h, 2, ch);
+            uint16_t m[8] = {};
+            EXPECT_EQ(cnc_sdstartsmpl(h, 0, 0, m), 0);
+            EXPECT_EQ(m[1], 16);
+            return rc;
+          }),
+      ROW(mill, cnc_sdsetchnl2,
+          {
+            kv_sampling_channel2 ch{};
+            ch.tag = 1;
+            ch.axis = -127;
+            ch.limit = 100;
+            ch.mode = 0x0400;
+            return cnc_sdsetchnl2(h, 1, &ch);
+          }),
+      ROW(mill, cnc_sdclrchnl, { return cnc_sdclrchnl(h); }),
+      ROW(mill, cnc_sdstartsmpl,
+          {
+            const kv_sampling_channel ch = {1, 1, {0, 0}, 100, 0x0400, 5};
+            uint16_t m[8] = {};
+            if (cnc_sdsetchnl(h, 1, &ch) != 0) return int16_t{-100};
+            const int16_t rc = cnc_sdstartsmpl(h, 0, 0, m);
+            EXPECT_EQ(m[0], 8);
+            return rc;
+          }),
+      ROW(mill, cnc_sdstartsmpl2,
+          {
+            const kv_sampling_channel ch = {1, 1, {0, 0}, 100, 0x0400, 5};
+            const kv_sampling_start start{};
+            if (cnc_sdsetchnl(h, 1, &ch) != 0) return int16_t{-100};
+            return cnc_sdstartsmpl2(h, 0, 0, &start);
+          }),
+      ROW(mill, cnc_sdstartsmplb,
+          {
+            const kv_sampling_channel ch = {1, 1, {0, 0}, 100, 0x0400, 5};
+            if (cnc_sdsetchnl(h, 1, &ch) != 0) return int16_t{-100};
+            return cnc_sdstartsmplb(h, 0, 0, 0, 0, 0);
+          }),
+      ROW(mill, cnc_sdcancelsmpl, { return cnc_sdcancelsmpl(h); }),
+      ROW(mill, cnc_sdendsmpl, { return cnc_sdendsmpl(h); }),
+      ROW(mill, cnc_sdendsmpl2, { return cnc_sdendsmpl2(h); }),
+      ROW(two_path, cnc_sdread1shot,
+          {
+            uint16_t words[8] = {};
+            if (cnc_setpath(h, 2) != 0) return int16_t{-100};
+            const int16_t rc = cnc_sdread1shot(h, words);
+            EXPECT_EQ(words[7], 0x0808);
+            return rc;
+          }),
+      ROW(lathe, cnc_sdbetainfo,
+          {
+            int16_t count = 8;
+            kv_beta_info records[8] = {};
+            const int16_t rc = cnc_sdbetainfo(h, &count, records);
+            EXPECT_EQ(count, 3);
+            EXPECT_EQ(records[2].byte0, 3);
+            return rc;
+          }),
+      ROW(mill, cnc_sdreadsmpl,
+          {
+            const kv_sampling_channel ch[2] = {{1, 1, {0, 0}, 1000, 0x040b, 5},
+                                               {2, 2, {0, 0}, 1000, 0x040a, 5}};
+            uint16_t m[8] = {};
+            if (cnc_sdsetchnl(h, 2, ch) != 0 || cnc_sdstartsmpl(h, 0, 0, m) != 0)
+              return int16_t{-100};
+            uint16_t words[2][64] = {};
+            uint32_t counts[2] = {};
+            kv_sample_buffer b[2] = {{words[0], &counts[0]}, {words[1], &counts[1]}};
+            int16_t status = 0;
+            const int16_t rc = cnc_sdreadsmpl(h, &status, 20, b);
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(counts[0], 20u);
+            EXPECT_EQ(counts[1], 40u);
+            return rc;
+          }),
+      ROW(loader, cnc_sdreadsmpl2,
+          {
+            const kv_sampling_channel ch = {1, 1, {0, 0}, 0xffffffff, 0x0400, 5};
+            const kv_sampling_start start{};
+            if (cnc_sdsetchnl(h, 1, &ch) != 0 || cnc_sdstartsmpl2(h, 0, 0, &start) != 0 ||
+                cnc_sdendsmpl2(h) != 0)
+              return int16_t{-100};
+            // What the producer wrote before the end: at most a 4 KB ring of 8-word samples.
+            std::vector<uint16_t> words(4096);
+            uint32_t count = 0;
+            kv_sample_buffer b = {words.data(), &count};
+            int16_t status = 0;
+            const int16_t rc = cnc_sdreadsmpl2(h, &status, 0x7fffffff, &b);
+            EXPECT_EQ(status, int16_t(0x8000));
+            EXPECT_GT(count, 0u);
+            EXPECT_EQ(count % 8, 0u);
+            return rc;
+          }),
+      ROW(mill, cnc_sfbsetchnl,
+          {
+            const kv_sfb_channel ch[2] = {{1, 1, 0}, {2, 3, 1}};
+            return cnc_sfbsetchnl(h, 2, 100, ch);
+          }),
+      ROW(mill, cnc_sfbclrchnl, { return cnc_sfbclrchnl(h); }),
+      ROW(mill, cnc_sfbstartsmpl,
+          {
+            const kv_sfb_channel ch = {1, 1, 0};
+            if (cnc_sfbsetchnl(h, 1, 100, &ch) != 0) return int16_t{-100};
+            return cnc_sfbstartsmpl(h, 0, 0);
+          }),
+      ROW(mill, cnc_sfbcancelsmpl, { return cnc_sfbcancelsmpl(h); }),
+      ROW(mill, cnc_sfbreadsmpl,
+          {
+            const kv_sfb_channel ch = {1, 2, 0};
+            if (cnc_sfbsetchnl(h, 1, 100, &ch) != 0 || cnc_sfbstartsmpl(h, 0, 0) != 0)
+              return int16_t{-100};
+            uint16_t words[128] = {};
+            uint32_t count = 0;
+            kv_sample_buffer b = {words, &count};
+            int16_t status = 0;
+            const int16_t rc = cnc_sfbreadsmpl(h, &status, 80, &b);
+            EXPECT_EQ(count, 80u);  // 10 blocks of 8 words
+            return rc;
+          }),
+      ROW(mill, cnc_sfbendsmpl, { return cnc_sfbendsmpl(h); }),
+      ROW(two_path, cnc_sdtsetchnl,
+          {
+            const kv_sdt_channel ch[2] = {{13, 1, 11, 2}, {0, 2, -1, 0}};
+            return cnc_sdtsetchnl(h, 2, 100, ch);
+          }),
+      ROW(mill, cnc_sdtclrchnl, { return cnc_sdtclrchnl(h); }),
+      ROW(mill, cnc_sdtstartsmpl,
+          {
+            const kv_sdt_channel ch = {0, 1, 1, 0};
+            if (cnc_sdtsetchnl(h, 1, 100, &ch) != 0) return int16_t{-100};
+            return cnc_sdtstartsmpl(h, 0, 0);
+          }),
+      ROW(mill, cnc_sdtcancelsmpl, { return cnc_sdtcancelsmpl(h); }),
+      ROW(punch, cnc_sdtreadsmpl,
+          {
+            const kv_sdt_channel ch = {1, 1, 2, 0};
+            if (cnc_sdtsetchnl(h, 1, 100, &ch) != 0 || cnc_sdtstartsmpl(h, 0, 0) != 0)
+              return int16_t{-100};
+            uint16_t words[128] = {};
+            uint32_t count = 0;
+            kv_sample_buffer b = {words, &count};
+            int16_t status = 0;
+            const int16_t rc = cnc_sdtreadsmpl(h, &status, 40, &b);
+            EXPECT_EQ(count, 40u);
+            EXPECT_EQ(words[8], 16);  // the second block's first word
+            return rc;
+          }),
+      ROW(mill, cnc_sdtendsmpl, { return cnc_sdtendsmpl(h); }),
+      ROW(mill, cnc_sdtread1shot,
+          {
+            uint16_t words[8] = {};
+            const int16_t rc = cnc_sdtread1shot(h, words);
+            EXPECT_EQ(words[0], 0x0101);
+            return rc;
+          }),
   };
 }
 
