@@ -209,9 +209,9 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdparar 6001-6010", [](uint16_t h, scratch& s) { s.i16[0] = 6001; s.i16[1] = 6010; s.i16[2] = 80; return cnc_rdparar(h, &s.i16[0], 0, &s.i16[1], &s.i16[2], s.bytes); }, 68},
       {"cnc_rdsetr 0-9", [](uint16_t h, scratch& s) { s.i16[0] = 0; s.i16[1] = 9; s.i16[2] = 400; return cnc_rdsetr(h, &s.i16[0], 0, &s.i16[1], &s.i16[2], s.bytes); }, 42},
       {"cnc_rdparainfo 6001, 10", [](uint16_t h, scratch& s) { return cnc_rdparainfo(h, 6001, 10, s.as<kv_param_info>()); }, 267},
-      {"cnc_rdsetinfo 0, 10", [](uint16_t h, scratch& s) { return cnc_rdsetinfo(h, 0, 10, s.as<kv_param_info>()); }, 2820},
-      {"cnc_rdparanum", [](uint16_t h, scratch& s) { return cnc_rdparanum(h, s.as<kv_param_num>()); }, 1368},
-      {"cnc_rdsetnum", [](uint16_t h, scratch& s) { return cnc_rdsetnum(h, s.as<kv_param_num>()); }, 417},
+      {"cnc_rdsetinfo 0, 10", [](uint16_t h, scratch& s) { return cnc_rdsetinfo(h, 0, 10, s.as<kv_param_info>()); }, 2822},
+      {"cnc_rdparanum", [](uint16_t h, scratch& s) { return cnc_rdparanum(h, s.as<kv_param_num>()); }, 1370},
+      {"cnc_rdsetnum", [](uint16_t h, scratch& s) { return cnc_rdsetnum(h, s.as<kv_param_num>()); }, 421},
       {"cnc_diagnoss 400", [](uint16_t h, scratch& s) { return cnc_diagnoss(h, 400, 0, 400, s.as<kv_diag>()); }, 46},
       {"cnc_diagnosr 300-310", [](uint16_t h, scratch& s) { s.i16[0] = 300; s.i16[1] = 310; s.i16[2] = 4096; return cnc_diagnosr(h, &s.i16[0], -1, &s.i16[1], &s.i16[2], s.bytes); }, 168},
       {"cnc_rddiaginfo 300, 10", [](uint16_t h, scratch& s) { return cnc_rddiaginfo(h, 300, 10, s.as<kv_param_info>()); }, 187},
@@ -365,6 +365,10 @@ inline const std::vector<read_call>& rows() {
       {"pmc_rdcntlgrp", [](uint16_t h, scratch& s) { return pmc_rdcntlgrp(h, s.as<int16_t>()); }, 40},
       {"pmc_rdcntldata 3 groups", [](uint16_t h, scratch& s) { return pmc_rdcntldata(h, 1, 3, KV_PMC_CONTROL_DATA_LENGTH(3), s.as<kv_pmc_control_data>()); }, 52},
       {"pmc_crdmsg empty ring", [](uint16_t h, scratch& s) { int16_t n = 64; return pmc_crdmsg(h, &n, s.bytes); }, 60, 10},
+      {"cnc_wavestat", [](uint16_t h, scratch& s) { return cnc_wavestat(h, &s.i16[0]); }, 43},
+      {"cnc_rdwaveprm", [](uint16_t h, scratch& s) { return cnc_rdwaveprm(h, s.as<kv_wave_param>()); }, 87},
+      {"cnc_rdwaveprm2", [](uint16_t h, scratch& s) { return cnc_rdwaveprm2(h, s.as<kv_wave_param2>()); }, 87},
+      {"cnc_rdwavedata 64 samples", [](uint16_t h, scratch& s) { s.i32[0] = 64; return cnc_rdwavedata(h, 1, 2, 0, &s.i32[0], s.as<kv_wave_data>()); }, 118},
   };
   return table;
 }

@@ -54,6 +54,7 @@
 #include "sim/transfer_ring_handlers.h"
 #include "sim/typed_texts.h"
 #include "sim/upload_handlers.h"
+#include "sim/waveform_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -424,6 +425,7 @@ Machine make_machine(Preset kind) {
   add_pmc_memory_data(m);
   add_pmc_groups_data(m);
   add_pmc_message_data(m);
+  add_waveform_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -511,6 +513,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   // The ladder takes the messages of channel 48 and sends each back on channel 32.
   for (const auto& [p, data] : machine.paths)
     if (!data.pmc_areas.empty()) install_pmc_message_handlers(mem, p, /*echo=*/true);
+  install_waveform_handlers(server, mem, waveform_recordings(machine));
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -1283,6 +1283,15 @@ std::vector<Row> rows() {
   add(in_bytes("pmc_cwrmsg", 0, 16, 1,
                [](uint16_t h, int32_t n, uint8_t* b) { return pmc_cwrmsg(h, i16(n), b); })
           .from(std::vector<uint8_t>(16, 0x44)));
+  // ---- Waveform diagnosis: a count of samples behind the data record's head ----
+  {
+    Row r = in_records("cnc_rdwavedata", 2, [](uint16_t h, int32_t n, uint8_t* b) {
+      int32_t count = n;
+      return cnc_rdwavedata(h, 0, 1, 0, &count, as<kv_wave_data>(b));
+    });
+    r.head = KV_WAVE_DATA_HEAD;
+    add(std::move(r));
+  }
   return t;
 }
 
