@@ -423,7 +423,8 @@ int16_t read_samples(int16_t channel, int16_t axis, int32_t start, int32_t* coun
 
   item_walk walk{};
   const bool placed = walk_of(cur, static_cast<uint32_t>(item), walk);
-  if (!placed || static_cast<uint32_t>(start) >= walk.records) return start == 0 ? 10 : 5;
+  if (!placed) return 10;
+  if (static_cast<uint32_t>(start) >= walk.records) return start == 0 ? 10 : 5;
   const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(*count),
                                         walk.records - static_cast<uint32_t>(start));
   const bool signal = data->kind == signal_kind;

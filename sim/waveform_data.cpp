@@ -1,7 +1,6 @@
 #include "sim/waveform_data.h"
 
 #include <cmath>
-#include <ctime>
 #include <utility>
 
 #include "sim/cnc_layout.h"

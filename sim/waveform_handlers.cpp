@@ -1,6 +1,6 @@
 #include "sim/waveform_handlers.h"
 
-#include <ctime>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -65,18 +65,25 @@ uint16_t code_of_kind(uint16_t kind, uint16_t mask) {
   return static_cast<uint16_t>(kind * 10 + axis_of_mask(mask) % 10);
 }
 
+// The recording's stamp: the script's, else the host's clock (UTC) as yyyymmdd and hhmmss.
 uint32_t stamp_date(const WaveRecording& r, uint32_t& time_out) {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
-  time_out =
-      r.time.value_or(static_cast<uint32_t>(tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec));
-  return r.date.value_or(
-      static_cast<uint32_t>((tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday));
+  const int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+  const int64_t day_seconds = ((seconds % 86400) + 86400) % 86400;
+  time_out = r.time.value_or(static_cast<uint32_t>(day_seconds / 3600 * 10000 +
+                                                   day_seconds / 60 % 60 * 100 + day_seconds % 60));
+  // The civil date of a day count from 1970-01-01.
+  const int64_t z = (seconds - day_seconds) / 86400 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return r.date.value_or(static_cast<uint32_t>(year * 10000 + month * 100 + day));
 }
 
 Answer start(BusMemory& mem, uint16_t path, const WaveRecording& recording) {

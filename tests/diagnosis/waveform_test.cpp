@@ -488,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
         RingFault{"stride 0",
                   [](sim::PathRef p) { p.table_bytes(wf::record_table, wf::items, {0}); }, 0, 10},
         RingFault{"stride 0, start 2",
-                  [](sim::PathRef p) { p.table_bytes(wf::record_table, wf::items, {0}); }, 2, 5},
+                  [](sim::PathRef p) { p.table_bytes(wf::record_table, wf::items, {0}); }, 2, 10},
         RingFault{"item 2 past a record of 2",
                   [](sim::PathRef p) { p.table_bytes(wf::record_table, wf::items, {2}); }, 0, 10},
         RingFault{"stride above the ring",
