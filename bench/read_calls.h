@@ -400,6 +400,10 @@ inline const std::vector<read_call>& rows() {
       {"cnc_sdbetainfo 3 records", [](uint16_t h, scratch& s) { s.i16[0] = 8; return cnc_sdbetainfo(h, &s.i16[0], s.as<kv_beta_info>()); }, 1000},
       {"cnc_sdread1shot", [](uint16_t h, scratch& s) { return cnc_sdread1shot(h, s.as<uint16_t>()); }, 1000},
       {"cnc_sdreadsmpl 20 blocks of 2 channels", read_samples, 1000, 0, start_two_channels},
+      {"cnc_wavestat", [](uint16_t h, scratch& s) { return cnc_wavestat(h, &s.i16[0]); }, 43},
+      {"cnc_rdwaveprm", [](uint16_t h, scratch& s) { return cnc_rdwaveprm(h, s.as<kv_wave_param>()); }, 87},
+      {"cnc_rdwaveprm2", [](uint16_t h, scratch& s) { return cnc_rdwaveprm2(h, s.as<kv_wave_param2>()); }, 87},
+      {"cnc_rdwavedata 64 samples", [](uint16_t h, scratch& s) { s.i32[0] = 64; return cnc_rdwavedata(h, 1, 2, 0, &s.i32[0], s.as<kv_wave_data>()); }, 118},
   };
   return table;
 }

@@ -49,13 +49,7 @@ struct connection {
   // Copies of the ring headers of channel codes 0x104, 0x106, 0x107, 5, 8 and 7, in that order.
   ring_descriptor ring_descriptors[ring_count];
 
-  // Waveform diagnosis read position, kept between calls.
-  uint32_t waveform_start;
-  uint32_t waveform_read;
-  uint16_t waveform_mode;  // 100 = the CNC's ring has wrapped
-  uint16_t waveform_length;
-  uint16_t waveform_space;
-  uint16_t waveform_divisor;
+  family_storage<16, 4> waveform;  // diagnosis::wave_cursor: the waveform data read's cursor
 
   // The current PMC map.
   pmc_area pmc_areas[pmc_area_limit];

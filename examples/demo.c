@@ -2110,6 +2110,51 @@ static int sampling_section(uint16_t h) {
   return failed;
 }
 
+static int waveform_section(uint16_t h) {
+  /* The waveform set-up, a recording started and its state, and the first samples of the
+   * channels that recorded on axis 1 (or on their own axis, channels 6 and 7). */
+  static const char* const layouts[] = {"", "", "classic", "", "", "", "", "", "extended"};
+  kv_wave_param setup;
+  uint16_t data[KV_WAVE_DATA_HEAD / 2 + 8];
+  kv_wave_data* record = (kv_wave_data*)data;
+  int16_t rc = cnc_rdwaveprm(h, &setup), state = -1, ch;
+  int failed = 0, shown = 0, i;
+  if (is_absent(rc) || rc == 9) {
+    printf("  no waveform diagnosis on this CNC (cnc_rdwaveprm answers %d)\n", rc);
+    return 0;
+  }
+  if (check("cnc_rdwaveprm", rc)) return 1;
+  printf("  trigger condition %d on %c%04u.%u, parameter 3120 = %d\n", setup.condition,
+         setup.trigger_letter != 0 ? setup.trigger_letter : '-', setup.trigger_address,
+         setup.trigger_byte, setup.parameter);
+  for (ch = 0; ch < KV_WAVE_CHANNELS; ++ch) {
+    const kv_wave_channel* c = &setup.channels[ch];
+    if (c->kind == KV_WAVE_SIGNAL_KIND)
+      printf("  channel %d: PMC signal %c%04u.%u\n", ch, c->u.signal.letter, c->address,
+             c->u.signal.byte);
+    else if (c->u.axis_mask != 0)
+      printf("  channel %d: kind %d, axis mask 0x%04X\n", ch, c->kind, c->u.axis_mask);
+  }
+  failed += check("cnc_wavestart", cnc_wavestart(h));
+  rc = cnc_wavestat(h, &state);
+  failed += check("cnc_wavestat", rc);
+  if (rc == KV_OK) printf("  recording %s\n", state == 1 ? "runs" : "has finished");
+  for (ch = 0; ch < KV_WAVE_CHANNELS && state == 0 && shown < 2; ++ch) {
+    int32_t count = 8;
+    rc = cnc_rdwavedata(h, ch, 1, 0, &count, record);
+    if (rc == 10) continue; /* the channel recorded nothing on axis 1 */
+    if (check("cnc_rdwavedata", rc)) return failed + 1;
+    if (shown++ == 0)
+      printf("  recorded %02u-%02u-%02u %02u:%02u:%02u, %s layout\n", record->year, record->month,
+             record->day, record->hour, record->minute, record->second,
+             layouts[record->layout_items & 15]);
+    printf("  channel %d (kind %d): first %d samples:", ch, record->kind, (int)count);
+    for (i = 0; i < count; ++i) printf(" %u", data[KV_WAVE_DATA_HEAD / 2 + i]);
+    printf("\n");
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -2191,6 +2236,8 @@ static const struct {
     {"Servo sampling (cnc_sdsetchnl, cnc_sdstartsmpl, cnc_sdreadsmpl, cnc_sdendsmpl, "
      "cnc_sdread1shot, cnc_sdbetainfo)",
      sampling_section},
+    {"Waveform diagnosis (cnc_rdwaveprm, cnc_wavestart, cnc_wavestat, cnc_rdwavedata)",
+     waveform_section},
 };
 
 int main(int argc, char** argv) {

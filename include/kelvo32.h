@@ -3582,6 +3582,106 @@ KV_API int16_t KV_CALL cnc_sdtendsmpl(uint16_t handle);
 KV_API int16_t KV_CALL cnc_sdtread1shot(uint16_t handle, uint16_t* words);
 
 /* -- Waveform diagnosis -- */
+/* The CNC records, around a trigger, the course of servo values and PMC signals in up to eight
+ * channels. Channels 0 to 5 have the fixed kinds 0, 1, 2, 5, 6 and 7 and an axis each; channels
+ * 6 and 7 take kind and axis from the CNC's channel code, kind 13 being a PMC signal (letter
+ * "G", "X", "Y" or "F", byte and address). The set-up keeps an axis as a one-bit mask
+ * (1 << (axis - 1); 0 for axis 0 or an axis above 16); the CNC's axis byte of channels 0 to 5 is
+ * an axis number for the set-up reads and a mask of axes (bit k: axis k + 1) for the data read,
+ * which returns one item per axis of the mask. Results: 9 when a waveform table of the CNC is
+ * absent, -7 when the CNC's table directory does not reach it, -3 when CNC parameter 3120 is
+ * missing, -6 when the calling thread already holds the request lock. */
+#define KV_WAVE_CHANNELS 8
+#define KV_WAVE_CHANNELS2 12
+#define KV_WAVE_SIGNAL_KIND 13
+
+typedef struct kv_wave_channel {
+  int16_t kind;
+  union {
+    uint16_t axis_mask; /* kinds other than 13 */
+    struct {
+      char letter;  /* kind 13: "G", "X", "Y", "F" (a write also takes the lower case); 0 none */
+      uint8_t byte; /* kind 13: the signal's bit */
+    } signal;
+  } u;
+  uint16_t address; /* kind 13: the signal address; other kinds: the reads leave it as it was */
+} kv_wave_channel;
+
+typedef struct kv_wave_param {
+  int16_t condition;   /* trigger condition */
+  char trigger_letter; /* trigger signal: letter, byte and address */
+  uint8_t trigger_byte;
+  uint16_t trigger_address;
+  int16_t parameter;  /* CNC parameter 3120 (read; a write sends what is here) */
+  int16_t setup_word; /* the CNC's further set-up word, passed through */
+  kv_wave_channel channels[KV_WAVE_CHANNELS];
+} kv_wave_param;
+
+typedef struct kv_wave_channel2 {
+  int16_t kind;
+  uint16_t spare; /* neither read nor written */
+  union {
+    int32_t axis_mask; /* kinds other than 13 */
+    struct {
+      char letter;
+      uint8_t byte;
+      uint16_t address;
+    } signal; /* kind 13 */
+  } u;
+  uint8_t reserved[4]; /* neither read nor written */
+} kv_wave_channel2;
+
+/* The wide set-up record: entries 8 to 11 read as kind 0, mask 0 and are not sent. */
+typedef struct kv_wave_param2 {
+  int16_t condition;
+  char trigger_letter;
+  uint8_t trigger_byte;
+  uint16_t trigger_address;
+  uint16_t spare;     /* neither read nor written */
+  int32_t parameter;  /* CNC parameter 3120, sign-extended; a write sends the low 16 bits */
+  int32_t setup_word; /* sign-extended; a write sends the low 16 bits */
+  kv_wave_channel2 channels[KV_WAVE_CHANNELS2];
+} kv_wave_param2;
+
+/* The record of cnc_rdwavedata: a 16-byte head, then the samples. A buffer for n samples is
+ * KV_WAVE_DATA_SIZE(n) bytes. */
+typedef struct kv_wave_data {
+  int16_t channel; /* as given */
+  int16_t kind;
+  union {
+    uint16_t axis; /* channels 0 to 5: the CNC's axis mask of the channel; 6, 7: the axis digit */
+    struct {
+      char letter;
+      uint8_t byte;
+    } signal; /* kind 13 */
+  } u;
+  uint16_t address; /* kind 13: the signal address; else left as it was */
+  uint8_t year;     /* two digits */
+  uint8_t month;
+  uint8_t day;
+  uint8_t hour;
+  uint8_t minute;
+  uint8_t second;
+  int16_t layout_items; /* 2 in the classic layout, 8 in the extended layout */
+  uint16_t samples[1];  /* *count samples; a kind-13 sample of 100 is given as 1 */
+} kv_wave_data;
+#define KV_WAVE_DATA_HEAD 16
+#define KV_WAVE_DATA_SIZE(n) (KV_WAVE_DATA_HEAD + 2 * (n))
+
+KV_API int16_t KV_CALL cnc_wavestart(uint16_t handle);
+KV_API int16_t KV_CALL cnc_wavestop(uint16_t handle);
+/* *state: 1 while a recording runs, 0 when it has finished. */
+KV_API int16_t KV_CALL cnc_wavestat(uint16_t handle, int16_t* state);
+KV_API int16_t KV_CALL cnc_rdwaveprm(uint16_t handle, kv_wave_param* param);
+KV_API int16_t KV_CALL cnc_wrwaveprm(uint16_t handle, const kv_wave_param* param);
+KV_API int16_t KV_CALL cnc_rdwaveprm2(uint16_t handle, kv_wave_param2* param);
+KV_API int16_t KV_CALL cnc_wrwaveprm2(uint16_t handle, const kv_wave_param2* param);
+/* The samples of channel 0 to 7 (and, for channels 0 to 5, axis 1 to the controlled axes) from
+ * sample `start` on, at most *count, oldest first; *count becomes the samples read. 1 while a
+ * recording runs; 3 channel, 4 axis, 5 start below 0 or beyond the samples, 2 count not above 0;
+ * 10 when the channel (or axis) is not recorded or nothing is (the head is filled then). */
+KV_API int16_t KV_CALL cnc_rdwavedata(uint16_t handle, int16_t channel, int16_t axis, int32_t start,
+                                      int32_t* count, kv_wave_data* data);
 
 /* -- Servo data transfer -- */
 

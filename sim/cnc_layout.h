@@ -985,4 +985,56 @@ constexpr uint16_t mode_counted = 0x0400;
 constexpr uint16_t preset_ring_kb = 4;
 }  // namespace sampling
 
+// Waveform diagnosis: six tables of the path (offsets in each), parameter 3120 and the requests.
+namespace waveform {
+constexpr uint16_t setup_table = 195;
+constexpr uint16_t record_table = 196;
+constexpr uint16_t signal_table = 197;
+constexpr uint16_t classic_state_table = 198;
+constexpr uint16_t extended_state_table = 199;
+constexpr uint16_t ring_table = 200;
+constexpr uint16_t extended_layout = 100;  // word 0 of table 195
+// Table 195.
+constexpr uint32_t layout_word = 0x00;  // the trigger condition in the classic layout
+constexpr uint32_t setup_word = 0x02;
+constexpr uint32_t classic_trigger_address = 0x04;
+constexpr uint32_t code6 = 0x06;  // channel codes of channels 6 and 7
+constexpr uint32_t classic_trigger_byte = 0x0a;
+constexpr uint32_t classic_trigger_code = 0x0b;
+constexpr uint32_t code7 = 0x0c;
+constexpr uint32_t setup_size = 0x10;
+// Table 196.
+constexpr uint32_t write_position = 0x06;  // u16 byte offset in table 200
+constexpr uint32_t date = 0x0c;            // u32 yymmdd (year modulo 100 read)
+constexpr uint32_t time = 0x10;            // u32 hhmmss
+constexpr uint32_t extended_condition = 0x14;
+constexpr uint32_t extended_trigger_address = 0x16;
+constexpr uint32_t extended_trigger_byte = 0x18;
+constexpr uint32_t extended_trigger_code = 0x19;
+constexpr uint32_t axis_bytes = 0x1c;  // channels 0 to 5
+constexpr uint32_t items = 0x28;       // items a record, extended layout
+constexpr uint32_t record_size = 0x2c;
+// Table 197: the signals of channels 6 and 7, 4 bytes each {u16 address, byte, code}.
+constexpr uint32_t signal_size = 8;
+// Table 198: classic state byte (0x02 while recording); table 199: extended state word (1 done).
+constexpr uint8_t classic_running = 0x02;
+constexpr uint16_t extended_finished = 1;
+constexpr uint32_t classic_stride = 4;
+// Channel codes of channels 6 and 7: 99 a PMC signal (kind 13), 161 kind 12, 90 kind 9, else
+// kind x 10 + axis.
+constexpr uint16_t signal_code = 99;
+constexpr uint16_t signal_kind = 13;
+// Signal codes of the PMC letters.
+constexpr uint8_t code_g = 14, code_x = 15, code_y = 16, code_f = 22, code_unknown = 0xff;
+constexpr uint16_t parameter = 3120;
+constexpr uint16_t start_request = 624;
+constexpr uint16_t stop_request = 625;
+constexpr uint16_t setup_request = 626;
+// Request 626's data: a 10-byte head {u16 condition, code, byte, u16 address, u16 parameter,
+// u16 setup word} and eight 6-byte channels {u16 kind, u16 mask or code and byte, u16 address}.
+constexpr uint32_t setup_data = 58;
+constexpr uint32_t setup_head = 10;
+constexpr uint32_t setup_channel = 6;
+}  // namespace waveform
+
 }  // namespace kelvo::sim

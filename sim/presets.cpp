@@ -60,6 +60,7 @@
 #include "sim/transfer_ring_handlers.h"
 #include "sim/typed_texts.h"
 #include "sim/upload_handlers.h"
+#include "sim/waveform_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -434,6 +435,7 @@ Machine make_machine(Preset kind) {
   add_pmc_alarm_data(m);
   add_pmc_params_data(m);
   add_sampling_data(m);
+  add_waveform_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -535,6 +537,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   for (const auto& [p, data] : machine.paths)
     if (!data.pmc_areas.empty()) install_pmc_message_handlers(mem, p, /*echo=*/true);
   install_sampling_handlers(server, mem, sampling_options_of(machine));
+  install_waveform_handlers(server, mem, waveform_recordings(machine));
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

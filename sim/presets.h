@@ -40,6 +40,7 @@
 #include "sim/sram_data.h"
 #include "sim/tool_life_data.h"
 #include "sim/tool_mgmt_data.h"
+#include "sim/waveform_data.h"
 
 namespace kelvo::sim {
 
@@ -121,6 +122,8 @@ struct PathData {
   // The C executor's and the FL-net interface's SRAM (path 1's declaration, laid once for the
   // CNC; sim/option_sram_data.h).
   OptionSramDecl option_sram;
+  // The waveform diagnosis tables (sim/waveform_data.h), laid when given.
+  std::optional<WaveformData> waveform;
 
   ParamSpec* param(uint16_t number);  // null when not declared
   DiagSpec* diag(uint16_t number);

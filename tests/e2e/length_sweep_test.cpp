@@ -1336,6 +1336,15 @@ std::vector<Row> rows() {
         int16_t count = i16(n);
         return cnc_sdbetainfo(h, &count, as<kv_beta_info>(b));
       }).short_answers(3));
+  // ---- Waveform diagnosis: a count of samples behind the data record's head ----
+  {
+    Row r = in_records("cnc_rdwavedata", 2, [](uint16_t h, int32_t n, uint8_t* b) {
+      int32_t count = n;
+      return cnc_rdwavedata(h, 0, 1, 0, &count, as<kv_wave_data>(b));
+    });
+    r.head = KV_WAVE_DATA_HEAD;
+    add(std::move(r));
+  }
   return t;
 }
 

@@ -3123,6 +3123,57 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(words[0], 0x0101);
             return rc;
           }),
+      ROW(mill, cnc_wavestart, { return cnc_wavestart(h); }),
+      ROW(lathe, cnc_wavestop, { return cnc_wavestop(h); }),
+      ROW(mill, cnc_wavestat,
+          {
+            int16_t state = -1;
+            const int16_t rc = cnc_wavestat(h, &state);
+            EXPECT_EQ(state, 0);  // the presets' recordings have finished
+            return rc;
+          }),
+      ROW(mill, cnc_rdwaveprm,
+          {
+            kv_wave_param p{};
+            const int16_t rc = cnc_rdwaveprm(h, &p);
+            EXPECT_EQ(p.trigger_letter, 'X');
+            EXPECT_EQ(p.channels[1].u.axis_mask, 2);
+            return rc;
+          }),
+      ROW(lathe, cnc_wrwaveprm,
+          {
+            kv_wave_param p{};
+            if (cnc_rdwaveprm(h, &p) != 0) return int16_t{-100};
+            p.trigger_letter = 'f';
+            if (cnc_wrwaveprm(h, &p) != 0) return int16_t{-100};
+            const int16_t rc = cnc_rdwaveprm(h, &p);
+            EXPECT_EQ(p.trigger_letter, 'F');
+            return rc;
+          }),
+      ROW(lathe, cnc_rdwaveprm2,
+          {
+            kv_wave_param2 p{};
+            const int16_t rc = cnc_rdwaveprm2(h, &p);
+            EXPECT_EQ(p.channels[7].kind, KV_WAVE_SIGNAL_KIND);
+            EXPECT_EQ(p.channels[7].u.signal.letter, 'G');
+            return rc;
+          }),
+      ROW(mill, cnc_wrwaveprm2,
+          {
+            kv_wave_param2 p{};
+            if (cnc_rdwaveprm2(h, &p) != 0) return int16_t{-100};
+            p.condition = 4;
+            return cnc_wrwaveprm2(h, &p);
+          }),
+      ROW(mill, cnc_rdwavedata,
+          {
+            Buffer b(KV_WAVE_DATA_SIZE(100));
+            int32_t count = 100;
+            const int16_t rc = cnc_rdwavedata(h, 1, 2, 0, &count, b.as<kv_wave_data>());
+            EXPECT_EQ(count, 100);
+            EXPECT_EQ(b.as<kv_wave_data>()->kind, 1);
+            return rc;
+          }),
   };
 }
 
