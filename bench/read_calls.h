@@ -365,6 +365,12 @@ inline const std::vector<read_call>& rows() {
       {"pmc_rdcntlgrp", [](uint16_t h, scratch& s) { return pmc_rdcntlgrp(h, s.as<int16_t>()); }, 40},
       {"pmc_rdcntldata 3 groups", [](uint16_t h, scratch& s) { return pmc_rdcntldata(h, 1, 3, KV_PMC_CONTROL_DATA_LENGTH(3), s.as<kv_pmc_control_data>()); }, 52},
       {"pmc_crdmsg empty ring", [](uint16_t h, scratch& s) { int16_t n = 64; return pmc_crdmsg(h, &n, s.bytes); }, 60, 10},
+      {"cnc_svdtrddata 16 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 16; return cnc_svdtrddata(h, &s.i16[0], &s.i32[0], s.bytes); }, 88, 0, [](uint16_t h, scratch&) { return cnc_svdtstartrd(h, 1); }},
+      {"cnc_svdtrddata2 256 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 256; return cnc_svdtrddata2(h, &s.i16[0], &s.i32[0], s.bytes, nullptr, nullptr, nullptr); }, 121, 0, [](uint16_t h, scratch&) { return cnc_svdtstartrd(h, 1); }},
+      {"cnc_rdgrphcmd 40 bytes", [](uint16_t h, scratch& s) { s.i16[0] = 64; return cnc_rdgrphcmd(h, &s.i16[0], s.bytes); }, 72, 0, [](uint16_t h, scratch&) { return cnc_startdrawpos(h); }},
+      {"cnc_rdgrphcanflg", [](uint16_t h, scratch& s) { return cnc_rdgrphcanflg(h, &s.i16[0]); }, 29},
+      {"cnc_rdrmtdgn nothing waiting", [](uint16_t h, scratch& s) { return cnc_rdrmtdgn(h, &s.i32[0], s.bytes); }, 29, 10, [](uint16_t h, scratch& s) { const int16_t rc = cnc_startrmtdgn(h); cnc_rdrmtdgn(h, &s.i32[0], s.bytes); cnc_rdrmtdgn(h, &s.i32[0], s.bytes); return rc; }},
+      {"cnc_chkrmtdgn", [](uint16_t h, scratch&) { return cnc_chkrmtdgn(h); }, 32},
   };
   return table;
 }
