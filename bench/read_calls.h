@@ -404,6 +404,12 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdwaveprm", [](uint16_t h, scratch& s) { return cnc_rdwaveprm(h, s.as<kv_wave_param>()); }, 87},
       {"cnc_rdwaveprm2", [](uint16_t h, scratch& s) { return cnc_rdwaveprm2(h, s.as<kv_wave_param2>()); }, 87},
       {"cnc_rdwavedata 64 samples", [](uint16_t h, scratch& s) { s.i32[0] = 64; return cnc_rdwavedata(h, 1, 2, 0, &s.i32[0], s.as<kv_wave_data>()); }, 118},
+      {"cnc_svdtrddata 16 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 16; return cnc_svdtrddata(h, &s.i16[0], &s.i32[0], s.bytes); }, 88, 0, [](uint16_t h, scratch&) { return cnc_svdtstartrd(h, 1); }},
+      {"cnc_svdtrddata2 256 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 256; return cnc_svdtrddata2(h, &s.i16[0], &s.i32[0], s.bytes, nullptr, nullptr, nullptr); }, 121, 0, [](uint16_t h, scratch&) { return cnc_svdtstartrd(h, 1); }},
+      {"cnc_rdgrphcmd 40 bytes", [](uint16_t h, scratch& s) { s.i16[0] = 64; return cnc_rdgrphcmd(h, &s.i16[0], s.bytes); }, 72, 0, [](uint16_t h, scratch&) { return cnc_startdrawpos(h); }},
+      {"cnc_rdgrphcanflg", [](uint16_t h, scratch& s) { return cnc_rdgrphcanflg(h, &s.i16[0]); }, 29},
+      {"cnc_rdrmtdgn nothing waiting", [](uint16_t h, scratch& s) { return cnc_rdrmtdgn(h, &s.i32[0], s.bytes); }, 29, 10, [](uint16_t h, scratch& s) { const int16_t rc = cnc_startrmtdgn(h); cnc_rdrmtdgn(h, &s.i32[0], s.bytes); cnc_rdrmtdgn(h, &s.i32[0], s.bytes); return rc; }},
+      {"cnc_chkrmtdgn", [](uint16_t h, scratch&) { return cnc_chkrmtdgn(h); }, 32},
   };
   return table;
 }

@@ -94,13 +94,9 @@ struct connection {
 
   uint16_t reserved_channel;  // nonzero (the path that reserved it) while held
   uint8_t option_byte;        // CNC parameter 9968; bit 0 opens the option gate
-  uint8_t drawing_position_active;
-  uint8_t dynamic_graphics_active;
-  uint8_t servo_transfer_flags[4];
   uint16_t session_word;       // the CNC's session word read at open
   call_context* return_point;  // the exported call in progress, none between calls
   uint8_t second_option_byte;  // CNC parameter 9985
-  uint8_t remote_diagnosis_flag;
   uint8_t servo_feedback_present;
   uint8_t table381_entry[8];  // copies of directory entries 381 and 382 {u16, u16, u32}
   uint8_t table382_entry[8];
@@ -131,6 +127,9 @@ struct connection {
   family_storage<1036, 4> histories;  // state::history_state
   family_storage<1, 1> pmc;           // pmc::pmc_state: the PMC path switch in force
   family_storage<492, 4> pmc_params;  // pmc::param_transfer_state: the PMC parameter text
+  family_storage<4, 1> servo_transfer;    // diagnosis::servo_transfer_state
+  family_storage<2, 1> graphics;          // diagnosis::graphics_state: the started streams
+  family_storage<1, 1> remote_diagnosis;  // diagnosis::remote_diagnosis_state
   int32_t third_download_program;
 };
 

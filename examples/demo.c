@@ -2155,6 +2155,77 @@ static int waveform_section(uint16_t h) {
   return failed;
 }
 
+static int byte_channels_section(uint16_t h) {
+  /* A servo data transfer read to its end, the drawing commands the CNC hands over, and a block
+   * each way of remote diagnosis. */
+  static uint8_t buffer[KV_RMTDGN_BLOCK];
+  int16_t status = 1, count = 0, flag = 0, rc;
+  int32_t length = 0, total = 0;
+  int failed = 0, polls;
+  rc = cnc_svdtstartrd(h, 1);
+  if (rc == KV_NO_OPTION || rc == -7) {
+    printf("  no servo data transfer\n");
+  } else if (!check("cnc_svdtstartrd", rc)) {
+    for (polls = 0; status != 3 && polls < 1000; ++polls) {
+      length = sizeof buffer;
+      rc = cnc_svdtrddata(h, &status, &length, buffer);
+      if (rc == 10) continue; /* nothing in the ring yet */
+      if (check("cnc_svdtrddata", rc)) {
+        ++failed;
+        break;
+      }
+      if (total == 0 && length >= 8) hex_line("servo data, first bytes", buffer, 8);
+      total += length;
+    }
+    printf("  servo data transfer: %ld bytes read\n", (long)total);
+    failed += check("cnc_svdtendrd", cnc_svdtendrd(h));
+  } else {
+    ++failed;
+  }
+  if (!check("cnc_startdrawpos", cnc_startdrawpos(h))) {
+    count = 64;
+    rc = cnc_rdgrphcmd(h, &count, buffer);
+    if (rc == 10) {
+      printf("  no drawing commands waiting\n");
+    } else if (!check("cnc_rdgrphcmd", rc)) {
+      printf("  %d drawing command byte(s) waiting\n", count);
+      hex_line("first bytes", buffer, count < 8 ? count : 8);
+      failed += check("cnc_wrgrphcmdptr", cnc_wrgrphcmdptr(h, count));
+    } else {
+      ++failed;
+    }
+    if (!check("cnc_rdgrphcanflg", cnc_rdgrphcanflg(h, &flag)))
+      printf("  cancel flag %d\n", flag);
+    else
+      ++failed;
+    failed += check("cnc_stopdrawpos", cnc_stopdrawpos(h));
+  } else {
+    ++failed;
+  }
+  rc = cnc_chkrmtdgn(h);
+  if (rc == -7) {
+    printf("  no remote diagnosis\n");
+    return failed;
+  }
+  if (check("cnc_chkrmtdgn", rc) || check("cnc_startrmtdgn", cnc_startrmtdgn(h))) return failed + 1;
+  rc = cnc_rdrmtdgn(h, &length, buffer);
+  if (rc == 10)
+    printf("  no remote diagnosis block waiting\n");
+  else if (!check("cnc_rdrmtdgn", rc))
+    printf("  remote diagnosis block of %ld bytes taken\n", (long)length);
+  else
+    ++failed;
+  memcpy(buffer, "STATUS OK", 9);
+  length = 9;
+  if (!check("cnc_wrrmtdgn", cnc_wrrmtdgn(h, &length, buffer)))
+    printf("  %ld bytes sent to the remote station\n", (long)length);
+  else
+    ++failed;
+  failed += check("cnc_wrcommstatus", cnc_wrcommstatus(h, 1));
+  failed += check("cnc_stoprmtdgn", cnc_stoprmtdgn(h));
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -2238,6 +2309,9 @@ static const struct {
      sampling_section},
     {"Waveform diagnosis (cnc_rdwaveprm, cnc_wavestart, cnc_wavestat, cnc_rdwavedata)",
      waveform_section},
+    {"Servo data transfer, graphics commands and remote diagnosis (cnc_svdtstartrd, "
+     "cnc_svdtrddata, cnc_rdgrphcmd, cnc_rdrmtdgn, cnc_wrrmtdgn, ...)",
+     byte_channels_section},
 };
 
 int main(int argc, char** argv) {

@@ -3684,12 +3684,75 @@ KV_API int16_t KV_CALL cnc_rdwavedata(uint16_t handle, int16_t channel, int16_t 
                                       int32_t* count, kv_wave_data* data);
 
 /* -- Servo data transfer -- */
+/* A byte stream between the application and the CNC through a 64 KB ring per channel (tables
+ * 317 and 318 for channel 0, 470 and 471 for channel 1). A start opens a transfer in one
+ * direction on one channel (target number given) or two (the "2" forms, second target 0 = one
+ * channel; equal targets answer 3). The data calls move what the ring holds or has room for now
+ * and answer 10 when nothing can move; *status gives 1 (read: more may follow), 3 (read: all
+ * read), 2 (write: more may be written) or 4 (write: the CNC has taken everything). The "2" data
+ * calls take at most 0xFFFF bytes per channel; the pointers of channel 1 may be null unless a
+ * second target is active. 5: the CNC ended a channel (the "2" calls set the detail words: end
+ * code, target number); the end calls answer 5 then too, after ending the transfer. An end call
+ * answers 13 (read) or -1 (write) while the CNC is not done, and the transfer stays open.
+ * cnc_svdtstopexec always ends the transfer (1 when none was open). 6 or -7 without the tables;
+ * 1 when the direction's transfer is not open; 2 for a bad length. */
+KV_API int16_t KV_CALL cnc_svdtstartrd(uint16_t handle, int16_t target);
+KV_API int16_t KV_CALL cnc_svdtstartwr(uint16_t handle, int16_t target);
+KV_API int16_t KV_CALL cnc_svdtstartrd2(uint16_t handle, int16_t target1, int16_t target2);
+KV_API int16_t KV_CALL cnc_svdtstartwr2(uint16_t handle, int16_t target1, int16_t target2);
+KV_API int16_t KV_CALL cnc_svdtrddata(uint16_t handle, int16_t* status, int32_t* length,
+                                      void* data);
+KV_API int16_t KV_CALL cnc_svdtwrdata(uint16_t handle, int16_t* status, int32_t* length,
+                                      const void* data);
+KV_API int16_t KV_CALL cnc_svdtrddata2(uint16_t handle, int16_t* status1, int32_t* length1,
+                                       void* data1, int16_t* status2, int32_t* length2,
+                                       void* data2);
+KV_API int16_t KV_CALL cnc_svdtwrdata2(uint16_t handle, int16_t* status1, int32_t* length1,
+                                       const void* data1, int16_t* status2, int32_t* length2,
+                                       const void* data2);
+KV_API int16_t KV_CALL cnc_svdtendrd(uint16_t handle);
+KV_API int16_t KV_CALL cnc_svdtendwr(uint16_t handle);
+KV_API int16_t KV_CALL cnc_svdtendrd2(uint16_t handle);
+KV_API int16_t KV_CALL cnc_svdtendwr2(uint16_t handle);
+KV_API int16_t KV_CALL cnc_svdtstopexec(uint16_t handle);
 
 /* -- Reserved channel -- */
 
 /* -- Graphics command buffer -- */
+/* The drawing commands the CNC hands over while it draws positions (cnc_startdrawpos) or runs
+ * dynamic graphics (cnc_startdyngrph), as bytes in a 256-byte ring in path 1's window.
+ * cnc_rdgrphcmd copies up to *length unread bytes without taking them (10: none; 1: no stream
+ * started on this handle; 2: *length not above 0); cnc_wrgrphcmdptr takes count bytes (0 to
+ * 255; 5 past the CNC's write index); cnc_clrgrphcmd drops every unread byte, as a stop does.
+ * cnc_rdgrphcanflg gives the CNC's cancel flag as it stands. The stops answer 1 for a stream
+ * not started on this handle. -2 when the ring's indexes in CNC memory are out of its range. */
+KV_API int16_t KV_CALL cnc_startdrawpos(uint16_t handle);
+KV_API int16_t KV_CALL cnc_stopdrawpos(uint16_t handle);
+KV_API int16_t KV_CALL cnc_startdyngrph(uint16_t handle);
+KV_API int16_t KV_CALL cnc_stopdyngrph(uint16_t handle);
+KV_API int16_t KV_CALL cnc_rdgrphcmd(uint16_t handle, int16_t* length, void* data);
+KV_API int16_t KV_CALL cnc_wrgrphcmdptr(uint16_t handle, int16_t count);
+KV_API int16_t KV_CALL cnc_rdgrphcanflg(uint16_t handle, int16_t* flag);
+KV_API int16_t KV_CALL cnc_clrgrphcmd(uint16_t handle);
 
 /* -- Remote diagnosis -- */
+/* Byte streams with the CNC's remote diagnosis function, in an area of path 1's window.
+ * cnc_rdrmtdgn takes the block the CNC has ready: the buffer must hold KV_RMTDGN_BLOCK (2028)
+ * bytes, the longest block the area holds (the call has no size to check); *length is the
+ * block's length, 0 after every failure. A block the CNC marks for refusal is refused with 0
+ * and length 0; one whose length does not fit the area is refused with 5. 10: no block ready.
+ * cnc_wrrmtdgn puts up to *length bytes into the outgoing ring, *length lowered to what fitted
+ * (10: no room; 2: *length not above 0). Both answer 1 before cnc_startrmtdgn succeeds on the
+ * handle, -2 when the ring's indexes in CNC memory are out of its range. cnc_wrcommstatus tells
+ * the CNC the line state (0 or 1, else 5); cnc_chkrmtdgn answers 0 when the CNC has remote
+ * diagnosis, else -7. */
+#define KV_RMTDGN_BLOCK 2028
+KV_API int16_t KV_CALL cnc_startrmtdgn(uint16_t handle);
+KV_API int16_t KV_CALL cnc_stoprmtdgn(uint16_t handle);
+KV_API int16_t KV_CALL cnc_rdrmtdgn(uint16_t handle, int32_t* length, void* data);
+KV_API int16_t KV_CALL cnc_wrrmtdgn(uint16_t handle, int32_t* length, const void* data);
+KV_API int16_t KV_CALL cnc_wrcommstatus(uint16_t handle, int16_t status);
+KV_API int16_t KV_CALL cnc_chkrmtdgn(uint16_t handle);
 
 /* -- Screens and NC commands -- */
 

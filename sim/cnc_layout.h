@@ -1037,4 +1037,58 @@ constexpr uint32_t setup_head = 10;
 constexpr uint32_t setup_channel = 6;
 }  // namespace waveform
 
+// The servo data transfer: per channel a 64 KB byte ring and a control block of u16 fields.
+namespace servo_transfer {
+constexpr uint16_t start_read = 646;
+constexpr uint16_t start_write = 647;
+constexpr uint16_t stop = 648;
+constexpr uint16_t control_tables[2] = {318, 471};
+constexpr uint16_t ring_tables[2] = {317, 470};
+constexpr uint32_t read_offset = 0;
+constexpr uint32_t write_offset = 2;
+constexpr uint32_t state = 4;
+constexpr uint32_t end_code = 6;
+constexpr uint32_t control_size = 8;
+constexpr uint32_t ring_size = 0x10000;
+constexpr uint16_t read_done = 3;
+constexpr uint16_t write_done = 4;
+}  // namespace servo_transfer
+
+// The graphics command ring in the raw window, at anchor + the u32 offset held at anchor.
+namespace graphics_ring {
+constexpr uint16_t start_drawpos = 700;
+constexpr uint16_t stop_drawpos = 701;
+constexpr uint16_t start_dyngrph = 702;
+constexpr uint16_t stop_dyngrph = 703;
+constexpr uint32_t anchor = 0xb0000;
+constexpr uint32_t read_index = 0x000;
+constexpr uint32_t write_index = 0x002;
+constexpr uint32_t data = 0x004;
+constexpr uint32_t cancel_flag = 0x240;
+constexpr uint32_t ring_bytes = 256;
+constexpr uint32_t area_bytes = 0x242;
+constexpr uint32_t window_size = 0x400000;  // the raw window's extent
+}  // namespace graphics_ring
+
+// Remote diagnosis in the raw window: the incoming block area and the outgoing ring.
+namespace remote_diagnosis {
+constexpr uint16_t start = 730;
+constexpr uint16_t stop = 731;
+constexpr uint32_t block_state = 0xc0520;
+constexpr uint32_t block_status = 0xc0522;
+constexpr uint32_t comm_status = 0xc0524;
+constexpr uint32_t block_length = 0xc052e;
+constexpr uint32_t block_data = 0xc0530;
+constexpr uint32_t block_room = 2028;
+constexpr uint32_t ring_reader = 0xc0d1c;
+constexpr uint32_t ring_writer = 0xc0d1e;
+constexpr uint32_t ring_data = 0xc0d20;
+constexpr uint32_t ring_bytes = 8192;
+constexpr uint32_t ring_reserve = 512;
+constexpr uint16_t ready = 3;
+constexpr uint16_t taken = 0xffff;
+constexpr uint16_t refused = 0x8000;
+constexpr uint32_t option_byte = 1944;  // of the system area; bit 7
+}  // namespace remote_diagnosis
+
 }  // namespace kelvo::sim

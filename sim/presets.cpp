@@ -436,6 +436,9 @@ Machine make_machine(Preset kind) {
   add_pmc_params_data(m);
   add_sampling_data(m);
   add_waveform_data(m);
+  add_servo_transfer_data(m);
+  add_graphics_data(m);
+  add_remote_diagnosis_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -533,6 +536,9 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   if (machine.option_board) install_option_board_handlers(mem, machine.option_board->files);
   install_from_handlers(mem, machine.from_modules);
   install_profibus_handlers(mem);
+  install_servo_transfer_handlers(server, mem, machine.servo_transfer);
+  install_graphics_handlers(server, mem, machine.graphics);
+  install_remote_diagnosis_handlers(server, mem, machine.remote_blocks);
   // The ladder takes the messages of channel 48 and sends each back on channel 32.
   for (const auto& [p, data] : machine.paths)
     if (!data.pmc_areas.empty()) install_pmc_message_handlers(mem, p, /*echo=*/true);

@@ -30,6 +30,7 @@
 #include "sim/dtsv_handlers.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/from_data.h"
+#include "sim/graphics_handlers.h"
 #include "sim/history_data.h"
 #include "sim/interference_data.h"
 #include "sim/offset_data.h"
@@ -37,6 +38,8 @@
 #include "sim/option_board_data.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
+#include "sim/remote_diagnosis_handlers.h"
+#include "sim/servo_transfer_handlers.h"
 #include "sim/sram_data.h"
 #include "sim/tool_life_data.h"
 #include "sim/tool_mgmt_data.h"
@@ -154,6 +157,9 @@ struct Machine {
   std::optional<OptionBoardDecl> option_board;     // an option board's data server
   std::vector<FromModule> from_modules;            // the FROM modules and their files
   std::optional<DtsvDecl> dtsv_server;             // its cnc_dtsv* side
+  ServoTransferPlan servo_transfer;                // the bytes the servo data transfer moves
+  GraphicsPlan graphics;                           // the graphics command streams
+  std::vector<RemoteBlock> remote_blocks;          // what remote diagnosis hands over
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;

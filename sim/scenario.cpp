@@ -393,6 +393,7 @@ const std::vector<Kind>& node_kinds() {
     for (const Kind& k : pmc_params_kinds()) all.push_back(k);
     for (const Kind& k : sampling_kinds()) all.push_back(k);
     for (const Kind& k : waveform_kinds()) all.push_back(k);
+    for (const Kind& k : byte_channels_kinds()) all.push_back(k);
     return all;
   }();
   return kinds;

@@ -152,5 +152,6 @@ std::span<const Kind> pmc_alarm_kinds();
 std::span<const Kind> pmc_params_kinds();
 std::span<const Kind> sampling_kinds();
 std::span<const Kind> waveform_kinds();
+std::span<const Kind> byte_channels_kinds();
 
 }  // namespace kelvo::sim::scenario

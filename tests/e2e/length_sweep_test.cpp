@@ -1345,6 +1345,58 @@ std::vector<Row> rows() {
     r.head = KV_WAVE_DATA_HEAD;
     add(std::move(r));
   }
+  // ---- Servo data transfer: the presets' CNC sends and takes 0x1000 bytes on channel 0 ----
+  const auto start_read = [](uint16_t h) { ASSERT_EQ(cnc_svdtstartrd(h, 1), 0); };
+  const auto start_write = [](uint16_t h) { ASSERT_EQ(cnc_svdtstartwr(h, 1), 0); };
+  const auto stop_transfer = [](uint16_t h) { cnc_svdtstopexec(h); };
+  add(in_bytes("cnc_svdtrddata", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int16_t status = 0;
+                 return cnc_svdtrddata(h, &status, &n, b);
+               })
+          .down_to(INT32_MIN)
+          .after(start_read)
+          .then(stop_transfer));
+  add(in_bytes("cnc_svdtwrdata", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int16_t status = 0;
+                 return cnc_svdtwrdata(h, &status, &n, b);
+               })
+          .down_to(INT32_MIN)
+          .from(std::vector<uint8_t>(16, 0x5c))
+          .after(start_write)
+          .then(stop_transfer));
+  add(in_bytes("cnc_svdtrddata2", 0, 16, 0,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int16_t status = 0;
+                 return cnc_svdtrddata2(h, &status, &n, b, nullptr, nullptr, nullptr);
+               })
+          .down_to(INT32_MIN)
+          .after(start_read)
+          .then(stop_transfer));
+  add(in_bytes("cnc_svdtwrdata2", 0, 16, 0,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int16_t status = 0;
+                 return cnc_svdtwrdata2(h, &status, &n, b, nullptr, nullptr, nullptr);
+               })
+          .down_to(INT32_MIN)
+          .from(std::vector<uint8_t>(16, 0x5d))
+          .after(start_write)
+          .then(stop_transfer));
+  // ---- Graphics commands: the presets' stream of position drawing holds 40 bytes ----
+  add(in_bytes("cnc_rdgrphcmd", 0, 16, 1, [](uint16_t h, int32_t n, uint8_t* b) {
+        int16_t length = i16(n);
+        return cnc_rdgrphcmd(h, &length, b);
+      }).after([](uint16_t h) {
+          ASSERT_EQ(cnc_startdrawpos(h), 0);
+        }).then([](uint16_t h) { cnc_stopdrawpos(h); }));
+  // ---- Remote diagnosis: the outgoing ring has room for 7680 bytes ----
+  add(in_bytes("cnc_wrrmtdgn", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) { return cnc_wrrmtdgn(h, &n, b); })
+          .down_to(INT32_MIN)
+          .from(std::vector<uint8_t>(16, 0x6b))
+          .after([](uint16_t h) { ASSERT_EQ(cnc_startrmtdgn(h), 0); })
+          .then([](uint16_t h) { cnc_stoprmtdgn(h); }));
   return t;
 }
 

@@ -19,7 +19,9 @@
 
 #include "kelvo32.h"
 #include "sim/cnc_server.h"
+#include "sim/graphics_handlers.h"
 #include "sim/presets.h"
+#include "sim/servo_transfer_handlers.h"
 #include "support/temp_directory.h"
 #include "tests/core/preset_fixture.h"
 
@@ -72,6 +74,23 @@ constexpr int16_t new_length = sizeof new_program - 1;
 // A program as a DNC feeder sends it.
 constexpr char dnc_text[] = "%\nO0100\nG90G01X10.F200\nM30\n%";
 constexpr int16_t dnc_length = sizeof dnc_text - 1;
+
+// Reads a servo data transfer until the CNC has finished and its rings are empty (status 3 on
+// every active channel), or writes until the CNC has taken its share (status 4): 0, or the first
+// failure.
+int16_t finish_servo_transfer(uint16_t h, bool reading, bool two) {
+  std::vector<uint8_t> b0(0x800, 0x11), b1(0x800, 0x22);
+  int16_t s0 = 0, s1 = two ? 0 : (reading ? 3 : 4);
+  const int16_t done = reading ? 3 : 4;
+  for (int i = 0; i < 1000 && (s0 != done || s1 != done); ++i) {
+    int32_t n0 = 0x800, n1 = 0x800;
+    const int16_t rc = reading ? cnc_svdtrddata2(h, &s0, &n0, b0.data(), &s1, &n1, b1.data())
+                               : cnc_svdtwrdata2(h, &s0, &n0, b0.data(), &s1, &n1, b1.data());
+    if (rc != 0 && rc != 10) return rc;
+    if (!two) s1 = done;
+  }
+  return s0 == done && s1 == done ? int16_t{0} : int16_t{-100};
+}
 
 #define ROW(preset, call, ...) \
   CallRow { Preset::preset, #call, [](uint16_t h) -> int16_t __VA_ARGS__ }
@@ -3174,6 +3193,166 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(b.as<kv_wave_data>()->kind, 1);
             return rc;
           }),
+      ROW(mill, cnc_svdtstartrd,
+          {
+            return first_failure({cnc_svdtstartrd(h, 1), cnc_svdtstopexec(h)});
+          }),
+      ROW(mill, cnc_svdtstartwr,
+          {
+            return first_failure({cnc_svdtstartwr(h, 1), cnc_svdtstopexec(h)});
+          }),
+      ROW(mill, cnc_svdtstartrd2,
+          {
+            return first_failure({cnc_svdtstartrd2(h, 1, 2), cnc_svdtstopexec(h)});
+          }),
+      ROW(mill, cnc_svdtstartwr2,
+          {
+            return first_failure({cnc_svdtstartwr2(h, 1, 2), cnc_svdtstopexec(h)});
+          }),
+      ROW(mill, cnc_svdtrddata,
+          {
+            if (cnc_svdtstartrd(h, 1) != 0) return int16_t{-100};
+            uint8_t b[0x100] = {};
+            int16_t status = 0;
+            int32_t length = sizeof b;
+            const int16_t rc = cnc_svdtrddata(h, &status, &length, b);
+            EXPECT_EQ(length, 0x100);
+            EXPECT_EQ(std::vector<uint8_t>(b, b + 0x100), sim::servo_transfer_bytes(0, 0x100));
+            return first_failure({rc, cnc_svdtstopexec(h)});
+          }),
+      ROW(mill, cnc_svdtwrdata,
+          {
+            if (cnc_svdtstartwr(h, 1) != 0) return int16_t{-100};
+            const uint8_t b[16] = {1, 2, 3};
+            int16_t status = 0;
+            int32_t length = sizeof b;
+            const int16_t rc = cnc_svdtwrdata(h, &status, &length, b);
+            EXPECT_EQ(length, 16);
+            EXPECT_EQ(status, 2);
+            return first_failure({rc, cnc_svdtstopexec(h)});
+          }),
+      ROW(lathe, cnc_svdtrddata2,
+          {
+            if (cnc_svdtstartrd2(h, 1, 2) != 0) return int16_t{-100};
+            uint8_t b0[8] = {}, b1[8] = {};
+            int16_t s0 = 0, s1 = 0;
+            int32_t n0 = 8, n1 = 8;
+            const int16_t rc = cnc_svdtrddata2(h, &s0, &n0, b0, &s1, &n1, b1);
+            EXPECT_EQ(std::vector<uint8_t>(b1, b1 + 8), sim::servo_transfer_bytes(1, 8));
+            return first_failure({rc, cnc_svdtstopexec(h)});
+          }),
+      ROW(lathe, cnc_svdtwrdata2,
+          {
+            if (cnc_svdtstartwr2(h, 1, 2) != 0) return int16_t{-100};
+            const uint8_t b0[8] = {}, b1[8] = {};
+            int16_t s0 = 0, s1 = 0;
+            int32_t n0 = 8, n1 = 8;
+            const int16_t rc = cnc_svdtwrdata2(h, &s0, &n0, b0, &s1, &n1, b1);
+            EXPECT_EQ(n1, 8);
+            return first_failure({rc, cnc_svdtstopexec(h)});
+          }),
+      ROW(mill, cnc_svdtendrd,
+          {
+            if (cnc_svdtstartrd(h, 1) != 0) return int16_t{-100};
+            if (finish_servo_transfer(h, true, false) != 0) return int16_t{-100};
+            return cnc_svdtendrd(h);
+          }),
+      ROW(mill, cnc_svdtendwr,
+          {
+            if (cnc_svdtstartwr(h, 1) != 0) return int16_t{-100};
+            if (finish_servo_transfer(h, false, false) != 0) return int16_t{-100};
+            return cnc_svdtendwr(h);
+          }),
+      ROW(two_path, cnc_svdtendrd2,
+          {
+            if (cnc_svdtstartrd2(h, 1, 2) != 0) return int16_t{-100};
+            if (finish_servo_transfer(h, true, true) != 0) return int16_t{-100};
+            return cnc_svdtendrd2(h);
+          }),
+      ROW(two_path, cnc_svdtendwr2,
+          {
+            if (cnc_svdtstartwr2(h, 1, 2) != 0) return int16_t{-100};
+            if (finish_servo_transfer(h, false, true) != 0) return int16_t{-100};
+            return cnc_svdtendwr2(h);
+          }),
+      ROW(punch, cnc_svdtstopexec,
+          {
+            if (cnc_svdtstartrd(h, 1) != 0) return int16_t{-100};
+            return cnc_svdtstopexec(h);
+          }),
+      ROW(mill, cnc_startdrawpos,
+          {
+            return first_failure({cnc_startdrawpos(h), cnc_stopdrawpos(h)});
+          }),
+      ROW(lathe, cnc_stopdrawpos,
+          {
+            return first_failure({cnc_startdrawpos(h), cnc_stopdrawpos(h)});
+          }),
+      ROW(mill, cnc_startdyngrph,
+          {
+            return first_failure({cnc_startdyngrph(h), cnc_stopdyngrph(h)});
+          }),
+      ROW(two_path, cnc_stopdyngrph,
+          {
+            return first_failure({cnc_startdyngrph(h), cnc_stopdyngrph(h)});
+          }),
+      ROW(mill, cnc_rdgrphcmd,
+          {
+            if (cnc_startdrawpos(h) != 0) return int16_t{-100};
+            uint8_t b[64] = {};
+            int16_t length = sizeof b;
+            const int16_t rc = cnc_rdgrphcmd(h, &length, b);
+            EXPECT_EQ(std::vector<uint8_t>(b, b + length), sim::graphics_bytes(false, 40));
+            return rc;
+          }),
+      ROW(lathe, cnc_wrgrphcmdptr,
+          {
+            if (cnc_startdyngrph(h) != 0) return int16_t{-100};
+            uint8_t b[200] = {};
+            int16_t length = sizeof b;
+            if (cnc_rdgrphcmd(h, &length, b) != 0) return int16_t{-100};
+            return cnc_wrgrphcmdptr(h, length);
+          }),
+      ROW(loader, cnc_rdgrphcanflg,
+          {
+            int16_t flag = -1;
+            const int16_t rc = cnc_rdgrphcanflg(h, &flag);
+            EXPECT_EQ(flag, 0);
+            return rc;
+          }),
+      ROW(punch, cnc_clrgrphcmd,
+          {
+            return first_failure({cnc_startdrawpos(h), cnc_clrgrphcmd(h)});
+          }),
+      ROW(mill, cnc_startrmtdgn,
+          {
+            return first_failure({cnc_startrmtdgn(h), cnc_stoprmtdgn(h)});
+          }),
+      ROW(lathe, cnc_stoprmtdgn,
+          {
+            return first_failure({cnc_startrmtdgn(h), cnc_stoprmtdgn(h)});
+          }),
+      ROW(mill, cnc_rdrmtdgn,
+          {
+            if (cnc_startrmtdgn(h) != 0) return int16_t{-100};
+            std::vector<uint8_t> b(KV_RMTDGN_BLOCK);
+            int32_t length = 0;
+            const int16_t rc = cnc_rdrmtdgn(h, &length, b.data());
+            EXPECT_EQ(length, 64);
+            EXPECT_EQ(b[0], 'A');
+            return rc;
+          }),
+      ROW(two_path, cnc_wrrmtdgn,
+          {
+            if (cnc_startrmtdgn(h) != 0) return int16_t{-100};
+            const std::vector<uint8_t> b(100, 0x42);
+            int32_t length = 100;
+            const int16_t rc = cnc_wrrmtdgn(h, &length, b.data());
+            EXPECT_EQ(length, 100);
+            return rc;
+          }),
+      ROW(mill, cnc_wrcommstatus, { return cnc_wrcommstatus(h, 1); }),
+      ROW(loader, cnc_chkrmtdgn, { return cnc_chkrmtdgn(h); }),
   };
 }
 
