@@ -365,6 +365,11 @@ inline const std::vector<read_call>& rows() {
       {"pmc_rdcntlgrp", [](uint16_t h, scratch& s) { return pmc_rdcntlgrp(h, s.as<int16_t>()); }, 40},
       {"pmc_rdcntldata 3 groups", [](uint16_t h, scratch& s) { return pmc_rdcntldata(h, 1, 3, KV_PMC_CONTROL_DATA_LENGTH(3), s.as<kv_pmc_control_data>()); }, 52},
       {"pmc_crdmsg empty ring", [](uint16_t h, scratch& s) { int16_t n = 64; return pmc_crdmsg(h, &n, s.bytes); }, 60, 10},
+      {"cnc_srcsrdidinfo all parts", [](uint16_t h, scratch& s) { return cnc_srcsrdidinfo(h, 0, 0, 0x7c, s.as<kv_srcs_id_info>()); }, 153, 0, [](uint16_t h, scratch&) { return cnc_srcsrsvchnl(h); }},
+      {"cnc_srcsrdexstat", [](uint16_t h, scratch& s) { return cnc_srcsrdexstat(h, s.as<kv_srcs_exec_status>()); }, 40, 0, [](uint16_t h, scratch&) { return cnc_srcsrsvchnl(h); }},
+      {"cnc_srcsrdopdata 64 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 64; return cnc_srcsrdopdata(h, 0, &s.i32[0], s.bytes + 8); }, 99, 0, [](uint16_t h, scratch&) { return cnc_srcsrsvchnl(h); }},
+      {"cnc_srcsrdlayout", [](uint16_t h, scratch& s) { return cnc_srcsrdlayout(h, s.as<kv_srcs_layout>()); }, 170, 0, {}, sim::Preset::lathe},
+      {"cnc_srcsrddrvcp", [](uint16_t h, scratch& s) { return cnc_srcsrddrvcp(h, s.as<uint16_t>()); }, 70, 0, {}, sim::Preset::lathe},
   };
   return table;
 }

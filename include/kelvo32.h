@@ -3147,6 +3147,64 @@ KV_API int16_t KV_CALL pmc_cwrmsg(uint16_t handle, int16_t length, const void* d
 /* -- Servo data transfer -- */
 
 /* -- Reserved channel -- */
+/* A command and data channel to the CNC that one connection at a time holds. cnc_srcsrsvchnl
+ * reserves it on the current path (13 when this connection holds it already, or the CNC's
+ * refusal); every other channel call answers 1 unless the channel is reserved by this
+ * connection on the current path, and cnc_freelibhndl keeps the handle (1) until
+ * cnc_srcsfreechnl frees it. Parameter A is 0 to 65535 (else 3), B 0 to 255 (else 4). The calls
+ * that wait for the CNC's status word answer 13 when it stays busy beyond the library's
+ * response bound. All answer -7 or 6 when the CNC has no command block or data area, -6 when
+ * the calling thread holds the request lock. cnc_srcsrdidinfo and cnc_srcswridinfo answer the
+ * CNC's status word; the parts of kv_srcs_id_info are read for the selection bits 2 to 6 that
+ * the CNC leaves set (the others are left as they were). cnc_srcsrdexstat answers the status
+ * word itself (-1 while the CNC is busy). The data calls move bytes of the 64 KB data area:
+ * offset 0 to 65535 (else 3), a read past its end is cut and the length written back, a write
+ * past it answers 2; -1 while the CNC is busy. cnc_srcsrdlayout and cnc_srcsrddrvcp need no
+ * reservation; kv_srcs_layout holds 8 axes and never more. cnc_srcsrddrvcp answers -7 when the
+ * CNC's drive control table does not hold the value. */
+typedef struct kv_srcs_id_info {
+  uint32_t param_a;      /* parameter A */
+  uint16_t param_b;      /* parameter B */
+  uint16_t selection;    /* bits 2-6 select parts 1 to 5 */
+  uint16_t head[7];      /* identification head words */
+  uint16_t part1[2];     /* selection bit 2 */
+  char part1_text[60];   /* selection bit 2, no terminator */
+  uint8_t reserved[2];   /* not used */
+  uint32_t part2;        /* selection bit 3 */
+  uint16_t part3[2];     /* selection bit 4 */
+  char part3_text[12];   /* selection bit 4, no terminator */
+  uint32_t part4;        /* selection bit 5 */
+  uint32_t part5;        /* selection bit 6 */
+} kv_srcs_id_info;
+typedef struct kv_srcs_exec_status {
+  uint16_t selection;   /* the selection word */
+  uint16_t head0;       /* head words 0, 1 and 3 */
+  uint16_t head1;
+  uint16_t head3;
+  uint16_t exec_status; /* the execution status word */
+} kv_srcs_exec_status;
+typedef struct kv_srcs_layout {
+  uint16_t param5921;      /* CNC parameter 5921 */
+  uint16_t param5922;      /* CNC parameter 5922 */
+  uint8_t reserved[4];     /* not written */
+  uint16_t axis_words[8];  /* parameter 5920 of each controlled axis */
+  uint8_t axis_bytes[8];   /* parameter 1020 of each controlled axis */
+} kv_srcs_layout;
+KV_API int16_t KV_CALL cnc_srcsrsvchnl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_srcsfreechnl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_srcsrdidinfo(uint16_t handle, int32_t param_a, int16_t param_b,
+                                        int16_t selection, kv_srcs_id_info* info);
+KV_API int16_t KV_CALL cnc_srcswridinfo(uint16_t handle, kv_srcs_id_info* info);
+KV_API int16_t KV_CALL cnc_srcsstartrd(uint16_t handle, int32_t param_a, int16_t param_b);
+KV_API int16_t KV_CALL cnc_srcsstartwrt(uint16_t handle, int32_t param_a, int16_t param_b);
+KV_API int16_t KV_CALL cnc_srcsstopexec(uint16_t handle);
+KV_API int16_t KV_CALL cnc_srcsrdexstat(uint16_t handle, kv_srcs_exec_status* status);
+KV_API int16_t KV_CALL cnc_srcsrdopdata(uint16_t handle, int32_t offset, int32_t* length,
+                                        void* data);
+KV_API int16_t KV_CALL cnc_srcswropdata(uint16_t handle, int32_t offset, int32_t length,
+                                        const void* data);
+KV_API int16_t KV_CALL cnc_srcsrdlayout(uint16_t handle, kv_srcs_layout* layout);
+KV_API int16_t KV_CALL cnc_srcsrddrvcp(uint16_t handle, uint16_t* value);
 
 /* -- Graphics command buffer -- */
 

@@ -45,6 +45,8 @@
 #include "sim/program_lock_handlers.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
+#include "sim/reserved_channel_data.h"
+#include "sim/reserved_channel_handlers.h"
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
 #include "sim/sequence_search_data.h"
@@ -424,6 +426,7 @@ Machine make_machine(Preset kind) {
   add_pmc_memory_data(m);
   add_pmc_groups_data(m);
   add_pmc_message_data(m);
+  add_reserved_channel_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -508,6 +511,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_sram_handlers(server, machine.sram.statuses);
   if (machine.option_board) install_option_board_handlers(mem, machine.option_board->files);
   install_from_handlers(mem, machine.from_modules);
+  install_reserved_channel_handlers(server, mem);
   // The ladder takes the messages of channel 48 and sends each back on channel 32.
   for (const auto& [p, data] : machine.paths)
     if (!data.pmc_areas.empty()) install_pmc_message_handlers(mem, p, /*echo=*/true);

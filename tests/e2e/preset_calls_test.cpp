@@ -2752,6 +2752,114 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(std::string(text, length), "P2");
             return rc;
           }),
+      // ----- reserved channel -----
+      ROW(mill, cnc_srcsrsvchnl,
+          {
+            const int16_t rc = cnc_srcsrsvchnl(h);
+            EXPECT_EQ(cnc_srcsfreechnl(h), 0);
+            return rc;
+          }),
+      ROW(mill, cnc_srcsfreechnl,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            return cnc_srcsfreechnl(h);
+          }),
+      ROW(mill, cnc_srcsrdidinfo,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            auto v = out<kv_srcs_id_info>();
+            const int16_t rc = cnc_srcsrdidinfo(h, 1, 0, 0x7c, v.get());
+            EXPECT_EQ(std::string(v->part1_text, 7), "SPINDLE");
+            EXPECT_NE(v->head[0], 0);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(lathe, cnc_srcswridinfo,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            auto v = out<kv_srcs_id_info>();
+            v->selection = 0x08;
+            v->part2 = 77;
+            const int16_t rc = cnc_srcswridinfo(h, v.get());
+            EXPECT_NE(v->head[0], 0);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(two_path, cnc_srcsstartrd,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            const int16_t rc = cnc_srcsstartrd(h, 0, 0);
+            uint8_t bytes[4] = {};
+            int32_t n = 4;
+            EXPECT_EQ(cnc_srcsrdopdata(h, 0, &n, bytes), 0);
+            EXPECT_EQ(bytes[3], 3);
+            cnc_srcsstopexec(h);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(loader, cnc_srcsstartwrt,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            const int16_t rc = cnc_srcsstartwrt(h, 0, 0);
+            cnc_srcsstopexec(h);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(punch, cnc_srcsstopexec,
+          {
+            if (cnc_srcsrsvchnl(h) != 0 || cnc_srcsstartrd(h, 0, 0) != 0) return int16_t{-100};
+            const int16_t rc = cnc_srcsstopexec(h);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(mill, cnc_srcsrdexstat,
+          {
+            if (cnc_srcsrsvchnl(h) != 0 || cnc_srcsstartrd(h, 0, 0) != 0) return int16_t{-100};
+            auto v = out<kv_srcs_exec_status>();
+            const int16_t rc = cnc_srcsrdexstat(h, v.get());
+            EXPECT_EQ(v->exec_status, 1);  // a read operation runs
+            cnc_srcsstopexec(h);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(lathe, cnc_srcsrdopdata,
+          {
+            if (cnc_srcsrsvchnl(h) != 0 || cnc_srcsstartrd(h, 0, 0) != 0) return int16_t{-100};
+            uint8_t bytes[16] = {};
+            int32_t n = 16;
+            const int16_t rc = cnc_srcsrdopdata(h, 0xf0, &n, bytes);
+            EXPECT_EQ(bytes[15], 0xff);
+            cnc_srcsstopexec(h);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(mill, cnc_srcswropdata,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            const uint8_t bytes[3] = {4, 5, 6};
+            const int16_t rc = cnc_srcswropdata(h, 0x20, 3, bytes);
+            uint8_t back[3] = {};
+            int32_t n = 3;
+            EXPECT_EQ(cnc_srcsrdopdata(h, 0x20, &n, back), 0);
+            EXPECT_EQ(back[2], 6);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(lathe, cnc_srcsrdlayout,
+          {
+            auto v = out<kv_srcs_layout>();
+            const int16_t rc = cnc_srcsrdlayout(h, v.get());
+            EXPECT_EQ(v->param5922, 4096);
+            EXPECT_EQ(v->axis_bytes[1], 'Z');
+            return rc;
+          }),
+      ROW(two_path, cnc_srcsrddrvcp,
+          {
+            uint16_t value = 0;
+            const int16_t rc = cnc_srcsrddrvcp(h, &value);
+            EXPECT_EQ(value, 3);
+            return rc;
+          }),
   };
 }
 
