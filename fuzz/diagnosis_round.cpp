@@ -43,7 +43,26 @@ void diagnosis_round(uint16_t h) {
   // Screens and NC commands.
   // Screen display program.
   // Operator panel.
+  kv_opnl_general general{};
+  kv_opnl_names names{};
+  kv_opnl_signals signals{};
+  KELVO_FUZZ_CALL(cnc_rdopnlgnrl, h, -1, &general);
+  KELVO_FUZZ_CALL(cnc_rdopnlgsname, h, -1, &names);
+  KELVO_FUZZ_CALL(cnc_rdopnlsgnl, h, -1, &signals);
+  general.mask = -1;
+  KELVO_FUZZ_CALL(cnc_wropnlgnrl, h, &general);
+  names.mask = 0x81;
+  KELVO_FUZZ_CALL(cnc_wropnlgsname, h, &names);
+  signals.mask = -1;
+  KELVO_FUZZ_CALL(cnc_wropnlsgnl, h, &signals);
   // Communication messages.
+  std::vector<char> com_text(KV_COM_LOG_TEXT);
+  int16_t received = 0;
+  KELVO_FUZZ_CALL(cnc_rdcomlogmsg, h, com_text.data());
+  KELVO_FUZZ_CALL(cnc_rdcomopemsg, h, com_text.data());
+  KELVO_FUZZ_CALL(cnc_rdrcvstat, h, &received);
+  KELVO_FUZZ_CALL(cnc_rdsndmsg, h, com_text.data());
+  KELVO_FUZZ_CALL(cnc_rdrcvmsg, h, com_text.data());
   // Laser processing-condition tables.
   // Laser settings held in CNC parameters.
   // Laser data read from CNC tables.

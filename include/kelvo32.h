@@ -3215,8 +3215,63 @@ KV_API int16_t KV_CALL cnc_srcsrddrvcp(uint16_t handle, uint16_t* value);
 /* -- Screen display program -- */
 
 /* -- Operator panel -- */
+/* The CNC's software operator panel: eight general switches (bit i of the switch word is
+ * switch i) with eight-character names, and thirteen panel signal words (signal 6 has no value
+ * of its own: its word is never read). A mask selects the items a call concerns: bits 0 to 7
+ * the switches and names, bits 0 to 5 and 7 to 12 the signals. The reads write the record only
+ * on success: the selected items and the mask, the others as they were; a name is 8 characters
+ * and a NUL. cnc_wropnlgnrl and cnc_wropnlsgnl send the CNC the selected switches and signals
+ * (the record's mask); cnc_wropnlgsname writes each selected name as its eight byte parameters
+ * 7220 + 8i to 7227 + 8i (the ninth byte is not used), stopping at the first the CNC refuses.
+ * All answer 6 without the option or when the CNC has no such table, -7 when the CNC's table
+ * directory does not reach it, -6 (writes) when the calling thread holds the request lock. The
+ * first word of every record is neither read nor written. */
+typedef struct kv_opnl_general {
+  int16_t spare;
+  int16_t mask;      /* bits 0 to 7 */
+  uint16_t switches; /* bit i: switch i on */
+} kv_opnl_general;
+typedef struct kv_opnl_names {
+  int16_t spare;
+  int16_t mask;      /* bits 0 to 7 */
+  char names[8][9];  /* 8 characters and a NUL */
+} kv_opnl_names;
+typedef struct kv_opnl_signals {
+  int16_t spare;
+  int16_t mask;          /* bits 0 to 5 and 7 to 12 */
+  uint16_t signals[13];  /* signal k */
+} kv_opnl_signals;
+KV_API int16_t KV_CALL cnc_rdopnlgnrl(uint16_t handle, int16_t mask, kv_opnl_general* general);
+KV_API int16_t KV_CALL cnc_wropnlgnrl(uint16_t handle, const kv_opnl_general* general);
+KV_API int16_t KV_CALL cnc_rdopnlgsname(uint16_t handle, int16_t mask, kv_opnl_names* names);
+KV_API int16_t KV_CALL cnc_wropnlgsname(uint16_t handle, const kv_opnl_names* names);
+KV_API int16_t KV_CALL cnc_rdopnlsgnl(uint16_t handle, int16_t mask, kv_opnl_signals* signals);
+KV_API int16_t KV_CALL cnc_wropnlsgnl(uint16_t handle, const kv_opnl_signals* signals);
 
 /* -- Communication messages -- */
+/* Texts the CNC keeps about its communication with outside stations. The calls carry no buffer
+ * length; the buffers must hold: cnc_rdcomlogmsg the CNC's log ring size + 1 bytes (at most
+ * KV_COM_LOG_TEXT), the log's text without its NUL bytes and a NUL; cnc_rdcomopemsg
+ * KV_COM_OPEMSG_TEXT bytes, five slots of KV_COM_OPEMSG_SLOT bytes, each a text of at most 128
+ * characters and a NUL; cnc_rdrcvmsg and cnc_rdsndmsg KV_COM_MSG_TEXT bytes, the 640 characters
+ * of the received or sent text and a NUL. cnc_rdrcvmsg then tells the CNC that the received
+ * message has been read. cnc_rdrcvstat gives 1 while a received message waits, else 0. The log
+ * and the two texts are read again while the CNC moves them: 13 when they never stand still,
+ * and when the CNC's message area is not readable (cnc_rdrcvmsg, cnc_rdsndmsg); -2 when the
+ * CNC's indexes lie outside its log ring or text (nothing copied from them). cnc_rdcomlogmsg
+ * answers 1 on a machine other than M or T. All answer 6 without the option or the CNC's table,
+ * -7 when the CNC's table directory does not reach it; cnc_rdrcvmsg -6 when the calling thread
+ * holds the request lock, -3 when the CNC's request ring is full. On a failure after copying
+ * has begun the buffer holds what was copied. */
+#define KV_COM_LOG_TEXT 65536
+#define KV_COM_OPEMSG_SLOT 129
+#define KV_COM_OPEMSG_TEXT 645
+#define KV_COM_MSG_TEXT 641
+KV_API int16_t KV_CALL cnc_rdcomlogmsg(uint16_t handle, char* text);
+KV_API int16_t KV_CALL cnc_rdcomopemsg(uint16_t handle, char* text);
+KV_API int16_t KV_CALL cnc_rdrcvmsg(uint16_t handle, char* text);
+KV_API int16_t KV_CALL cnc_rdrcvstat(uint16_t handle, int16_t* state);
+KV_API int16_t KV_CALL cnc_rdsndmsg(uint16_t handle, char* text);
 
 /* -- Laser processing-condition tables -- */
 

@@ -2860,6 +2860,96 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(value, 3);
             return rc;
           }),
+      // ----- operator panel -----
+      ROW(lathe, cnc_rdopnlgnrl,
+          {
+            kv_opnl_general g{};
+            const int16_t rc = cnc_rdopnlgnrl(h, 0xff, &g);
+            EXPECT_EQ(g.switches, 0x0d);
+            return rc;
+          }),
+      ROW(two_path, cnc_wropnlgnrl,
+          {
+            const kv_opnl_general g{0, 0x02, 0x02};
+            const int16_t rc = cnc_wropnlgnrl(h, &g);
+            kv_opnl_general back{};
+            EXPECT_EQ(cnc_rdopnlgnrl(h, 0x02, &back), 0);
+            EXPECT_EQ(back.switches, 0x02);
+            return rc;
+          }),
+      ROW(loader, cnc_rdopnlgsname,
+          {
+            kv_opnl_names n{};
+            const int16_t rc = cnc_rdopnlgsname(h, 0x01, &n);
+            EXPECT_STREQ(n.names[0], "SPINDLE ");
+            return rc;
+          }),
+      ROW(punch, cnc_wropnlgsname,
+          {
+            kv_opnl_names n{};
+            n.mask = 0x40;
+            std::memcpy(n.names[6], "PUNCH ON", 9);
+            const int16_t rc = cnc_wropnlgsname(h, &n);
+            kv_opnl_names back{};
+            EXPECT_EQ(cnc_rdopnlgsname(h, 0x40, &back), 0);
+            EXPECT_STREQ(back.names[6], "PUNCH ON");
+            return rc;
+          }),
+      ROW(lathe, cnc_rdopnlsgnl,
+          {
+            kv_opnl_signals s{};
+            const int16_t rc = cnc_rdopnlsgnl(h, 0x1fbf, &s);
+            EXPECT_EQ(s.signals[2], 100);
+            return rc;
+          }),
+      ROW(loader, cnc_wropnlsgnl,
+          {
+            kv_opnl_signals s{};
+            s.mask = 0x04;
+            s.signals[2] = 120;
+            const int16_t rc = cnc_wropnlsgnl(h, &s);
+            kv_opnl_signals back{};
+            EXPECT_EQ(cnc_rdopnlsgnl(h, 0x04, &back), 0);
+            EXPECT_EQ(back.signals[2], 120);
+            return rc;
+          }),
+      // ----- communication messages -----
+      ROW(mill, cnc_rdcomlogmsg,
+          {
+            std::vector<char> text(257);
+            const int16_t rc = cnc_rdcomlogmsg(h, text.data());
+            EXPECT_TRUE(std::string(text.data()).starts_with("09:12 LINK UP"));
+            return rc;
+          }),
+      ROW(lathe, cnc_rdcomopemsg,
+          {
+            std::vector<char> text(KV_COM_OPEMSG_TEXT);
+            const int16_t rc = cnc_rdcomopemsg(h, text.data());
+            EXPECT_STREQ(text.data() + KV_COM_OPEMSG_SLOT, "WAITING FOR PROGRAM");
+            return rc;
+          }),
+      ROW(mill, cnc_rdrcvmsg,
+          {
+            std::vector<char> text(KV_COM_MSG_TEXT);
+            const int16_t rc = cnc_rdrcvmsg(h, text.data());
+            EXPECT_TRUE(std::string(text.data()).starts_with("LOAD O1200"));
+            return rc;
+          }),
+      ROW(lathe, cnc_rdrcvstat,
+          {
+            int16_t state = 0;
+            const int16_t rc = cnc_rdrcvstat(h, &state);
+            EXPECT_EQ(state, 1);
+            return rc;
+          }),
+      ROW(mill, cnc_rdsndmsg,
+          {
+            std::vector<char> text(KV_COM_MSG_TEXT);
+            const int16_t rc = cnc_rdsndmsg(h, text.data());
+            EXPECT_TRUE(std::string(text.data()).starts_with("REPORT PART"));
+            EXPECT_EQ(std::strlen(text.data()), 640u);
+            return rc;
+          }),
   };
 }
 
