@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/locks.h"
+#include "core/ring_records.h"
 #include "kelvo32.h"
 #include "sim/cnc_server.h"
 #include "sim/scenario.h"
@@ -82,6 +84,42 @@ TEST(PanelScenario, RefusesValuesThatDoNotFit) {
                  sim::ScenarioError)
         << text;
   }
+}
+
+}  // namespace
+}  // namespace kelvo::diagnosis
+
+namespace kelvo::diagnosis {
+namespace {
+
+// Every call that sends a request refuses with -6, sending nothing, while the calling thread
+// already holds the request lock.
+TEST_F(PanelScenarioTest, RequestCallsRefuseWhileThisThreadHoldsTheRequestLock) {
+  const uint16_t h =
+      open_scenario("[[node]]\nnumber = 0\n[[node.operator_panel]]\nswitches = [1]\n");
+  ASSERT_EQ(cnc_srcsrsvchnl(h), 0);
+  server_->clear_log();
+  with_connection(h, [] { return core::take_lock(core::request_channel); });
+  kv_srcs_id_info info{};
+  const kv_opnl_general g{0, 1, 1};
+  kv_opnl_names names{};
+  names.mask = 1;
+  const kv_opnl_signals signals{};
+  std::vector<char> text(KV_COM_MSG_TEXT);
+  EXPECT_EQ(cnc_srcsrdidinfo(h, 0, 0, 4, &info), -6);
+  EXPECT_EQ(cnc_srcsstartrd(h, 0, 0), -6);
+  EXPECT_EQ(cnc_srcsstopexec(h), -6);
+  EXPECT_EQ(cnc_srcsfreechnl(h), -6);
+  EXPECT_EQ(cnc_wropnlgnrl(h, &g), -6);
+  EXPECT_EQ(cnc_wropnlgsname(h, &names), -6);
+  EXPECT_EQ(cnc_wropnlsgnl(h, &signals), -6);
+  EXPECT_EQ(cnc_rdrcvmsg(h, text.data()), -6);
+  with_connection(h, [] {
+    core::give_lock(core::request_channel);
+    return 0;
+  });
+  EXPECT_TRUE(server_->log().empty());
+  EXPECT_EQ(cnc_srcsfreechnl(h), 0);
 }
 
 }  // namespace
