@@ -70,14 +70,14 @@ TEST_F(PanelScenarioTest, LaysTheTablesTheCallsRead) {
 
 TEST(PanelScenario, RefusesValuesThatDoNotFit) {
   const char* bad[] = {
-      "[[node]]\nnumber = 0\n[[node.drive_control]]\nvalue = 256\n",
-      "[[node]]\nnumber = 0\n[[node.operator_panel]]\nswitches = [2]\n",
-      "[[node]]\nnumber = 0\n[[node.operator_panel]]\nnames = [\"NINECHARS\"]\n",
-      "[[node]]\nnumber = 0\n[[node.comm_messages]]\noperation = [\"1\", \"2\", \"3\", \"4\", "
-      "\"5\", \"6\"]\n",
-      "[[node]]\nnumber = 0\n[[node.comm_messages]]\nlogs = \"x\"\n",
+      "[[node.drive_control]]\nvalue = 256\n",
+      "[[node.operator_panel]]\nswitches = [2]\n",
+      "[[node.operator_panel]]\nnames = [\"NINECHARS\"]\n",
+      "[[node.comm_messages]]\noperation = [\"1\", \"2\", \"3\", \"4\", \"5\", \"6\"]\n",
+      "[[node.comm_messages]]\nlogs = \"x\"\n",
   };
-  for (const char* text : bad) {
+  for (const char* entry : bad) {
+    const std::string text = std::string("[[node]]\nnumber = 0\n") + entry;
     sim::SimulatorSetup setup;
     setup.machines[0] = sim::make_machine(sim::Preset::mill);
     EXPECT_THROW(sim::apply_scenario(text, "bad.toml", setup, sim::Preset::mill),
