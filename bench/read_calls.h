@@ -410,6 +410,18 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdgrphcanflg", [](uint16_t h, scratch& s) { return cnc_rdgrphcanflg(h, &s.i16[0]); }, 29},
       {"cnc_rdrmtdgn nothing waiting", [](uint16_t h, scratch& s) { return cnc_rdrmtdgn(h, &s.i32[0], s.bytes); }, 29, 10, [](uint16_t h, scratch& s) { const int16_t rc = cnc_startrmtdgn(h); cnc_rdrmtdgn(h, &s.i32[0], s.bytes); cnc_rdrmtdgn(h, &s.i32[0], s.bytes); return rc; }},
       {"cnc_chkrmtdgn", [](uint16_t h, scratch&) { return cnc_chkrmtdgn(h); }, 32},
+      {"cnc_srcsrdidinfo all parts", [](uint16_t h, scratch& s) { return cnc_srcsrdidinfo(h, 0, 0, 0x7c, s.as<kv_srcs_id_info>()); }, 153, 0, [](uint16_t h, scratch&) { return cnc_srcsrsvchnl(h); }},
+      {"cnc_srcsrdexstat", [](uint16_t h, scratch& s) { return cnc_srcsrdexstat(h, s.as<kv_srcs_exec_status>()); }, 40, 0, [](uint16_t h, scratch&) { return cnc_srcsrsvchnl(h); }},
+      {"cnc_srcsrdopdata 64 bytes", [](uint16_t h, scratch& s) { s.i32[0] = 64; return cnc_srcsrdopdata(h, 0, &s.i32[0], s.bytes + 8); }, 99, 0, [](uint16_t h, scratch&) { return cnc_srcsrsvchnl(h); }},
+      {"cnc_srcsrdlayout", [](uint16_t h, scratch& s) { return cnc_srcsrdlayout(h, s.as<kv_srcs_layout>()); }, 170, 0, {}, sim::Preset::lathe},
+      {"cnc_srcsrddrvcp", [](uint16_t h, scratch& s) { return cnc_srcsrddrvcp(h, s.as<uint16_t>()); }, 70, 0, {}, sim::Preset::lathe},
+      {"cnc_rdopnlgnrl all", [](uint16_t h, scratch& s) { return cnc_rdopnlgnrl(h, 0xff, s.as<kv_opnl_general>()); }, 48, 0, {}, sim::Preset::lathe},
+      {"cnc_rdopnlgsname all", [](uint16_t h, scratch& s) { return cnc_rdopnlgsname(h, 0xff, s.as<kv_opnl_names>()); }, 104, 0, {}, sim::Preset::lathe},
+      {"cnc_rdopnlsgnl all", [](uint16_t h, scratch& s) { return cnc_rdopnlsgnl(h, 0x1fbf, s.as<kv_opnl_signals>()); }, 52, 0, {}, sim::Preset::lathe},
+      {"cnc_rdcomlogmsg", [](uint16_t h, scratch& s) { return cnc_rdcomlogmsg(h, reinterpret_cast<char*>(s.bytes)); }, 96},
+      {"cnc_rdcomopemsg", [](uint16_t h, scratch& s) { return cnc_rdcomopemsg(h, reinterpret_cast<char*>(s.bytes)); }, 89},
+      {"cnc_rdsndmsg", [](uint16_t h, scratch& s) { return cnc_rdsndmsg(h, reinterpret_cast<char*>(s.bytes)); }, 678},
+      {"cnc_rdrcvstat", [](uint16_t h, scratch& s) { return cnc_rdrcvstat(h, &s.i16[0]); }, 32},
   };
   return table;
 }

@@ -1989,6 +1989,58 @@ static int profibus_section(uint16_t h) {
   return failed;
 }
 
+/* The reserved channel: reserve it, read the CNC's identification, run a read operation over
+ * the data area, free it; the layout record and the drive control value need no reservation. */
+static int reserved_channel_section(uint16_t h) {
+  kv_srcs_id_info info;
+  kv_srcs_exec_status status;
+  kv_srcs_layout layout;
+  uint8_t data[8];
+  int32_t length = sizeof data;
+  uint16_t value = 0;
+  int failed = 0;
+  int16_t rc = cnc_srcsrsvchnl(h);
+  if (is_absent(rc) || rc == KV_VERSION) {
+    printf("  no reserved channel on this machine\n");
+    return 0;
+  }
+  if (check("cnc_srcsrsvchnl", rc)) return 1;
+  memset(&info, 0, sizeof info);
+  if (!check("cnc_srcsrdidinfo", cnc_srcsrdidinfo(h, 0, 0, 0x7c, &info)))
+    printf("  module \"%.20s\", serial \"%.7s\", selection 0x%02x\n", info.part1_text,
+           info.part3_text, info.selection);
+  else
+    ++failed;
+  if (!check("cnc_srcsstartrd", cnc_srcsstartrd(h, 0, 0)) &&
+      !check("cnc_srcsrdopdata", cnc_srcsrdopdata(h, 0, &length, data)))
+    hex_line("operation data", data, (int)length);
+  else
+    ++failed;
+  rc = cnc_srcsrdexstat(h, &status);
+  if (rc >= 0)
+    printf("  status word %d, execution status %u\n", rc, status.exec_status);
+  else
+    failed += check("cnc_srcsrdexstat", rc);
+  failed += check("cnc_srcsstopexec", cnc_srcsstopexec(h));
+  failed += check("cnc_srcsfreechnl", cnc_srcsfreechnl(h));
+  rc = cnc_srcsrdlayout(h, &layout);
+  if (rc == KV_VERSION)
+    printf("  no layout parameters\n");
+  else if (!check("cnc_srcsrdlayout", rc))
+    printf("  layout %u/%u, first axis %u '%c'\n", layout.param5921, layout.param5922,
+           layout.axis_words[0], layout.axis_bytes[0]);
+  else
+    ++failed;
+  rc = cnc_srcsrddrvcp(h, &value);
+  if (rc == KV_VERSION)
+    printf("  no drive control table\n");
+  else if (!check("cnc_srcsrddrvcp", rc))
+    printf("  drive control value %u\n", value);
+  else
+    ++failed;
+  return failed;
+}
+
 static int pmc_alarms_section(uint16_t h) {
   /* The PMC's own alarms with their texts (from kvpmcalm.ini when the application has one). */
   kv_pmc_alarm_text texts[8];
@@ -2151,6 +2203,65 @@ static int waveform_section(uint16_t h) {
     printf("  channel %d (kind %d): first %d samples:", ch, record->kind, (int)count);
     for (i = 0; i < count; ++i) printf(" %u", data[KV_WAVE_DATA_HEAD / 2 + i]);
     printf("\n");
+/* The software operator panel: the switches with their names and the panel signals. */
+static int operator_panel_section(uint16_t h) {
+  kv_opnl_general general;
+  kv_opnl_names names;
+  kv_opnl_signals signals;
+  int failed = 0, i;
+  int16_t rc;
+  memset(&general, 0, sizeof general);
+  memset(&names, 0, sizeof names);
+  memset(&signals, 0, sizeof signals);
+  rc = cnc_rdopnlgnrl(h, 0xff, &general);
+  if (is_absent(rc)) {
+    printf("  no software operator panel\n");
+    return 0;
+  }
+  if (check("cnc_rdopnlgnrl", rc) || check("cnc_rdopnlgsname", cnc_rdopnlgsname(h, 0xff, &names)))
+    return 1;
+  for (i = 0; i < 8; ++i)
+    printf("  switch %d %-8s %s\n", i, names.names[i], (general.switches >> i) & 1 ? "on" : "off");
+  if (!check("cnc_rdopnlsgnl", cnc_rdopnlsgnl(h, 0x1fbf, &signals)))
+    printf("  signals %u %u %u %u %u %u\n", signals.signals[0], signals.signals[1],
+           signals.signals[2], signals.signals[3], signals.signals[4], signals.signals[5]);
+  else
+    ++failed;
+  general.mask = 0x02;
+  general.switches = (uint16_t)(general.switches ^ 0x02);
+  failed += check("cnc_wropnlgnrl", cnc_wropnlgnrl(h, &general));
+  return failed;
+}
+
+/* Communication messages: the log, the operation messages and the last texts sent and
+ * received. */
+static int comm_messages_section(uint16_t h) {
+  static char log[KV_COM_LOG_TEXT];
+  static char messages[KV_COM_OPEMSG_TEXT];
+  static char text[KV_COM_MSG_TEXT];
+  int16_t waiting = 0;
+  int failed = 0, i;
+  int16_t rc = cnc_rdcomlogmsg(h, log);
+  if (is_absent(rc) || rc == KV_VERSION) {
+    printf("  no communication messages\n");
+    return 0;
+  }
+  if (!check("cnc_rdcomlogmsg", rc))
+    printf("  log:\n%s", log);
+  else
+    ++failed;
+  if (!check("cnc_rdcomopemsg", cnc_rdcomopemsg(h, messages))) {
+    for (i = 0; i < 5; ++i)
+      if (messages[KV_COM_OPEMSG_SLOT * i] != '\0')
+        printf("  message %d: %s\n", i, messages + KV_COM_OPEMSG_SLOT * i);
+  } else {
+    ++failed;
+  }
+  if (!check("cnc_rdsndmsg", cnc_rdsndmsg(h, text))) printf("  sent: %.40s\n", text);
+  else ++failed;
+  if (!check("cnc_rdrcvstat", cnc_rdrcvstat(h, &waiting)) && waiting) {
+    if (!check("cnc_rdrcvmsg", cnc_rdrcvmsg(h, text))) printf("  received: %.40s\n", text);
+    else ++failed;
   }
   return failed;
 }
@@ -2312,6 +2423,14 @@ static const struct {
     {"Servo data transfer, graphics commands and remote diagnosis (cnc_svdtstartrd, "
      "cnc_svdtrddata, cnc_rdgrphcmd, cnc_rdrmtdgn, cnc_wrrmtdgn, ...)",
      byte_channels_section},
+    {"Reserved channel (cnc_srcsrsvchnl, cnc_srcsrdidinfo, cnc_srcsstartrd, cnc_srcsrdopdata, "
+     "cnc_srcsrdlayout, cnc_srcsrddrvcp, ...)",
+     reserved_channel_section},
+    {"Operator panel (cnc_rdopnlgnrl, cnc_rdopnlgsname, cnc_rdopnlsgnl, cnc_wropnlgnrl)",
+     operator_panel_section},
+    {"Communication messages (cnc_rdcomlogmsg, cnc_rdcomopemsg, cnc_rdsndmsg, cnc_rdrcvstat, "
+     "cnc_rdrcvmsg)",
+     comm_messages_section},
 };
 
 int main(int argc, char** argv) {

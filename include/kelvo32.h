@@ -3717,6 +3717,64 @@ KV_API int16_t KV_CALL cnc_svdtendwr2(uint16_t handle);
 KV_API int16_t KV_CALL cnc_svdtstopexec(uint16_t handle);
 
 /* -- Reserved channel -- */
+/* A command and data channel to the CNC that one connection at a time holds. cnc_srcsrsvchnl
+ * reserves it on the current path (13 when this connection holds it already, or the CNC's
+ * refusal); every other channel call answers 1 unless the channel is reserved by this
+ * connection on the current path, and cnc_freelibhndl keeps the handle (1) until
+ * cnc_srcsfreechnl frees it. Parameter A is 0 to 65535 (else 3), B 0 to 255 (else 4). The calls
+ * that wait for the CNC's status word answer 13 when it stays busy beyond the library's
+ * response bound. All answer -7 or 6 when the CNC has no command block or data area, -6 when
+ * the calling thread holds the request lock. cnc_srcsrdidinfo and cnc_srcswridinfo answer the
+ * CNC's status word; the parts of kv_srcs_id_info are read for the selection bits 2 to 6 that
+ * the CNC leaves set (the others are left as they were). cnc_srcsrdexstat answers the status
+ * word itself (-1 while the CNC is busy). The data calls move bytes of the 64 KB data area:
+ * offset 0 to 65535 (else 3), a read past its end is cut and the length written back, a write
+ * past it answers 2; -1 while the CNC is busy. cnc_srcsrdlayout and cnc_srcsrddrvcp need no
+ * reservation; kv_srcs_layout holds 8 axes and never more. cnc_srcsrddrvcp answers -7 when the
+ * CNC's drive control table does not hold the value. */
+typedef struct kv_srcs_id_info {
+  uint32_t param_a;      /* parameter A */
+  uint16_t param_b;      /* parameter B */
+  uint16_t selection;    /* bits 2-6 select parts 1 to 5 */
+  uint16_t head[7];      /* identification head words */
+  uint16_t part1[2];     /* selection bit 2 */
+  char part1_text[60];   /* selection bit 2, no terminator */
+  uint8_t reserved[2];   /* not used */
+  uint32_t part2;        /* selection bit 3 */
+  uint16_t part3[2];     /* selection bit 4 */
+  char part3_text[12];   /* selection bit 4, no terminator */
+  uint32_t part4;        /* selection bit 5 */
+  uint32_t part5;        /* selection bit 6 */
+} kv_srcs_id_info;
+typedef struct kv_srcs_exec_status {
+  uint16_t selection;   /* the selection word */
+  uint16_t head0;       /* head words 0, 1 and 3 */
+  uint16_t head1;
+  uint16_t head3;
+  uint16_t exec_status; /* the execution status word */
+} kv_srcs_exec_status;
+typedef struct kv_srcs_layout {
+  uint16_t param5921;      /* CNC parameter 5921 */
+  uint16_t param5922;      /* CNC parameter 5922 */
+  uint8_t reserved[4];     /* not written */
+  uint16_t axis_words[8];  /* parameter 5920 of each controlled axis */
+  uint8_t axis_bytes[8];   /* parameter 1020 of each controlled axis */
+} kv_srcs_layout;
+KV_API int16_t KV_CALL cnc_srcsrsvchnl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_srcsfreechnl(uint16_t handle);
+KV_API int16_t KV_CALL cnc_srcsrdidinfo(uint16_t handle, int32_t param_a, int16_t param_b,
+                                        int16_t selection, kv_srcs_id_info* info);
+KV_API int16_t KV_CALL cnc_srcswridinfo(uint16_t handle, kv_srcs_id_info* info);
+KV_API int16_t KV_CALL cnc_srcsstartrd(uint16_t handle, int32_t param_a, int16_t param_b);
+KV_API int16_t KV_CALL cnc_srcsstartwrt(uint16_t handle, int32_t param_a, int16_t param_b);
+KV_API int16_t KV_CALL cnc_srcsstopexec(uint16_t handle);
+KV_API int16_t KV_CALL cnc_srcsrdexstat(uint16_t handle, kv_srcs_exec_status* status);
+KV_API int16_t KV_CALL cnc_srcsrdopdata(uint16_t handle, int32_t offset, int32_t* length,
+                                        void* data);
+KV_API int16_t KV_CALL cnc_srcswropdata(uint16_t handle, int32_t offset, int32_t length,
+                                        const void* data);
+KV_API int16_t KV_CALL cnc_srcsrdlayout(uint16_t handle, kv_srcs_layout* layout);
+KV_API int16_t KV_CALL cnc_srcsrddrvcp(uint16_t handle, uint16_t* value);
 
 /* -- Graphics command buffer -- */
 /* The drawing commands the CNC hands over while it draws positions (cnc_startdrawpos) or runs
@@ -3759,8 +3817,63 @@ KV_API int16_t KV_CALL cnc_chkrmtdgn(uint16_t handle);
 /* -- Screen display program -- */
 
 /* -- Operator panel -- */
+/* The CNC's software operator panel: eight general switches (bit i of the switch word is
+ * switch i) with eight-character names, and thirteen panel signal words (signal 6 has no value
+ * of its own: its word is never read). A mask selects the items a call concerns: bits 0 to 7
+ * the switches and names, bits 0 to 5 and 7 to 12 the signals. The reads write the record only
+ * on success: the selected items and the mask, the others as they were; a name is 8 characters
+ * and a NUL. cnc_wropnlgnrl and cnc_wropnlsgnl send the CNC the selected switches and signals
+ * (the record's mask); cnc_wropnlgsname writes each selected name as its eight byte parameters
+ * 7220 + 8i to 7227 + 8i (the ninth byte is not used), stopping at the first the CNC refuses.
+ * All answer 6 without the option or when the CNC has no such table, -7 when the CNC's table
+ * directory does not reach it, -6 (writes) when the calling thread holds the request lock. The
+ * first word of every record is neither read nor written. */
+typedef struct kv_opnl_general {
+  int16_t spare;
+  int16_t mask;      /* bits 0 to 7 */
+  uint16_t switches; /* bit i: switch i on */
+} kv_opnl_general;
+typedef struct kv_opnl_names {
+  int16_t spare;
+  int16_t mask;      /* bits 0 to 7 */
+  char names[8][9];  /* 8 characters and a NUL */
+} kv_opnl_names;
+typedef struct kv_opnl_signals {
+  int16_t spare;
+  int16_t mask;          /* bits 0 to 5 and 7 to 12 */
+  uint16_t signals[13];  /* signal k */
+} kv_opnl_signals;
+KV_API int16_t KV_CALL cnc_rdopnlgnrl(uint16_t handle, int16_t mask, kv_opnl_general* general);
+KV_API int16_t KV_CALL cnc_wropnlgnrl(uint16_t handle, const kv_opnl_general* general);
+KV_API int16_t KV_CALL cnc_rdopnlgsname(uint16_t handle, int16_t mask, kv_opnl_names* names);
+KV_API int16_t KV_CALL cnc_wropnlgsname(uint16_t handle, const kv_opnl_names* names);
+KV_API int16_t KV_CALL cnc_rdopnlsgnl(uint16_t handle, int16_t mask, kv_opnl_signals* signals);
+KV_API int16_t KV_CALL cnc_wropnlsgnl(uint16_t handle, const kv_opnl_signals* signals);
 
 /* -- Communication messages -- */
+/* Texts the CNC keeps about its communication with outside stations. The calls carry no buffer
+ * length; the buffers must hold: cnc_rdcomlogmsg the CNC's log ring size + 1 bytes (at most
+ * KV_COM_LOG_TEXT), the log's text without its NUL bytes and a NUL; cnc_rdcomopemsg
+ * KV_COM_OPEMSG_TEXT bytes, five slots of KV_COM_OPEMSG_SLOT bytes, each a text of at most 128
+ * characters and a NUL; cnc_rdrcvmsg and cnc_rdsndmsg KV_COM_MSG_TEXT bytes, the 640 characters
+ * of the received or sent text and a NUL. cnc_rdrcvmsg then tells the CNC that the received
+ * message has been read. cnc_rdrcvstat gives 1 while a received message waits, else 0. The log
+ * and the two texts are read again while the CNC moves them: 13 when they never stand still,
+ * and when the CNC's message area is not readable (cnc_rdrcvmsg, cnc_rdsndmsg); -2 when the
+ * CNC's indexes lie outside its log ring or text (nothing copied from them). cnc_rdcomlogmsg
+ * answers 1 on a machine other than M or T. All answer 6 without the option or the CNC's table,
+ * -7 when the CNC's table directory does not reach it; cnc_rdrcvmsg -6 when the calling thread
+ * holds the request lock, -3 when the CNC's request ring is full. On a failure after copying
+ * has begun the buffer holds what was copied. */
+#define KV_COM_LOG_TEXT 65536
+#define KV_COM_OPEMSG_SLOT 129
+#define KV_COM_OPEMSG_TEXT 645
+#define KV_COM_MSG_TEXT 641
+KV_API int16_t KV_CALL cnc_rdcomlogmsg(uint16_t handle, char* text);
+KV_API int16_t KV_CALL cnc_rdcomopemsg(uint16_t handle, char* text);
+KV_API int16_t KV_CALL cnc_rdrcvmsg(uint16_t handle, char* text);
+KV_API int16_t KV_CALL cnc_rdrcvstat(uint16_t handle, int16_t* state);
+KV_API int16_t KV_CALL cnc_rdsndmsg(uint16_t handle, char* text);
 
 /* -- Laser processing-condition tables -- */
 

@@ -1091,4 +1091,59 @@ constexpr uint16_t refused = 0x8000;
 constexpr uint32_t option_byte = 1944;  // of the system area; bit 7
 }  // namespace remote_diagnosis
 
+// The reserved channel: its command block (table 300), data area (table 301) and commands, and
+// the drive control table (table 273) with the configuration word that bases its values.
+namespace reserved_channel {
+constexpr uint16_t command_table = 300;
+constexpr uint16_t data_table = 301;
+constexpr uint32_t data_size = 0x10000;  // its directory size reads 0xffff: a u16 holds no more
+constexpr uint16_t reserve = 316, read = 317, write = 318, stop = 319, release = 320;
+constexpr uint16_t busy = 0xffff;
+constexpr uint16_t operation = 0x80;  // selection word: a read or write operation
+// Command block fields.
+constexpr uint32_t status = 0, selection = 2, head = 4, exec_status = 18, param_b = 20,
+                   param_a = 22, part1 = 24, part2 = 88, part3 = 92, part4 = 108, part5 = 112;
+constexpr uint32_t block_size = 116;
+// Where each part lies in the block and its bytes, for selection bits 2 to 6.
+struct Part {
+  uint16_t bit;
+  uint32_t at;
+  uint32_t bytes;
+};
+constexpr Part parts[5] = {{0x04, part1, 64}, {0x08, part2, 4}, {0x10, part3, 16},
+                           {0x20, part4, 4},  {0x40, part5, 4}};
+constexpr uint16_t drive_table = 273;
+constexpr uint32_t drive_first_block = 8;
+constexpr uint32_t drive_value_base = 272;  // configuration block: u32 base of the item values
+constexpr uint16_t drive_number = 573;      // the number cnc_srcsrddrvcp reads
+}  // namespace reserved_channel
+
+// The software operator panel: panel signal bytes (table 128), general switch bytes (129), switch
+// names (130, 8 characters each) mirrored from byte parameters 7220 to 7283, and its requests.
+namespace operator_panel {
+constexpr uint16_t signal_table = 128, switch_table = 129, name_table = 130;
+constexpr uint16_t write_signals = 617, write_switches = 618;
+constexpr uint32_t signal_bytes = 12, switches = 8, name_length = 8;
+constexpr uint16_t first_name_parameter = 7220;
+constexpr uint32_t signal_words = 13;
+// The table 128 byte of signal word k (signal 6 has none).
+constexpr int signal_byte(uint32_t k) { return k == 6 ? -1 : static_cast<int>(k < 6 ? k : k - 1); }
+}  // namespace operator_panel
+
+// Communication messages: the log ring (tables 224 to 226), the operation messages (227, 228), the
+// sent and received texts (229, 230, 232) and the received flag (231), cleared by request 631.
+namespace comm_messages {
+constexpr uint16_t log_first = 224, log_end = 225, log_ring = 226;
+constexpr uint16_t message_offset = 227, message_block = 228;
+constexpr uint16_t sent_line = 229, received_line = 230, received_state = 231, area = 232;
+constexpr uint16_t acknowledge = 631;
+constexpr uint32_t messages = 5, message_room = 128, lengths = 5, texts = 0x10;
+constexpr uint32_t block_size = texts + messages * message_room;
+constexpr uint32_t far_bias = 0x100;  // a block named by table 227's word lies at page + word + this
+constexpr uint32_t text_length = 640, line_length = 80;
+constexpr uint32_t sent_text = 80, received_text = 720, area_block_size = 1360;
+constexpr uint16_t readable = 3;
+constexpr uint8_t received_present = 0x08;
+}  // namespace comm_messages
+
 }  // namespace kelvo::sim

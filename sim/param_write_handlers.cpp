@@ -105,6 +105,10 @@ Answer write_packed(BusMemory& mem, const ReceivedRequest& request, bool setting
 
 }  // namespace
 
+Answer write_packed_params(BusMemory& mem, const ReceivedRequest& request) {
+  return write_packed(mem, request, false);
+}
+
 void install_param_write_handlers(CncServer& server, BusMemory& mem) {
   BusMemory* m = &mem;
   server.on(18, [m](const ReceivedRequest& r) { return write_one(*m, r, false); });

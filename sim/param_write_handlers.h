@@ -16,4 +16,7 @@ namespace kelvo::sim {
 
 void install_param_write_handlers(CncServer& server, BusMemory& mem);
 
+// Request 66 as its handler serves it, for a family whose CNC does more on the same request.
+Answer write_packed_params(BusMemory& mem, const ReceivedRequest& request);
+
 }  // namespace kelvo::sim

@@ -7,6 +7,8 @@
 
 #include "sim/alarm_data.h"
 #include "sim/alarm_handlers.h"
+#include "sim/comm_messages_data.h"
+#include "sim/comm_messages_handlers.h"
 #include "sim/cutting_data.h"
 #include "sim/data_server_data.h"
 #include "sim/data_server_files.h"
@@ -31,6 +33,8 @@
 #include "sim/offset_handlers.h"
 #include "sim/offset_text_data.h"
 #include "sim/option_board_handlers.h"
+#include "sim/operator_panel_data.h"
+#include "sim/operator_panel_handlers.h"
 #include "sim/param_diag_data.h"
 #include "sim/param_write_handlers.h"
 #include "sim/pm_data.h"
@@ -49,6 +53,8 @@
 #include "sim/program_lock_handlers.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
+#include "sim/reserved_channel_data.h"
+#include "sim/reserved_channel_handlers.h"
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
 #include "sim/sampling_data.h"
@@ -439,6 +445,9 @@ Machine make_machine(Preset kind) {
   add_servo_transfer_data(m);
   add_graphics_data(m);
   add_remote_diagnosis_data(m);
+  add_reserved_channel_data(m);
+  add_operator_panel_data(m);
+  add_comm_message_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -539,6 +548,9 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_servo_transfer_handlers(server, mem, machine.servo_transfer);
   install_graphics_handlers(server, mem, machine.graphics);
   install_remote_diagnosis_handlers(server, mem, machine.remote_blocks);
+  install_reserved_channel_handlers(server, mem);
+  install_operator_panel_handlers(server, mem);
+  install_comm_message_handlers(server, mem);
   // The ladder takes the messages of channel 48 and sends each back on channel 32.
   for (const auto& [p, data] : machine.paths)
     if (!data.pmc_areas.empty()) install_pmc_message_handlers(mem, p, /*echo=*/true);

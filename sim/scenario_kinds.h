@@ -134,6 +134,7 @@ std::span<const Kind> data_upload_kinds();
 std::span<const Kind> dnc_kinds();
 std::span<const Kind> transfer_ring_kinds();
 std::span<const Kind> program_lock_kinds();
+std::span<const Kind> operator_panel_kinds();
 std::span<const Kind> program_lines_kinds();
 std::span<const Kind> directory_kinds();
 std::span<const Kind> ethernet_board_kinds();

@@ -1397,6 +1397,21 @@ std::vector<Row> rows() {
           .from(std::vector<uint8_t>(16, 0x6b))
           .after([](uint16_t h) { ASSERT_EQ(cnc_startrmtdgn(h), 0); })
           .then([](uint16_t h) { cnc_stoprmtdgn(h); }));
+  // ---- Reserved channel: the data area's last 8 bytes cut a longer read ----
+  const auto reserve = [](uint16_t h) { ASSERT_EQ(cnc_srcsrsvchnl(h), 0); };
+  const auto release = [](uint16_t h) { ASSERT_EQ(cnc_srcsfreechnl(h), 0); };
+  add(in_bytes("cnc_srcsrdopdata", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) {
+                 int32_t length = n;
+                 return cnc_srcsrdopdata(h, 0xfff8, &length, b);
+               })
+          .after(reserve)
+          .then(release));
+  add(in_bytes("cnc_srcswropdata", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) { return cnc_srcswropdata(h, 0x40, n, b); })
+          .after(reserve)
+          .then(release)
+          .from(std::vector<uint8_t>(16, 0x55)));
   return t;
 }
 

@@ -3353,6 +3353,204 @@ std::vector<CallRow> rows() {
           }),
       ROW(mill, cnc_wrcommstatus, { return cnc_wrcommstatus(h, 1); }),
       ROW(loader, cnc_chkrmtdgn, { return cnc_chkrmtdgn(h); }),
+      // ----- reserved channel -----
+      ROW(mill, cnc_srcsrsvchnl,
+          {
+            const int16_t rc = cnc_srcsrsvchnl(h);
+            EXPECT_EQ(cnc_srcsfreechnl(h), 0);
+            return rc;
+          }),
+      ROW(mill, cnc_srcsfreechnl,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            return cnc_srcsfreechnl(h);
+          }),
+      ROW(mill, cnc_srcsrdidinfo,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            auto v = out<kv_srcs_id_info>();
+            const int16_t rc = cnc_srcsrdidinfo(h, 1, 0, 0x7c, v.get());
+            EXPECT_EQ(std::string(v->part1_text, 7), "SPINDLE");
+            EXPECT_NE(v->head[0], 0);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(lathe, cnc_srcswridinfo,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            auto v = out<kv_srcs_id_info>();
+            v->selection = 0x08;
+            v->part2 = 77;
+            const int16_t rc = cnc_srcswridinfo(h, v.get());
+            EXPECT_NE(v->head[0], 0);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(two_path, cnc_srcsstartrd,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            const int16_t rc = cnc_srcsstartrd(h, 0, 0);
+            uint8_t bytes[4] = {};
+            int32_t n = 4;
+            EXPECT_EQ(cnc_srcsrdopdata(h, 0, &n, bytes), 0);
+            EXPECT_EQ(bytes[3], 3);
+            cnc_srcsstopexec(h);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(loader, cnc_srcsstartwrt,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            const int16_t rc = cnc_srcsstartwrt(h, 0, 0);
+            cnc_srcsstopexec(h);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(punch, cnc_srcsstopexec,
+          {
+            if (cnc_srcsrsvchnl(h) != 0 || cnc_srcsstartrd(h, 0, 0) != 0) return int16_t{-100};
+            const int16_t rc = cnc_srcsstopexec(h);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(mill, cnc_srcsrdexstat,
+          {
+            if (cnc_srcsrsvchnl(h) != 0 || cnc_srcsstartrd(h, 0, 0) != 0) return int16_t{-100};
+            auto v = out<kv_srcs_exec_status>();
+            const int16_t rc = cnc_srcsrdexstat(h, v.get());
+            EXPECT_EQ(v->exec_status, 1);  // a read operation runs
+            cnc_srcsstopexec(h);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(lathe, cnc_srcsrdopdata,
+          {
+            if (cnc_srcsrsvchnl(h) != 0 || cnc_srcsstartrd(h, 0, 0) != 0) return int16_t{-100};
+            uint8_t bytes[16] = {};
+            int32_t n = 16;
+            const int16_t rc = cnc_srcsrdopdata(h, 0xf0, &n, bytes);
+            EXPECT_EQ(bytes[15], 0xff);
+            cnc_srcsstopexec(h);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(mill, cnc_srcswropdata,
+          {
+            if (cnc_srcsrsvchnl(h) != 0) return int16_t{-100};
+            const uint8_t bytes[3] = {4, 5, 6};
+            const int16_t rc = cnc_srcswropdata(h, 0x20, 3, bytes);
+            uint8_t back[3] = {};
+            int32_t n = 3;
+            EXPECT_EQ(cnc_srcsrdopdata(h, 0x20, &n, back), 0);
+            EXPECT_EQ(back[2], 6);
+            cnc_srcsfreechnl(h);
+            return rc;
+          }),
+      ROW(lathe, cnc_srcsrdlayout,
+          {
+            auto v = out<kv_srcs_layout>();
+            const int16_t rc = cnc_srcsrdlayout(h, v.get());
+            EXPECT_EQ(v->param5922, 4096);
+            EXPECT_EQ(v->axis_bytes[1], 'Z');
+            return rc;
+          }),
+      ROW(two_path, cnc_srcsrddrvcp,
+          {
+            uint16_t value = 0;
+            const int16_t rc = cnc_srcsrddrvcp(h, &value);
+            EXPECT_EQ(value, 3);
+            return rc;
+          }),
+      // ----- operator panel -----
+      ROW(lathe, cnc_rdopnlgnrl,
+          {
+            kv_opnl_general g{};
+            const int16_t rc = cnc_rdopnlgnrl(h, 0xff, &g);
+            EXPECT_EQ(g.switches, 0x0d);
+            return rc;
+          }),
+      ROW(two_path, cnc_wropnlgnrl,
+          {
+            const kv_opnl_general g{0, 0x02, 0x02};
+            const int16_t rc = cnc_wropnlgnrl(h, &g);
+            kv_opnl_general back{};
+            EXPECT_EQ(cnc_rdopnlgnrl(h, 0x02, &back), 0);
+            EXPECT_EQ(back.switches, 0x02);
+            return rc;
+          }),
+      ROW(loader, cnc_rdopnlgsname,
+          {
+            kv_opnl_names n{};
+            const int16_t rc = cnc_rdopnlgsname(h, 0x01, &n);
+            EXPECT_STREQ(n.names[0], "SPINDLE ");
+            return rc;
+          }),
+      ROW(punch, cnc_wropnlgsname,
+          {
+            kv_opnl_names n{};
+            n.mask = 0x40;
+            std::memcpy(n.names[6], "PUNCH ON", 9);
+            const int16_t rc = cnc_wropnlgsname(h, &n);
+            kv_opnl_names back{};
+            EXPECT_EQ(cnc_rdopnlgsname(h, 0x40, &back), 0);
+            EXPECT_STREQ(back.names[6], "PUNCH ON");
+            return rc;
+          }),
+      ROW(lathe, cnc_rdopnlsgnl,
+          {
+            kv_opnl_signals s{};
+            const int16_t rc = cnc_rdopnlsgnl(h, 0x1fbf, &s);
+            EXPECT_EQ(s.signals[2], 100);
+            return rc;
+          }),
+      ROW(loader, cnc_wropnlsgnl,
+          {
+            kv_opnl_signals s{};
+            s.mask = 0x04;
+            s.signals[2] = 120;
+            const int16_t rc = cnc_wropnlsgnl(h, &s);
+            kv_opnl_signals back{};
+            EXPECT_EQ(cnc_rdopnlsgnl(h, 0x04, &back), 0);
+            EXPECT_EQ(back.signals[2], 120);
+            return rc;
+          }),
+      // ----- communication messages -----
+      ROW(mill, cnc_rdcomlogmsg,
+          {
+            std::vector<char> text(257);
+            const int16_t rc = cnc_rdcomlogmsg(h, text.data());
+            EXPECT_TRUE(std::string(text.data()).starts_with("09:12 LINK UP"));
+            return rc;
+          }),
+      ROW(lathe, cnc_rdcomopemsg,
+          {
+            std::vector<char> text(KV_COM_OPEMSG_TEXT);
+            const int16_t rc = cnc_rdcomopemsg(h, text.data());
+            EXPECT_STREQ(text.data() + KV_COM_OPEMSG_SLOT, "WAITING FOR PROGRAM");
+            return rc;
+          }),
+      ROW(mill, cnc_rdrcvmsg,
+          {
+            std::vector<char> text(KV_COM_MSG_TEXT);
+            const int16_t rc = cnc_rdrcvmsg(h, text.data());
+            EXPECT_TRUE(std::string(text.data()).starts_with("LOAD O1200"));
+            return rc;
+          }),
+      ROW(lathe, cnc_rdrcvstat,
+          {
+            int16_t state = 0;
+            const int16_t rc = cnc_rdrcvstat(h, &state);
+            EXPECT_EQ(state, 1);
+            return rc;
+          }),
+      ROW(mill, cnc_rdsndmsg,
+          {
+            std::vector<char> text(KV_COM_MSG_TEXT);
+            const int16_t rc = cnc_rdsndmsg(h, text.data());
+            EXPECT_TRUE(std::string(text.data()).starts_with("REPORT PART"));
+            EXPECT_EQ(std::strlen(text.data()), 640u);
+            return rc;
+          }),
   };
 }
 
