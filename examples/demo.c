@@ -2203,6 +2203,10 @@ static int waveform_section(uint16_t h) {
     printf("  channel %d (kind %d): first %d samples:", ch, record->kind, (int)count);
     for (i = 0; i < count; ++i) printf(" %u", data[KV_WAVE_DATA_HEAD / 2 + i]);
     printf("\n");
+  }
+  return failed;
+}
+
 /* The software operator panel: the switches with their names and the panel signals. */
 static int operator_panel_section(uint16_t h) {
   kv_opnl_general general;
