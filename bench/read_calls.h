@@ -365,6 +365,9 @@ inline const std::vector<read_call>& rows() {
       {"pmc_rdcntlgrp", [](uint16_t h, scratch& s) { return pmc_rdcntlgrp(h, s.as<int16_t>()); }, 40},
       {"pmc_rdcntldata 3 groups", [](uint16_t h, scratch& s) { return pmc_rdcntldata(h, 1, 3, KV_PMC_CONTROL_DATA_LENGTH(3), s.as<kv_pmc_control_data>()); }, 52},
       {"pmc_crdmsg empty ring", [](uint16_t h, scratch& s) { int16_t n = 64; return pmc_crdmsg(h, &n, s.bytes); }, 60, 10},
+      {"cnc_getdspmode", [](uint16_t h, scratch& s) { return cnc_getdspmode(h, &s.i16[0]); }, 66},
+      {"cnc_getcrntscrn second board type", [](uint16_t h, scratch& s) { return cnc_getcrntscrn(h, &s.i16[0]); }, 10, 1},
+      {"cnc_getlanguage", [](uint16_t h, scratch& s) { return cnc_getlanguage(h, &s.i16[0]); }, 34},
   };
   return table;
 }

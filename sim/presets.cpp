@@ -49,6 +49,7 @@
 #include "sim/punch_handlers.h"
 #include "sim/sequence_search_data.h"
 #include "sim/sram_handlers.h"
+#include "sim/screens_data.h"
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
 #include "sim/transfer_ring_handlers.h"
@@ -424,6 +425,7 @@ Machine make_machine(Preset kind) {
   add_pmc_memory_data(m);
   add_pmc_groups_data(m);
   add_pmc_message_data(m);
+  add_screen_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -511,6 +513,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   // The ladder takes the messages of channel 48 and sends each back on channel 32.
   for (const auto& [p, data] : machine.paths)
     if (!data.pmc_areas.empty()) install_pmc_message_handlers(mem, p, /*echo=*/true);
+  install_screen_handlers(server, mem, machine.screens);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -37,6 +37,7 @@
 #include "sim/option_board_data.h"
 #include "sim/param_builder.h"
 #include "sim/program_builder.h"
+#include "sim/screens_handlers.h"
 #include "sim/sram_data.h"
 #include "sim/tool_life_data.h"
 #include "sim/tool_mgmt_data.h"
@@ -151,6 +152,7 @@ struct Machine {
   std::optional<OptionBoardDecl> option_board;     // an option board's data server
   std::vector<FromModule> from_modules;            // the FROM modules and their files
   std::optional<DtsvDecl> dtsv_server;             // its cnc_dtsv* side
+  ScreenDecl screens;                              // display modes and language
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;
