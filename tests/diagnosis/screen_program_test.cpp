@@ -11,6 +11,10 @@
 #include "support/test_desktop.h"
 #include "tests/diagnosis/screens_fixture.h"
 
+#ifdef __linux__
+#include "tests/multiprocess/processes.h"
+#endif
+
 namespace kelvo::diagnosis::test {
 namespace {
 
@@ -213,7 +217,7 @@ TEST_F(ScreenProgramTest, ManageChecksKindAndLParamAfterTheWait) {
   desktop->program_window(window);
   open();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.kind << " " << c.lparam);
+    SCOPED_TRACE(::testing::Message() << c.kind << " " << c.lparam);
     desktop->messages.clear();
     EXPECT_EQ(cnc_sdfmnghwnd(h, c.kind, -2, c.lparam), c.result);
     if (c.message == 0) {
@@ -280,6 +284,56 @@ TEST_F(ScreenProgramTest, PrintNameWithoutTheProgramAnswers1) {
   ASSERT_EQ(desktop->looked_up.size(), 1u);
   EXPECT_EQ(desktop->looked_up[0], print_block);
 }
+
+#ifdef __linux__
+
+// The stand-in display program as a process of its own, reached through the host's services:
+// its blocks in shared memory and its window's socket.
+class DisplayProgramTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    platform::set_clock(nullptr);  // the program answers in real time
+  }
+  void TearDown() override {
+    program_ = kelvo::testing::ChildProcess();
+    ScreensTest::TearDown();
+  }
+  // Starts kelvo-display and reads its output up to the ready line.
+  void start(std::vector<std::string> options) {
+    options.insert(options.begin(), KELVO_DISPLAY_BINARY);
+    program_ = kelvo::testing::ChildProcess::spawn(
+        options, {"KELVO_OBJECT_PREFIX=" + platform::object_prefix()});
+    ASSERT_TRUE(program_.started());
+    const std::optional<std::string> line = program_.read_line();
+    ASSERT_TRUE(line.has_value());
+    ASSERT_EQ(line->rfind("kelvo-display ready: ", 0), 0u) << *line;
+  }
+  kelvo::testing::ChildProcess program_;
+};
+
+TEST_F(DisplayProgramTest, CallsDriveTheProgramThroughItsBlocksAndWindow) {
+  start({"--window", "31337", "--print-name", "/var/spool/print-0.txt", "--answer", "1"});
+  open();
+  char name[KV_PRINT_FILE_NAME_SIZE] = {};
+  EXPECT_EQ(cnc_getprntname(h, name), 0);
+  EXPECT_STREQ(name, "/var/spool/print-0.txt");
+  EXPECT_EQ(cnc_sdfmnghwnd(h, 1, 5, 6), 1) << "the window answered 1";
+  EXPECT_EQ(cnc_sdfstatchg(h, 1, 3, 5, 1), 0);
+  EXPECT_EQ(screens->screen(1), 3);
+  EXPECT_EQ(cnc_sdfstatchg(h, 0, 0, 0, 1), 0);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(program_.read_to_end(lines));
+  EXPECT_EQ(program_.wait(), 0) << "a close answered 0 ends the program";
+  const std::vector<std::string> expected = {"message 0x8065 wparam 5 lparam 6: 1", "show 5",
+                                             "message 0x0010 wparam 0 lparam 0: 0",
+                                             "kelvo-display stopped"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(cnc_getprntname(h, name), 1) << "the blocks went with the program";
+  EXPECT_EQ(cnc_sdfstatchg(h, 2, 0, 0, 0), 1);
+}
+
+#endif
 
 }  // namespace
 }  // namespace kelvo::diagnosis::test
