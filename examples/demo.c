@@ -1946,8 +1946,14 @@ static int screens_section(uint16_t h) {
   if (check("cnc_getprntname", rc)) return failed + 1;
   printf("  screen display program: print output to \"%s\"\n", print_name);
   /* The program's window shown (show command 5) on CNC screen 1, then a value passed to it. */
-  failed += check("cnc_sdfstatchg", cnc_sdfstatchg(h, 1, 1, 5, 1));
-  failed += check("cnc_sdfmnghwnd", cnc_sdfmnghwnd(h, 0, 1, 0x10));
+  if (!check("cnc_sdfstatchg", cnc_sdfstatchg(h, 1, 1, 5, 1)))
+    printf("  its window shown on CNC screen 1\n");
+  else
+    ++failed;
+  if (!check("cnc_sdfmnghwnd", cnc_sdfmnghwnd(h, 0, 1, 0x10)))
+    printf("  values 1 and 0x10 passed to it\n");
+  else
+    ++failed;
   return failed;
 }
 
