@@ -609,6 +609,18 @@ const ScenarioCase scenario_cases[] = {
        ASSERT_EQ(cnc_getdtailerr(h, &detail), 0);
        EXPECT_EQ(detail.number, 499);
      }},
+    {"ScreensDisplayModeAndLanguage", sim::Preset::two_path,
+     "[[node]]\nnumber = 0\n[[node.screens]]\npath = 2\ndisplay_mode = 7\nlanguage = 4\n",
+     [](uint16_t h) {
+       int16_t mode = -1, language = -1;
+       ASSERT_EQ(cnc_getdspmode(h, &mode), 0);
+       EXPECT_EQ(mode, 1) << "path 1 keeps the preset's mode";
+       ASSERT_EQ(cnc_setpath(h, 2), 0);
+       ASSERT_EQ(cnc_getdspmode(h, &mode), 0);
+       EXPECT_EQ(mode, 7);
+       ASSERT_EQ(cnc_getlanguage(h, &language), 0);
+       EXPECT_EQ(language, 4);
+     }},
 };
 
 class ScenarioData : public NcdataTest, public ::testing::WithParamInterface<ScenarioCase> {};
