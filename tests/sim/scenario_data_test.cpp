@@ -1,6 +1,6 @@
-// Scenario values of the offset, tool management, interference, PM item, A/D, communication and
-// transfer ring kinds, read back through the library on the machine kelvo-sim serves with the
-// presets' handlers.
+// Scenario values of the offset, tool management, interference, PM item, A/D, communication,
+// transfer ring and screens kinds, read back through the library on the machine kelvo-sim serves
+// with the presets' handlers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
