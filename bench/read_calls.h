@@ -422,6 +422,9 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdcomopemsg", [](uint16_t h, scratch& s) { return cnc_rdcomopemsg(h, reinterpret_cast<char*>(s.bytes)); }, 89},
       {"cnc_rdsndmsg", [](uint16_t h, scratch& s) { return cnc_rdsndmsg(h, reinterpret_cast<char*>(s.bytes)); }, 678},
       {"cnc_rdrcvstat", [](uint16_t h, scratch& s) { return cnc_rdrcvstat(h, &s.i16[0]); }, 32},
+      {"cnc_getdspmode", [](uint16_t h, scratch& s) { return cnc_getdspmode(h, &s.i16[0]); }, 66},
+      {"cnc_getcrntscrn second board type", [](uint16_t h, scratch& s) { return cnc_getcrntscrn(h, &s.i16[0]); }, 10, 1},
+      {"cnc_getlanguage", [](uint16_t h, scratch& s) { return cnc_getlanguage(h, &s.i16[0]); }, 34},
   };
   return table;
 }

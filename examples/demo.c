@@ -2341,6 +2341,49 @@ static int byte_channels_section(uint16_t h) {
   return failed;
 }
 
+static int screens_section(uint16_t h) {
+  /* The CNC's display mode and language, its screen set, and the board's own screen; then the
+   * screen display program, when one runs for this node. */
+  int16_t mode = 0, language = 0, screen = 0;
+  char print_name[KV_PRINT_FILE_NAME_SIZE];
+  int failed = 0;
+  int16_t rc;
+  if (!check("cnc_getdspmode", cnc_getdspmode(h, &mode)))
+    printf("  display mode %d\n", mode);
+  else
+    ++failed;
+  if (!check("cnc_getlanguage", cnc_getlanguage(h, &language)))
+    printf("  language code %d\n", language);
+  else
+    ++failed;
+  failed += check("cnc_setcurscrn", cnc_setcurscrn(h, 1));
+  rc = cnc_getcrntscrn(h, &screen);
+  if (is_absent(rc))
+    printf("  the board keeps no screen of its own\n");
+  else if (!check("cnc_getcrntscrn", rc))
+    printf("  board screen %d\n", screen);
+  else
+    ++failed;
+
+  rc = cnc_getprntname(h, print_name);
+  if (is_absent(rc)) {
+    printf("  no screen display program runs\n");
+    return failed;
+  }
+  if (check("cnc_getprntname", rc)) return failed + 1;
+  printf("  screen display program: print output to \"%s\"\n", print_name);
+  /* The program's window shown (show command 5) on CNC screen 1, then a value passed to it. */
+  if (!check("cnc_sdfstatchg", cnc_sdfstatchg(h, 1, 1, 5, 1)))
+    printf("  its window shown on CNC screen 1\n");
+  else
+    ++failed;
+  if (!check("cnc_sdfmnghwnd", cnc_sdfmnghwnd(h, 0, 1, 0x10)))
+    printf("  values 1 and 0x10 passed to it\n");
+  else
+    ++failed;
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -2435,6 +2478,9 @@ static const struct {
     {"Communication messages (cnc_rdcomlogmsg, cnc_rdcomopemsg, cnc_rdsndmsg, cnc_rdrcvstat, "
      "cnc_rdrcvmsg)",
      comm_messages_section},
+    {"Screens and the screen display program (cnc_getdspmode, cnc_getlanguage, cnc_setcurscrn, "
+     "cnc_getcrntscrn, cnc_getprntname, cnc_sdfstatchg, cnc_sdfmnghwnd)",
+     screens_section},
 };
 
 int main(int argc, char** argv) {

@@ -3813,8 +3813,40 @@ KV_API int16_t KV_CALL cnc_wrcommstatus(uint16_t handle, int16_t status);
 KV_API int16_t KV_CALL cnc_chkrmtdgn(uint16_t handle);
 
 /* -- Screens and NC commands -- */
+/* The screen the CNC shows, its display mode and language, the NC command (started with or
+ * without a text, stopped) and the interface board's own screen number (boards of the first type
+ * only: 1 on the others, -3 when the driver call fails). cnc_setcurscrn always goes through path
+ * 1's request ring, whatever the current path. The text of cnc_startnccmd2 is at most
+ * KV_NC_COMMAND_TEXT_MAX characters (2 when longer, nothing sent); an empty one starts the
+ * command as cnc_startnccmd does. -6 when the calling thread already holds the request lock. */
+#define KV_NC_COMMAND_TEXT_MAX 255
+KV_API int16_t KV_CALL cnc_setcurscrn(uint16_t handle, int16_t screen);
+KV_API int16_t KV_CALL cnc_getdspmode(uint16_t handle, int16_t* mode);
+KV_API int16_t KV_CALL cnc_startnccmd(uint16_t handle);
+KV_API int16_t KV_CALL cnc_startnccmd2(uint16_t handle, const char* text);
+KV_API int16_t KV_CALL cnc_stopnccmd(uint16_t handle);
+KV_API int16_t KV_CALL cnc_getcrntscrn(uint16_t handle, int16_t* screen);
+KV_API int16_t KV_CALL cnc_slctscrn(uint16_t handle, int16_t screen);
+KV_API int16_t KV_CALL cnc_getlanguage(uint16_t handle, int16_t* language);
 
 /* -- Screen display program -- */
+/* The screen display program, a separate program that shows the CNC's screens in a window,
+ * found through the blocks it publishes for the node. cnc_sdfstatchg waits up to `timeout`
+ * seconds (0: one look; negative: 3) for the program, then by kind: 0 closes it, 1 sets the CNC
+ * screen (screen 7 only on a CNC with the module of ID 73, else skipped) and shows the window
+ * with `value` as the show command, 2 and 3 pass `value` to it; 4 for another kind.
+ * cnc_sdfmnghwnd waits up to 3 seconds and passes the two values (lparam 0 to 0x3fff, else 3)
+ * with kind 0 or 1 (else 4). Both answer 1 when the program does not appear in time, or when a
+ * message is not delivered within 5 seconds or answered with nonzero. cnc_getprntname copies the
+ * name of the program's print output file, with its NUL, into a buffer of
+ * KV_PRINT_FILE_NAME_SIZE bytes: 1 without the program, 2 when the name has no NUL within those
+ * bytes (the buffer untouched). */
+#define KV_PRINT_FILE_NAME_SIZE 256
+KV_API int16_t KV_CALL cnc_sdfstatchg(uint16_t handle, int16_t kind, int16_t screen, int32_t value,
+                                      int32_t timeout);
+KV_API int16_t KV_CALL cnc_sdfmnghwnd(uint16_t handle, int16_t kind, int32_t wparam,
+                                      int32_t lparam);
+KV_API int16_t KV_CALL cnc_getprntname(uint16_t handle, char* name);
 
 /* -- Operator panel -- */
 /* The CNC's software operator panel: eight general switches (bit i of the switch word is

@@ -35,6 +35,11 @@ void message_box(std::string_view text);
 uint32_t file_lock_wait_ms();
 // Opens the device when no installed one answers the name; null with the last error set.
 std::shared_ptr<Device> open_device(const std::string& name);
+// The desktop services of the host, when no stand-in is installed (names with the prefix).
+std::unique_ptr<MappedView> open_mapping_read_only(const std::string& name);
+bool send_window_message(uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam,
+                         uint32_t timeout_ms, uint32_t& answer);
+bool show_window(uint32_t window, int32_t command);
 
 }  // namespace kelvo::platform::host
 

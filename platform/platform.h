@@ -338,4 +338,68 @@ void install_device(const std::string& name, std::shared_ptr<Device> device);
 // Opens the device, or null with last error 2 (not found) when none answers.
 std::shared_ptr<Device> open_device(const std::string& name);
 
+// ---------------------------------------------------------------------------------------------
+// Another program on the desktop: the named blocks it publishes (under the object prefix, like
+// the library's own objects) and its windows, driven by window messages.
+class MappedView {
+ public:
+  virtual ~MappedView() = default;
+  virtual const uint8_t* data() const = 0;
+  virtual std::size_t size() const = 0;  // bytes of the view, at least 1
+};
+// Opens the existing named block for reading only and maps a view of all of it; null when no
+// block has the name, or when it exists but cannot be mapped.
+std::unique_ptr<MappedView> open_mapping_read_only(const std::string& name);
+
+// Sends the message to the window and waits for the window procedure to answer it, at most
+// timeout_ms: true with its answer, false when the message was not delivered or not answered in
+// time.
+bool send_window_message(uint32_t window, uint32_t message, uint32_t wparam, uint32_t lparam,
+                         uint32_t timeout_ms, uint32_t& answer);
+// Shows the window with the show command; false when it could not be reached.
+bool show_window(uint32_t window, int32_t command);
+
+// A named block this process publishes for other programs (the stand-in display program): made
+// with `size` bytes of zeros, writable, its name removed when it goes; null on failure.
+class PublishedMapping {
+ public:
+  virtual ~PublishedMapping() = default;
+  virtual uint8_t* data() = 0;
+  virtual std::size_t size() const = 0;
+};
+std::unique_ptr<PublishedMapping> publish_mapping(const std::string& name, std::size_t size);
+
+// The window side of send_window_message and show_window, for a program without a window of
+// the host's own (the stand-in display program, on hosts without such windows): the requests
+// sent to window number `window` arrive here, one at a time, each answered before the next.
+struct WindowRequest {
+  bool show = false;  // show_window (command), else a message
+  uint32_t message = 0;
+  uint32_t wparam = 0;
+  uint32_t lparam = 0;
+  int32_t command = 0;
+};
+class WindowEndpoint {
+ public:
+  virtual ~WindowEndpoint() = default;
+  // Waits at most timeout_ms (real time) for the next request: false when none came.
+  virtual bool next(WindowRequest& request, uint32_t timeout_ms) = 0;
+  // The window procedure's answer to the request `next` gave.
+  virtual void answer(uint32_t value) = 0;
+};
+// Null when the number is taken or the host has windows of its own (Windows).
+std::unique_ptr<WindowEndpoint> open_window_endpoint(uint32_t window);
+
+// A stand-in for the desktop services above (tests): once installed, open_mapping_read_only,
+// send_window_message and show_window go to it. Null puts the host's services back.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  virtual std::unique_ptr<MappedView> open_mapping_read_only(const std::string& name) = 0;
+  virtual bool send_window_message(uint32_t window, uint32_t message, uint32_t wparam,
+                                   uint32_t lparam, uint32_t timeout_ms, uint32_t& answer) = 0;
+  virtual bool show_window(uint32_t window, int32_t command) = 0;
+};
+void install_desktop(std::shared_ptr<Desktop> desktop);
+
 }  // namespace kelvo::platform

@@ -1146,4 +1146,17 @@ constexpr uint16_t readable = 3;
 constexpr uint8_t received_present = 0x08;
 }  // namespace comm_messages
 
+// The screen, display mode and NC command requests, and where the CNC keeps what they use.
+namespace screens {
+constexpr uint16_t set_screen = 103;     // u16 screen as data
+constexpr uint16_t start_command = 710;  // data: u32 text address, u16 its space (or none)
+constexpr uint16_t stop_command = 711;
+constexpr uint16_t display_mode = 712;      // answers one byte at +12 of the response
+constexpr uint32_t mode_padding = 6;        // response data bytes before the mode byte
+constexpr uint32_t command_text = 0xb0500;  // path window offset: u16 length, then the bytes
+constexpr uint32_t command_text_room = 255;
+constexpr uint32_t language = 3674;  // byte of the system area
+constexpr uint16_t refused = 5;      // a text address or length the CNC cannot take
+}  // namespace screens
+
 }  // namespace kelvo::sim

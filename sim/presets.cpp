@@ -61,6 +61,7 @@
 #include "sim/sampling_handlers.h"
 #include "sim/sequence_search_data.h"
 #include "sim/sram_handlers.h"
+#include "sim/screens_data.h"
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
 #include "sim/transfer_ring_handlers.h"
@@ -448,6 +449,7 @@ Machine make_machine(Preset kind) {
   add_reserved_channel_data(m);
   add_operator_panel_data(m);
   add_comm_message_data(m);
+  add_screen_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -556,6 +558,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
     if (!data.pmc_areas.empty()) install_pmc_message_handlers(mem, p, /*echo=*/true);
   install_sampling_handlers(server, mem, sampling_options_of(machine));
   install_waveform_handlers(server, mem, waveform_recordings(machine));
+  install_screen_handlers(server, mem, machine.screens);
   for (const auto& [code, answer] : machine.answers) server.answer(code, answer);
 }
 

@@ -40,6 +40,7 @@
 #include "sim/program_builder.h"
 #include "sim/remote_diagnosis_handlers.h"
 #include "sim/servo_transfer_handlers.h"
+#include "sim/screens_handlers.h"
 #include "sim/sram_data.h"
 #include "sim/tool_life_data.h"
 #include "sim/tool_mgmt_data.h"
@@ -160,6 +161,7 @@ struct Machine {
   ServoTransferPlan servo_transfer;                // the bytes the servo data transfer moves
   GraphicsPlan graphics;                           // the graphics command streams
   std::vector<RemoteBlock> remote_blocks;          // what remote diagnosis hands over
+  ScreenDecl screens;                              // display modes and language
 
   PathData& path(uint16_t p);  // std::out_of_range when the image has no such path
   const PathData& path(uint16_t p) const;

@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "core/process.h"
 #include "kelvo32.h"
 #include "sim/cnc_server.h"
 #include "sim/graphics_handlers.h"
 #include "sim/presets.h"
 #include "sim/servo_transfer_handlers.h"
 #include "support/temp_directory.h"
+#include "support/test_desktop.h"
 #include "tests/core/preset_fixture.h"
 
 namespace kelvo::e2e {
@@ -3549,6 +3551,84 @@ std::vector<CallRow> rows() {
             const int16_t rc = cnc_rdsndmsg(h, text.data());
             EXPECT_TRUE(std::string(text.data()).starts_with("REPORT PART"));
             EXPECT_EQ(std::strlen(text.data()), 640u);
+            return rc;
+          }),
+      // ----- Screens and NC commands -----
+      ROW(two_path, cnc_setcurscrn,
+          {
+            if (cnc_setpath(h, 2) != 0) return int16_t{-100};
+            const int16_t rc = cnc_setcurscrn(h, 3);
+            int16_t path = 0, paths = 0;
+            EXPECT_EQ(cnc_getpath(h, &path, &paths), 0);
+            EXPECT_EQ(path, 2);
+            return rc;
+          }),
+      ROW(lathe, cnc_getdspmode,
+          {
+            int16_t mode = -1;
+            const int16_t rc = cnc_getdspmode(h, &mode);
+            EXPECT_EQ(mode, 1);
+            return rc;
+          }),
+      ROW(mill, cnc_startnccmd, { return cnc_startnccmd(h); }),
+      ROW(mill, cnc_startnccmd2, { return cnc_startnccmd2(h, "G28U0W0"); }),
+      ROW(mill, cnc_stopnccmd,
+          {
+            if (cnc_startnccmd(h) != 0) return int16_t{-100};
+            return cnc_stopnccmd(h);
+          }),
+      // The board screen is kept by boards of the first type only: the rows run as if the open
+      // had found one.
+      ROW(mill, cnc_getcrntscrn,
+          {
+            core::process().board_type = 1;
+            int16_t screen = -1;
+            const int16_t rc = cnc_getcrntscrn(h, &screen);
+            core::process().board_type = 2;
+            EXPECT_EQ(screen, 0);
+            return rc;
+          }),
+      ROW(mill, cnc_slctscrn,
+          {
+            core::process().board_type = 1;
+            const int16_t rc = cnc_slctscrn(h, 4);
+            int16_t screen = -1;
+            EXPECT_EQ(cnc_getcrntscrn(h, &screen), 0);
+            core::process().board_type = 2;
+            EXPECT_EQ(screen, 4);
+            return rc;
+          }),
+      // ----- Screen display program (standing in through the desktop services) -----
+      ROW(mill, cnc_sdfstatchg,
+          {
+            test::InstalledDesktop program;
+            program.desktop->program_window(0x1234);
+            const int16_t rc = cnc_sdfstatchg(h, 1, 2, 5, 1);
+            EXPECT_EQ(program.desktop->shown.size(), 1u);
+            return rc;
+          }),
+      ROW(mill, cnc_sdfmnghwnd,
+          {
+            test::InstalledDesktop program;
+            program.desktop->program_window(0x1234);
+            const int16_t rc = cnc_sdfmnghwnd(h, 1, 7, 0x20);
+            EXPECT_EQ(program.desktop->messages.size(), 1u);
+            return rc;
+          }),
+      ROW(mill, cnc_getprntname,
+          {
+            test::InstalledDesktop program;
+            program.desktop->print_name("C:\\PRINT\\NODE0.TXT");
+            char name[KV_PRINT_FILE_NAME_SIZE] = {};
+            const int16_t rc = cnc_getprntname(h, name);
+            EXPECT_EQ(std::string(name), "C:\\PRINT\\NODE0.TXT");
+            return rc;
+          }),
+      ROW(punch, cnc_getlanguage,
+          {
+            int16_t language = -1;
+            const int16_t rc = cnc_getlanguage(h, &language);
+            EXPECT_EQ(language, 1);
             return rc;
           }),
   };

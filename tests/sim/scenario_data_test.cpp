@@ -1,6 +1,6 @@
-// Scenario values of the offset, tool management, interference, PM item, A/D, communication and
-// transfer ring kinds, read back through the library on the machine kelvo-sim serves with the
-// presets' handlers.
+// Scenario values of the offset, tool management, interference, PM item, A/D, communication,
+// transfer ring and screens kinds, read back through the library on the machine kelvo-sim serves
+// with the presets' handlers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -629,6 +629,18 @@ const ScenarioCase scenario_cases[] = {
        ASSERT_EQ(count, 1);
        EXPECT_STREQ(texts[0].text, "Undefine Alarm(ER00)");
        EXPECT_EQ(more, 0);
+     }},
+    {"ScreensDisplayModeAndLanguage", sim::Preset::two_path,
+     "[[node]]\nnumber = 0\n[[node.screens]]\npath = 2\ndisplay_mode = 7\nlanguage = 4\n",
+     [](uint16_t h) {
+       int16_t mode = -1, language = -1;
+       ASSERT_EQ(cnc_getdspmode(h, &mode), 0);
+       EXPECT_EQ(mode, 1) << "path 1 keeps the preset's mode";
+       ASSERT_EQ(cnc_setpath(h, 2), 0);
+       ASSERT_EQ(cnc_getdspmode(h, &mode), 0);
+       EXPECT_EQ(mode, 7);
+       ASSERT_EQ(cnc_getlanguage(h, &language), 0);
+       EXPECT_EQ(language, 4);
      }},
 };
 
