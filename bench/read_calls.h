@@ -365,6 +365,10 @@ inline const std::vector<read_call>& rows() {
       {"pmc_rdcntlgrp", [](uint16_t h, scratch& s) { return pmc_rdcntlgrp(h, s.as<int16_t>()); }, 40},
       {"pmc_rdcntldata 3 groups", [](uint16_t h, scratch& s) { return pmc_rdcntldata(h, 1, 3, KV_PMC_CONTROL_DATA_LENGTH(3), s.as<kv_pmc_control_data>()); }, 52},
       {"pmc_crdmsg empty ring", [](uint16_t h, scratch& s) { int16_t n = 64; return pmc_crdmsg(h, &n, s.bytes); }, 60, 10},
+      {"cnc_rdpscdedge 201, 5", [](uint16_t h, scratch& s) { s.i16[0] = 5; return cnc_rdpscdedge(h, 201, &s.i16[0], s.as<kv_edge_condition>()); }, 103, 0, {}, sim::Preset::laser},
+      {"cnc_rdpscdpirc 101, 3", [](uint16_t h, scratch& s) { s.i16[0] = 3; return cnc_rdpscdpirc(h, 101, &s.i16[0], s.as<kv_piercing_condition>()); }, 72, 0, {}, sim::Preset::laser},
+      {"cnc_rdpscdproc 1, 10", [](uint16_t h, scratch& s) { s.i16[0] = 10; return cnc_rdpscdproc(h, 1, &s.i16[0], s.as<kv_processing_condition>()); }, 163, 0, {}, sim::Preset::laser},
+      {"cnc_rdpscdslop 301, 5", [](uint16_t h, scratch& s) { s.i16[0] = 5; return cnc_rdpscdslop(h, 301, &s.i16[0], s.as<kv_slope_condition>()); }, 143, 0, {}, sim::Preset::laser},
   };
   return table;
 }

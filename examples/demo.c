@@ -1914,6 +1914,31 @@ static int pmc_memory_section(uint16_t h) {
   return failed;
 }
 
+/* ---- Laser ---- */
+
+static int laser_conditions_section(uint16_t h) {
+  /* The laser's processing conditions: the first rows of the processing table and one edge
+   * condition. Machines that are no laser answer 1; a laser without the table answers 6. */
+  kv_processing_condition rows[3];
+  kv_edge_condition edge;
+  int16_t count = 3, i;
+  int16_t rc = cnc_rdpscdproc(h, 1, &count, rows);
+  if (rc == 1 || rc == KV_NO_OPTION) {
+    printf("  no laser processing conditions (cnc_rdpscdproc answers %d)\n", rc);
+    return 0;
+  }
+  if (check("cnc_rdpscdproc", rc)) return 1;
+  for (i = 0; i < count; ++i)
+    printf("  processing condition %d: mask %04X, %ld, %d, %d, ... %ld\n", i + 1,
+           (unsigned)(uint16_t)rows[i].mask, (long)rows[i].long_a, rows[i].words_a[0],
+           rows[i].words_a[1], (long)rows[i].long_b);
+  count = 1;
+  if (check("cnc_rdpscdedge", cnc_rdpscdedge(h, 201, &count, &edge))) return 1;
+  printf("  edge condition 201: %d, %d, %d, %d, %ld\n", edge.words_a[0], edge.words_a[1],
+         edge.words_a[2], edge.words_a[3], (long)edge.long_a);
+  return 0;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -1987,6 +2012,8 @@ static const struct {
      cnc_transfers_section},
     {"PMC title, areas and keep memory (pmc_rdpmctitle, pmc_rdpmcinfo, pmc_kpmsiz, pmc_rdkpm)",
      pmc_memory_section},
+    {"Laser processing conditions (cnc_rdpscdproc, cnc_rdpscdedge, ...)",
+     laser_conditions_section},
 };
 
 int main(int argc, char** argv) {

@@ -8,7 +8,6 @@
 namespace kelvo::fuzz {
 
 void diagnosis_round(uint16_t h) {
-  (void)h;
   // Sampling channels and control.
   // Sampling data read.
   // Sampling by axis and signal kind.
@@ -22,6 +21,28 @@ void diagnosis_round(uint16_t h) {
   // Operator panel.
   // Communication messages.
   // Laser processing-condition tables.
+  for (const int16_t first : {int16_t{1}, int16_t{101}, int16_t{201}, int16_t{301}, int16_t{-1}}) {
+    kv_slope_condition slope[5]{};
+    kv_edge_condition edge[5]{};
+    kv_piercing_condition pierce[3]{};
+    kv_processing_condition process[10]{};
+    int16_t count = 5;
+    KELVO_FUZZ_CALL(cnc_rdpscdedge, h, first, &count, edge);
+    count = 5;
+    KELVO_FUZZ_CALL(cnc_wrpscdedge, h, first, &count, edge);
+    count = 3;
+    KELVO_FUZZ_CALL(cnc_rdpscdpirc, h, first, &count, pierce);
+    count = 3;
+    KELVO_FUZZ_CALL(cnc_wrpscdpirc, h, first, &count, pierce);
+    count = 10;
+    KELVO_FUZZ_CALL(cnc_rdpscdproc, h, first, &count, process);
+    count = 10;
+    KELVO_FUZZ_CALL(cnc_wrpscdproc, h, first, &count, process);
+    count = 5;
+    KELVO_FUZZ_CALL(cnc_rdpscdslop, h, first, &count, slope);
+    count = 5;
+    KELVO_FUZZ_CALL(cnc_wrpscdslop, h, first, &count, slope);
+  }
   // Laser settings held in CNC parameters.
   // Laser data read from CNC tables.
   // Laser histories and management times.

@@ -388,6 +388,7 @@ const std::vector<Kind>& node_kinds() {
     for (const Kind& k : pmc_memory_kinds()) all.push_back(k);
     for (const Kind& k : pmc_groups_kinds()) all.push_back(k);
     for (const Kind& k : pmc_messages_kinds()) all.push_back(k);
+    for (const Kind& k : laser_kinds()) all.push_back(k);
     return all;
   }();
   return kinds;

@@ -147,5 +147,6 @@ std::span<const Kind> ds_requests_kinds();
 std::span<const Kind> pmc_memory_kinds();
 std::span<const Kind> pmc_groups_kinds();
 std::span<const Kind> pmc_messages_kinds();
+std::span<const Kind> laser_kinds();
 
 }  // namespace kelvo::sim::scenario

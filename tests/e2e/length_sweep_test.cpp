@@ -1283,6 +1283,21 @@ std::vector<Row> rows() {
   add(in_bytes("pmc_cwrmsg", 0, 16, 1,
                [](uint16_t h, int32_t n, uint8_t* b) { return pmc_cwrmsg(h, i16(n), b); })
           .from(std::vector<uint8_t>(16, 0x44)));
+  // ---- Laser processing conditions (the laser preset): counts in records ----
+#define KELVO_LASER_ROW(call, record, first)                                    \
+  add(in_records(#call, sizeof(record), [](uint16_t h, int32_t n, uint8_t* b) { \
+        int16_t count = i16(n);                                                 \
+        return call(h, first, &count, as<record>(b));                           \
+      }).on(P::laser))
+  KELVO_LASER_ROW(cnc_rdpscdedge, kv_edge_condition, 201);
+  KELVO_LASER_ROW(cnc_rdpscdpirc, kv_piercing_condition, 101);
+  KELVO_LASER_ROW(cnc_rdpscdproc, kv_processing_condition, 1);
+  KELVO_LASER_ROW(cnc_rdpscdslop, kv_slope_condition, 301);
+  KELVO_LASER_ROW(cnc_wrpscdedge, const kv_edge_condition, 201);
+  KELVO_LASER_ROW(cnc_wrpscdpirc, const kv_piercing_condition, 101);
+  KELVO_LASER_ROW(cnc_wrpscdproc, const kv_processing_condition, 1);
+  KELVO_LASER_ROW(cnc_wrpscdslop, const kv_slope_condition, 301);
+#undef KELVO_LASER_ROW
   return t;
 }
 

@@ -2752,6 +2752,94 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(std::string(text, length), "P2");
             return rc;
           }),
+      ROW(laser, cnc_rdpscdedge,
+          {
+            std::vector<kv_edge_condition> rows(2);
+            int16_t count = 2;
+            const int16_t rc = cnc_rdpscdedge(h, 201, &count, rows.data());
+            EXPECT_EQ(count, 2);
+            EXPECT_NE(rows[1].words_a[0], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrpscdedge,
+          {
+            std::vector<kv_edge_condition> rows(2);
+            int16_t count = 2;
+            if (cnc_rdpscdedge(h, 201, &count, rows.data()) != 0) return int16_t{-100};
+            rows[0].words_a[0] = 123;
+            const int16_t rc = cnc_wrpscdedge(h, 201, &count, rows.data());
+            std::vector<kv_edge_condition> back(1);
+            count = 1;
+            EXPECT_EQ(cnc_rdpscdedge(h, 201, &count, back.data()), 0);
+            EXPECT_EQ(back[0].words_a[0], 123);
+            return rc;
+          }),
+      ROW(laser, cnc_rdpscdpirc,
+          {
+            std::vector<kv_piercing_condition> rows(2);
+            int16_t count = 2;
+            const int16_t rc = cnc_rdpscdpirc(h, 101, &count, rows.data());
+            EXPECT_EQ(count, 2);
+            EXPECT_NE(rows[1].words_a[0], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrpscdpirc,
+          {
+            std::vector<kv_piercing_condition> rows(2);
+            int16_t count = 2;
+            if (cnc_rdpscdpirc(h, 101, &count, rows.data()) != 0) return int16_t{-100};
+            rows[0].words_a[0] = 123;
+            const int16_t rc = cnc_wrpscdpirc(h, 101, &count, rows.data());
+            std::vector<kv_piercing_condition> back(1);
+            count = 1;
+            EXPECT_EQ(cnc_rdpscdpirc(h, 101, &count, back.data()), 0);
+            EXPECT_EQ(back[0].words_a[0], 123);
+            return rc;
+          }),
+      ROW(laser, cnc_rdpscdproc,
+          {
+            std::vector<kv_processing_condition> rows(2);
+            int16_t count = 2;
+            const int16_t rc = cnc_rdpscdproc(h, 1, &count, rows.data());
+            EXPECT_EQ(count, 2);
+            EXPECT_NE(rows[1].words_a[0], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrpscdproc,
+          {
+            std::vector<kv_processing_condition> rows(2);
+            int16_t count = 2;
+            if (cnc_rdpscdproc(h, 1, &count, rows.data()) != 0) return int16_t{-100};
+            rows[0].words_a[0] = 123;
+            const int16_t rc = cnc_wrpscdproc(h, 1, &count, rows.data());
+            std::vector<kv_processing_condition> back(1);
+            count = 1;
+            EXPECT_EQ(cnc_rdpscdproc(h, 1, &count, back.data()), 0);
+            EXPECT_EQ(back[0].words_a[0], 123);
+            return rc;
+          }),
+      ROW(laser, cnc_rdpscdslop,
+          {
+            std::vector<kv_slope_condition> rows(2);
+            int16_t count = 2;
+            const int16_t rc = cnc_rdpscdslop(h, 301, &count, rows.data());
+            EXPECT_EQ(count, 2);
+            EXPECT_NE(rows[1].words_a[0], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrpscdslop,
+          {
+            std::vector<kv_slope_condition> rows(2);
+            int16_t count = 2;
+            if (cnc_rdpscdslop(h, 301, &count, rows.data()) != 0) return int16_t{-100};
+            rows[0].words_a[0] = 123;
+            const int16_t rc = cnc_wrpscdslop(h, 301, &count, rows.data());
+            std::vector<kv_slope_condition> back(1);
+            count = 1;
+            EXPECT_EQ(cnc_rdpscdslop(h, 301, &count, back.data()), 0);
+            EXPECT_EQ(back[0].words_a[0], 123);
+            return rc;
+          }),
   };
 }
 
