@@ -1916,6 +1916,24 @@ static int pmc_memory_section(uint16_t h) {
 
 /* ---- Laser ---- */
 
+/* The laser's discharge alarms and the first management times. */
+static int laser_histories(uint16_t h) {
+  kv_discharge_alarm alarms[5];
+  kv_management_time times[3];
+  int32_t count = 5, i;
+  if (check("cnc_rddischrgalm", cnc_rddischrgalm(h, 0, &count, alarms))) return 1;
+  for (i = 0; i < count; ++i)
+    printf("  discharge alarm %lu on %04d-%02d-%02d %02d:%02d:%02d\n",
+           (unsigned long)alarms[i].value_a, alarms[i].date[0], alarms[i].date[1],
+           alarms[i].date[2], alarms[i].time[0], alarms[i].time[1], alarms[i].time[2]);
+  count = 3;
+  if (check("cnc_rdmngtime", cnc_rdmngtime(h, 0, &count, times))) return 1;
+  for (i = 0; i < count; ++i)
+    printf("  management time %ld: %lu of %lu\n", (long)i, (unsigned long)times[i].first,
+           (unsigned long)times[i].second);
+  return 0;
+}
+
 static int laser_conditions_section(uint16_t h) {
   /* The laser's processing conditions: the first rows of the processing table and one edge
    * condition. Machines that are no laser answer 1; a laser without the table answers 6. */
@@ -1936,7 +1954,7 @@ static int laser_conditions_section(uint16_t h) {
   if (check("cnc_rdpscdedge", cnc_rdpscdedge(h, 201, &count, &edge))) return 1;
   printf("  edge condition 201: %d, %d, %d, %d, %ld\n", edge.words_a[0], edge.words_a[1],
          edge.words_a[2], edge.words_a[3], (long)edge.long_a);
-  return 0;
+  return laser_histories(h);
 }
 
 /* ---- The sections, in the order they run ---- */
@@ -2012,7 +2030,8 @@ static const struct {
      cnc_transfers_section},
     {"PMC title, areas and keep memory (pmc_rdpmctitle, pmc_rdpmcinfo, pmc_kpmsiz, pmc_rdkpm)",
      pmc_memory_section},
-    {"Laser processing conditions (cnc_rdpscdproc, cnc_rdpscdedge, ...)",
+    {"Laser processing conditions and histories (cnc_rdpscdproc, cnc_rdpscdedge, cnc_rddischrgalm, "
+     "cnc_rdmngtime, ...)",
      laser_conditions_section},
 };
 

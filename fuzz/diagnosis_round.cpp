@@ -46,6 +46,18 @@ void diagnosis_round(uint16_t h) {
   // Laser settings held in CNC parameters.
   // Laser data read from CNC tables.
   // Laser histories and management times.
+  for (const int32_t first : {0, 4, 29, -1, 40}) {
+    kv_offset_history offsets[30]{};
+    kv_discharge_alarm alarms[5]{};
+    kv_management_time times[40]{};
+    int32_t count = 30;
+    KELVO_FUZZ_CALL(cnc_rdpwofsthis, h, first, &count, offsets);
+    count = 5;
+    KELVO_FUZZ_CALL(cnc_rddischrgalm, h, first, &count, alarms);
+    count = 40;
+    KELVO_FUZZ_CALL(cnc_rdmngtime, h, first, &count, times);
+    KELVO_FUZZ_CALL(cnc_wrmngtime, h, first, times);
+  }
   // Laser feedback data table.
 }
 

@@ -3227,6 +3227,42 @@ KV_API int16_t KV_CALL cnc_wrpscdslop(uint16_t handle, int16_t number, int16_t* 
 /* -- Laser data read from CNC tables -- */
 
 /* -- Laser histories and management times -- */
+/* The laser's offset history (entries 0 to 29) and discharge alarm history (entries 0 to 4),
+ * which the CNC places in its memory on request, and its 40 management-time pairs (table 428).
+ * *count is the number of records wanted (cut at the history's end); the history reads answer
+ * in it the records delivered, never more than wanted. Dates are {year, month, day}, times
+ * {hour, minute, second}. Results: 3 first entry (or entry number) out of range, 2 a count
+ * below 1, -6 the calling thread holds the request lock, 6 / -7 table 428 absent / beyond the
+ * directory, the CNC's status. The laser machine check does not apply to these calls. */
+typedef struct kv_offset_history {
+  uint32_t value1;
+  uint32_t value2;
+  int16_t date[3];
+  int16_t time[3];
+} kv_offset_history;
+typedef struct kv_discharge_alarm {
+  int16_t date[3];
+  int16_t time[3];
+  uint32_t value_a;
+  uint32_t value_b;
+  int16_t words[4];
+  uint32_t value_c;
+  uint16_t bytes[4];
+  uint32_t arrays[5][8];
+  uint16_t flags[8];
+} kv_discharge_alarm;
+typedef struct kv_management_time {
+  uint32_t first;
+  uint32_t second;
+} kv_management_time;
+KV_API int16_t KV_CALL cnc_rdpwofsthis(uint16_t handle, int32_t first, int32_t* count,
+                                       kv_offset_history* records);
+KV_API int16_t KV_CALL cnc_rddischrgalm(uint16_t handle, int32_t first, int32_t* count,
+                                        kv_discharge_alarm* records);
+KV_API int16_t KV_CALL cnc_rdmngtime(uint16_t handle, int32_t first, int32_t* count,
+                                     kv_management_time* records);
+KV_API int16_t KV_CALL cnc_wrmngtime(uint16_t handle, int32_t number,
+                                     const kv_management_time* record);
 
 /* -- Laser feedback data table -- */
 

@@ -915,6 +915,27 @@ constexpr ConditionTable piercing = {275, 144, 101, 3, 32, 36, piercing_runs, 3}
 constexpr ConditionTable edge = {276, 146, 201, 5, 32, 38, edge_runs, 5};
 constexpr ConditionTable slope = {277, 148, 301, 5, 52, 72, slope_runs, 4};
 constexpr const ConditionTable* condition_tables[] = {&processing, &piercing, &edge, &slope};
+
+// Management times: table 428, 40 pairs of u32 from +2; request 132 writes one, {entry, 0, 0}
+// and the pair.
+constexpr uint16_t management_table = 428;
+constexpr uint16_t management_entries = 40;
+constexpr uint16_t management_request = 132;
+
+// The histories the CNC keeps ({i16 count, entries} in tables of the simulator's own, which the
+// library never reads) and the block it lays the entries asked for in on request 130 or 131
+// ({code, path, 0, first, 0, wanted}); its reply names the block: u32 address at data + 2, u16
+// memory space at data + 6.
+struct History {
+  uint16_t request;
+  uint16_t table;
+  uint16_t entries;  // the most the CNC keeps
+  uint16_t entry_size;
+};
+constexpr History offset_history = {130, 508, 30, 12};
+constexpr History discharge_history = {131, 509, 5, 116};
+constexpr uint16_t history_block_table = 510;
+constexpr uint32_t history_block_size = 2 + 5 * 116;
 }  // namespace laser
 
 }  // namespace kelvo::sim

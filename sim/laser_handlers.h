@@ -5,9 +5,17 @@
 // than the indexes name; 5 with the index as detail for an index outside the table's rows
 // (nothing of that request stored from it on).
 //
+// 130 and 131 lay the entries of the offset or discharge alarm history asked for ({first, 0,
+// wanted}) in the history block ({i16 placed, entries}; placed is what the history holds from
+// first on, at most wanted) and answer its place (history_reply); 132 stores one management-time
+// pair of table 428 (3 for an entry outside 0 to 39).
+//
 //   sim::CncServer server(*board, cnc);
 //   sim::install_laser_handlers(server, board->node(0));
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "sim/cnc_server.h"
 #include "sim/sim_board.h"
@@ -15,5 +23,8 @@
 namespace kelvo::sim {
 
 void install_laser_handlers(CncServer& server, BusMemory& mem);
+
+// The reply of 130 and 131 naming a history block: u32 address at +2, u16 memory space at +6.
+std::vector<uint8_t> history_reply(const DirectoryEntry& block);
 
 }  // namespace kelvo::sim

@@ -2840,6 +2840,43 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(back[0].words_a[0], 123);
             return rc;
           }),
+      ROW(laser, cnc_rdpwofsthis,
+          {
+            std::vector<kv_offset_history> records(4);
+            int32_t count = 4;
+            const int16_t rc = cnc_rdpwofsthis(h, 0, &count, records.data());
+            EXPECT_EQ(count, 4);
+            EXPECT_EQ(records[3].date[0], 2026);
+            return rc;
+          }),
+      ROW(laser, cnc_rddischrgalm,
+          {
+            std::vector<kv_discharge_alarm> records(5);
+            int32_t count = 5;
+            const int16_t rc = cnc_rddischrgalm(h, 0, &count, records.data());
+            EXPECT_EQ(count, 3);
+            EXPECT_NE(records[2].value_a, 0u);
+            return rc;
+          }),
+      ROW(laser, cnc_rdmngtime,
+          {
+            std::vector<kv_management_time> records(40);
+            int32_t count = 40;
+            const int16_t rc = cnc_rdmngtime(h, 0, &count, records.data());
+            EXPECT_EQ(count, 40);
+            EXPECT_NE(records[39].first, 0u);
+            return rc;
+          }),
+      ROW(laser, cnc_wrmngtime,
+          {
+            const kv_management_time pair{77, 88};
+            const int16_t rc = cnc_wrmngtime(h, 12, &pair);
+            kv_management_time back{};
+            int32_t count = 1;
+            EXPECT_EQ(cnc_rdmngtime(h, 12, &count, &back), 0);
+            EXPECT_EQ(back.first, 77u);
+            return rc;
+          }),
   };
 }
 
