@@ -425,6 +425,13 @@ inline const std::vector<read_call>& rows() {
       {"cnc_getdspmode", [](uint16_t h, scratch& s) { return cnc_getdspmode(h, &s.i16[0]); }, 66},
       {"cnc_getcrntscrn second board type", [](uint16_t h, scratch& s) { return cnc_getcrntscrn(h, &s.i16[0]); }, 10, 1},
       {"cnc_getlanguage", [](uint16_t h, scratch& s) { return cnc_getlanguage(h, &s.i16[0]); }, 34},
+      {"cnc_rdpscdedge 201, 5", [](uint16_t h, scratch& s) { s.i16[0] = 5; return cnc_rdpscdedge(h, 201, &s.i16[0], s.as<kv_edge_condition>()); }, 103, 0, {}, sim::Preset::laser},
+      {"cnc_rdpscdpirc 101, 3", [](uint16_t h, scratch& s) { s.i16[0] = 3; return cnc_rdpscdpirc(h, 101, &s.i16[0], s.as<kv_piercing_condition>()); }, 72, 0, {}, sim::Preset::laser},
+      {"cnc_rdpscdproc 1, 10", [](uint16_t h, scratch& s) { s.i16[0] = 10; return cnc_rdpscdproc(h, 1, &s.i16[0], s.as<kv_processing_condition>()); }, 163, 0, {}, sim::Preset::laser},
+      {"cnc_rdpscdslop 301, 5", [](uint16_t h, scratch& s) { s.i16[0] = 5; return cnc_rdpscdslop(h, 301, &s.i16[0], s.as<kv_slope_condition>()); }, 143, 0, {}, sim::Preset::laser},
+      {"cnc_rdpwofsthis 0, 12", [](uint16_t h, scratch& s) { s.i32[0] = 12; return cnc_rdpwofsthis(h, 0, &s.i32[0], s.as<kv_offset_history>()); }, 183, 0, {}, sim::Preset::laser},
+      {"cnc_rddischrgalm 0, 5", [](uint16_t h, scratch& s) { s.i32[0] = 5; return cnc_rddischrgalm(h, 0, &s.i32[0], s.as<kv_discharge_alarm>()); }, 435, 0, {}, sim::Preset::laser},
+      {"cnc_rdmngtime 0, 40", [](uint16_t h, scratch& s) { s.i32[0] = 40; return cnc_rdmngtime(h, 0, &s.i32[0], s.as<kv_management_time>()); }, 191, 0, {}, sim::Preset::laser},
   };
   return table;
 }

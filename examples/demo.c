@@ -2384,6 +2384,49 @@ static int screens_section(uint16_t h) {
   return failed;
 }
 
+/* ---- Laser ---- */
+
+/* The laser's discharge alarms and the first management times. */
+static int laser_histories(uint16_t h) {
+  kv_discharge_alarm alarms[5];
+  kv_management_time times[3];
+  int32_t count = 5, i;
+  if (check("cnc_rddischrgalm", cnc_rddischrgalm(h, 0, &count, alarms))) return 1;
+  for (i = 0; i < count; ++i)
+    printf("  discharge alarm %lu on %04d-%02d-%02d %02d:%02d:%02d\n",
+           (unsigned long)alarms[i].value_a, alarms[i].date[0], alarms[i].date[1],
+           alarms[i].date[2], alarms[i].time[0], alarms[i].time[1], alarms[i].time[2]);
+  count = 3;
+  if (check("cnc_rdmngtime", cnc_rdmngtime(h, 0, &count, times))) return 1;
+  for (i = 0; i < count; ++i)
+    printf("  management time %ld: %lu of %lu\n", (long)i, (unsigned long)times[i].first,
+           (unsigned long)times[i].second);
+  return 0;
+}
+
+static int laser_conditions_section(uint16_t h) {
+  /* The laser's processing conditions: the first rows of the processing table and one edge
+   * condition. Machines that are no laser answer 1; a laser without the table answers 6. */
+  kv_processing_condition rows[3];
+  kv_edge_condition edge;
+  int16_t count = 3, i;
+  int16_t rc = cnc_rdpscdproc(h, 1, &count, rows);
+  if (rc == 1 || rc == KV_NO_OPTION) {
+    printf("  no laser processing conditions (cnc_rdpscdproc answers %d)\n", rc);
+    return 0;
+  }
+  if (check("cnc_rdpscdproc", rc)) return 1;
+  for (i = 0; i < count; ++i)
+    printf("  processing condition %d: mask %04X, %ld, %d, %d, ... %ld\n", i + 1,
+           (unsigned)(uint16_t)rows[i].mask, (long)rows[i].long_a, rows[i].words_a[0],
+           rows[i].words_a[1], (long)rows[i].long_b);
+  count = 1;
+  if (check("cnc_rdpscdedge", cnc_rdpscdedge(h, 201, &count, &edge))) return 1;
+  printf("  edge condition 201: %d, %d, %d, %d, %ld\n", edge.words_a[0], edge.words_a[1],
+         edge.words_a[2], edge.words_a[3], (long)edge.long_a);
+  return laser_histories(h);
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -2481,6 +2524,9 @@ static const struct {
     {"Screens and the screen display program (cnc_getdspmode, cnc_getlanguage, cnc_setcurscrn, "
      "cnc_getcrntscrn, cnc_getprntname, cnc_sdfstatchg, cnc_sdfmnghwnd)",
      screens_section},
+    {"Laser processing conditions and histories (cnc_rdpscdproc, cnc_rdpscdedge, cnc_rddischrgalm, "
+     "cnc_rdmngtime, ...)",
+     laser_conditions_section},
 };
 
 int main(int argc, char** argv) {

@@ -33,7 +33,8 @@ namespace {
 
 constexpr uint32_t module_handle = 0x10000000;
 constexpr sim::Preset presets[] = {sim::Preset::mill, sim::Preset::lathe, sim::Preset::two_path,
-                                   sim::Preset::loader, sim::Preset::punch};
+                                   sim::Preset::loader, sim::Preset::punch,
+                                   sim::Preset::laser};
 static_assert(sizeof presets / sizeof presets[0] == preset_count);
 
 // ----- the step budget -----

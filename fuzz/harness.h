@@ -45,7 +45,7 @@ std::set<std::string> calls_run();
 std::set<std::string> table_calls();
 
 // The kelvo-sim presets an input picks from (byte 0 modulo their count).
-inline constexpr size_t preset_count = 5;
+inline constexpr size_t preset_count = 6;
 
 // Runs one input: the round's calls after the open (and the core round before them).
 void run_input(const uint8_t* data, size_t size, Round round);

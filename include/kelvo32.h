@@ -3908,12 +3908,108 @@ KV_API int16_t KV_CALL cnc_rdrcvstat(uint16_t handle, int16_t* state);
 KV_API int16_t KV_CALL cnc_rdsndmsg(uint16_t handle, char* text);
 
 /* -- Laser processing-condition tables -- */
+/* The four tables of a laser CNC's processing conditions, rows addressed by condition number:
+ * edge 201 to 205, piercing 101 to 103, processing 1 to 10, slope 301 to 305. Each record starts
+ * with a mask of the fields it carries: a read sets it to all fields (0x0fff; slope 0x3fffff), a
+ * write sends the caller's mask as it is; the meaning of the values is the CNC's. *count is the
+ * number of records (cut to the table's last number); a write answers in it the rows the CNC
+ * took, and on 5 the first detail word names the refused condition number. Results: 1 the
+ * machine is no laser (" L" or " P"), 6 / -7 the table is absent / beyond the directory, 3 a
+ * number out of range, 2 a count below 1 (or a request slot too small for one row), -6 the
+ * calling thread holds the request lock. */
+typedef struct kv_edge_condition {
+  int16_t mask;
+  int16_t words_a[4];
+  int16_t reserved;
+  int32_t long_a;
+  int16_t words_b[2];
+  int32_t long_b;
+  int16_t words_c[6];
+  int16_t words_d[2]; /* 0 on read */
+} kv_edge_condition;
+typedef struct kv_piercing_condition {
+  int16_t mask;
+  int16_t words_a[7];
+  int32_t long_a;
+  int16_t words_b[4];
+  uint8_t reserved[8]; /* neither read nor sent */
+} kv_piercing_condition;
+typedef struct kv_processing_condition {
+  int16_t mask;
+  int16_t reserved1;
+  int32_t long_a;
+  int16_t words_a[7];
+  int16_t reserved2;
+  int32_t long_b;
+  int16_t words_b[3];
+  uint8_t reserved3[10]; /* neither read nor sent */
+} kv_processing_condition;
+typedef struct kv_slope_condition {
+  int32_t mask;
+  int32_t long_a;
+  int16_t words_a[10];
+  int32_t long_b;
+  int16_t words_b[10];
+  uint8_t reserved[20]; /* neither read nor sent */
+} kv_slope_condition;
+KV_API int16_t KV_CALL cnc_rdpscdedge(uint16_t handle, int16_t number, int16_t* count,
+                                      kv_edge_condition* records);
+KV_API int16_t KV_CALL cnc_wrpscdedge(uint16_t handle, int16_t number, int16_t* count,
+                                      const kv_edge_condition* records);
+KV_API int16_t KV_CALL cnc_rdpscdpirc(uint16_t handle, int16_t number, int16_t* count,
+                                      kv_piercing_condition* records);
+KV_API int16_t KV_CALL cnc_wrpscdpirc(uint16_t handle, int16_t number, int16_t* count,
+                                      const kv_piercing_condition* records);
+KV_API int16_t KV_CALL cnc_rdpscdproc(uint16_t handle, int16_t number, int16_t* count,
+                                      kv_processing_condition* records);
+KV_API int16_t KV_CALL cnc_wrpscdproc(uint16_t handle, int16_t number, int16_t* count,
+                                      const kv_processing_condition* records);
+KV_API int16_t KV_CALL cnc_rdpscdslop(uint16_t handle, int16_t number, int16_t* count,
+                                      kv_slope_condition* records);
+KV_API int16_t KV_CALL cnc_wrpscdslop(uint16_t handle, int16_t number, int16_t* count,
+                                      const kv_slope_condition* records);
 
 /* -- Laser settings held in CNC parameters -- */
 
 /* -- Laser data read from CNC tables -- */
 
 /* -- Laser histories and management times -- */
+/* The laser's offset history (entries 0 to 29) and discharge alarm history (entries 0 to 4),
+ * which the CNC places in its memory on request, and its 40 management-time pairs (table 428).
+ * *count is the number of records wanted (cut at the history's end); the history reads answer
+ * in it the records delivered, never more than wanted. Dates are {year, month, day}, times
+ * {hour, minute, second}. Results: 3 first entry (or entry number) out of range, 2 a count
+ * below 1, -6 the calling thread holds the request lock, 6 / -7 table 428 absent / beyond the
+ * directory, the CNC's status. The laser machine check does not apply to these calls. */
+typedef struct kv_offset_history {
+  uint32_t value1;
+  uint32_t value2;
+  int16_t date[3];
+  int16_t time[3];
+} kv_offset_history;
+typedef struct kv_discharge_alarm {
+  int16_t date[3];
+  int16_t time[3];
+  uint32_t value_a;
+  uint32_t value_b;
+  int16_t words[4];
+  uint32_t value_c;
+  uint16_t bytes[4];
+  uint32_t arrays[5][8];
+  uint16_t flags[8];
+} kv_discharge_alarm;
+typedef struct kv_management_time {
+  uint32_t first;
+  uint32_t second;
+} kv_management_time;
+KV_API int16_t KV_CALL cnc_rdpwofsthis(uint16_t handle, int32_t first, int32_t* count,
+                                       kv_offset_history* records);
+KV_API int16_t KV_CALL cnc_rddischrgalm(uint16_t handle, int32_t first, int32_t* count,
+                                        kv_discharge_alarm* records);
+KV_API int16_t KV_CALL cnc_rdmngtime(uint16_t handle, int32_t first, int32_t* count,
+                                     kv_management_time* records);
+KV_API int16_t KV_CALL cnc_wrmngtime(uint16_t handle, int32_t number,
+                                     const kv_management_time* record);
 
 /* -- Laser feedback data table -- */
 

@@ -1159,4 +1159,62 @@ constexpr uint32_t language = 3674;  // byte of the system area
 constexpr uint16_t refused = 5;      // a text address or length the CNC cannot take
 }  // namespace screens
 
+// The laser CNC's processing-condition tables: rows of fixed fields, and the request entries
+// that carry them (requests 142, 144, 146, 148: {first index, 0, last index}, then the entries;
+// entry index 1 is the table's first row).
+namespace laser {
+struct FieldRun {
+  uint8_t width;  // 2 or 4 bytes
+  uint8_t count;
+  uint8_t row;   // offset in the table's row
+  uint8_t wire;  // offset in the request entry
+};
+struct ConditionTable {
+  uint16_t table;
+  uint16_t request;
+  uint16_t first_number;  // the condition number of row 0
+  uint16_t rows;
+  uint16_t row_size;
+  uint16_t entry_size;
+  const FieldRun* runs;
+  uint8_t run_count;
+};
+constexpr FieldRun edge_runs[] = {{2, 4, 0x00, 0x02},
+                                  {4, 1, 0x08, 0x0a},
+                                  {2, 2, 0x0c, 0x0e},
+                                  {4, 1, 0x10, 0x12},
+                                  {2, 6, 0x14, 0x16}};
+constexpr FieldRun piercing_runs[] = {{2, 7, 0x00, 0x02}, {4, 1, 0x0e, 0x10}, {2, 4, 0x12, 0x14}};
+constexpr FieldRun processing_runs[] = {
+    {4, 1, 0x00, 0x02}, {2, 7, 0x04, 0x06}, {4, 1, 0x12, 0x14}, {2, 3, 0x16, 0x18}};
+constexpr FieldRun slope_runs[] = {
+    {4, 1, 0x00, 0x04}, {2, 10, 0x04, 0x08}, {4, 1, 0x18, 0x1c}, {2, 10, 0x1c, 0x20}};
+constexpr ConditionTable processing = {274, 142, 1, 10, 32, 38, processing_runs, 4};
+constexpr ConditionTable piercing = {275, 144, 101, 3, 32, 36, piercing_runs, 3};
+constexpr ConditionTable edge = {276, 146, 201, 5, 32, 38, edge_runs, 5};
+constexpr ConditionTable slope = {277, 148, 301, 5, 52, 72, slope_runs, 4};
+constexpr const ConditionTable* condition_tables[] = {&processing, &piercing, &edge, &slope};
+
+// Management times: table 428, 40 pairs of u32 from +2; request 132 writes one, {entry, 0, 0}
+// and the pair.
+constexpr uint16_t management_table = 428;
+constexpr uint16_t management_entries = 40;
+constexpr uint16_t management_request = 132;
+
+// The histories the CNC keeps ({i16 count, entries} in tables of the simulator's own, which the
+// library never reads) and the block it lays the entries asked for in on request 130 or 131
+// ({code, path, 0, first, 0, wanted}); its reply names the block: u32 address at data + 2, u16
+// memory space at data + 6.
+struct History {
+  uint16_t request;
+  uint16_t table;
+  uint16_t entries;  // the most the CNC keeps
+  uint16_t entry_size;
+};
+constexpr History offset_history = {130, 508, 30, 12};
+constexpr History discharge_history = {131, 509, 5, 116};
+constexpr uint16_t history_block_table = 510;
+constexpr uint32_t history_block_size = 2 + 5 * 116;
+}  // namespace laser
+
 }  // namespace kelvo::sim

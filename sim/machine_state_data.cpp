@@ -199,6 +199,7 @@ StatePreset state_preset_of(const Machine& machine) {
   switch (machine.kind) {
     case Preset::mill:
     case Preset::punch:  // a machining-centre frame
+    case Preset::laser:
       return StatePreset::mill;
     case Preset::lathe:
       return StatePreset::lathe;

@@ -55,6 +55,8 @@
 #include "sim/program_state_handlers.h"
 #include "sim/reserved_channel_data.h"
 #include "sim/reserved_channel_handlers.h"
+#include "sim/laser_data.h"
+#include "sim/laser_handlers.h"
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
 #include "sim/sampling_data.h"
@@ -84,6 +86,7 @@ constexpr PresetInfo preset_table[] = {
     {Preset::two_path, "two-path", "lathe, 2 paths"},
     {Preset::loader, "loader", "mill with loader paths 5 and 6"},
     {Preset::punch, "punch", "punch press, 1 path"},
+    {Preset::laser, "laser", "laser cutting machine, 1 path"},
 };
 
 const PresetInfo& info_of(Preset kind) {
@@ -215,6 +218,10 @@ void add_pmc(PathData& d) {
 const char* mill_program =
     "O0001\nG90G54G00X0Y0\nS1200M03\nG43H01Z50.\nG01Z-5.F200\nX100.\nY50.\nX0\nY0\n"
     "G00Z50.\nM05\nM30\n%";
+// A plate cut out on the laser: pierce, cut a square with its corners, beam off.
+const char* laser_program =
+    "O3000(PLATE 100X100)\nG90G92X0Y0\nG00X10.Y10.\nM103\nG01X110.F3000\nY110.\nX10.\nY10.\n"
+    "M105\nM30\n%";
 const char* drill_program = "O1000\nG81X20.Y20.Z-12.R2.F150\nX40.\nX60.\nG80\nM99\n%";
 const char* lathe_program =
     "O0002\nG50S3000\nT0101\nG96S180M03\nG00X52.Z2.\nG01Z-40.F0.25\nX60.\nG00X200.Z200.\n"
@@ -403,6 +410,13 @@ Machine make_machine(Preset kind) {
       m.path(1).programs = {
           {.number = 1000, .text = drill_program, .modified = ProgramTime{2025, 11, 2, 16, 5}}};
       break;
+    case Preset::laser:
+      m.image = CncImage::mill();
+      m.image.path(1).info().machine_type = two_chars(" L");
+      fill_path(m, 1, mill_shape, true);
+      m.path(1).programs = {
+          {.number = 3000, .text = laser_program, .modified = ProgramTime{2026, 2, 9, 11, 40}}};
+      break;
   }
   // Each family adds the data its calls read here, one call each.
   add_state_data(m);
@@ -450,6 +464,7 @@ Machine make_machine(Preset kind) {
   add_operator_panel_data(m);
   add_comm_message_data(m);
   add_screen_data(m);
+  add_laser_data(m);
   // The punch press waits in MDI mode and runs no program (its run mode byte laid last).
   if (kind == Preset::punch) m.path(1).tables.push_back({.table = 28, .offset = 0, .bytes = {0}});
   return m;
@@ -511,6 +526,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   install_history_handlers(server, mem);
   install_dynamic_handlers(server, mem, std::make_shared<FeedbackAnswer>(machine.feedback));
   install_punch_handlers(server, mem);
+  install_laser_handlers(server, mem);
   {
     std::map<uint16_t, ToolMgmtData> tools;
     for (const auto& [p, data] : machine.paths) tools[p] = data.tool_mgmt;

@@ -1,5 +1,5 @@
 // Machines that look real: the presets kelvo-sim serves and the demo shows (a machining centre, a
-// lathe, a two-path lathe, a machining centre with two loader paths), kept as declarations that
+// lathe, a two-path lathe, a machining centre with two loader paths, a punch press, a laser), kept as declarations that
 // the sim builders turn into a CncImage at the end. Presets, families and scenario files all add
 // to the same declarations, so a parameter is stated once however many of them touch it.
 //
@@ -48,7 +48,7 @@
 
 namespace kelvo::sim {
 
-enum class Preset : uint8_t { mill, lathe, two_path, loader, punch };
+enum class Preset : uint8_t { mill, lathe, two_path, loader, punch, laser };
 
 std::optional<Preset> preset_named(std::string_view name);  // "mill", "lathe", ...
 const char* preset_name(Preset kind);

@@ -155,5 +155,6 @@ std::span<const Kind> sampling_kinds();
 std::span<const Kind> waveform_kinds();
 std::span<const Kind> byte_channels_kinds();
 std::span<const Kind> screens_kinds();
+std::span<const Kind> laser_kinds();
 
 }  // namespace kelvo::sim::scenario

@@ -1412,6 +1412,31 @@ std::vector<Row> rows() {
           .after(reserve)
           .then(release)
           .from(std::vector<uint8_t>(16, 0x55)));
+  // ---- Laser processing conditions (the laser preset): counts in records ----
+#define KELVO_LASER_ROW(call, record, first)                                    \
+  add(in_records(#call, sizeof(record), [](uint16_t h, int32_t n, uint8_t* b) { \
+        int16_t count = i16(n);                                                 \
+        return call(h, first, &count, as<record>(b));                           \
+      }).on(P::laser))
+  KELVO_LASER_ROW(cnc_rdpscdedge, kv_edge_condition, 201);
+  KELVO_LASER_ROW(cnc_rdpscdpirc, kv_piercing_condition, 101);
+  KELVO_LASER_ROW(cnc_rdpscdproc, kv_processing_condition, 1);
+  KELVO_LASER_ROW(cnc_rdpscdslop, kv_slope_condition, 301);
+  KELVO_LASER_ROW(cnc_wrpscdedge, const kv_edge_condition, 201);
+  KELVO_LASER_ROW(cnc_wrpscdpirc, const kv_piercing_condition, 101);
+  KELVO_LASER_ROW(cnc_wrpscdproc, const kv_processing_condition, 1);
+  KELVO_LASER_ROW(cnc_wrpscdslop, const kv_slope_condition, 301);
+#undef KELVO_LASER_ROW
+  // ---- Laser histories and management times: counts in records ----
+#define KELVO_LASER_COUNT_ROW(call, record)                                     \
+  add(in_records(#call, sizeof(record), [](uint16_t h, int32_t n, uint8_t* b) { \
+        int32_t count = n;                                                      \
+        return call(h, 0, &count, as<record>(b));                               \
+      }).on(P::laser))
+  KELVO_LASER_COUNT_ROW(cnc_rdpwofsthis, kv_offset_history);
+  KELVO_LASER_COUNT_ROW(cnc_rddischrgalm, kv_discharge_alarm);
+  KELVO_LASER_COUNT_ROW(cnc_rdmngtime, kv_management_time);
+#undef KELVO_LASER_COUNT_ROW
   return t;
 }
 

@@ -3631,6 +3631,131 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(language, 1);
             return rc;
           }),
+      ROW(laser, cnc_rdpscdedge,
+          {
+            std::vector<kv_edge_condition> rows(2);
+            int16_t count = 2;
+            const int16_t rc = cnc_rdpscdedge(h, 201, &count, rows.data());
+            EXPECT_EQ(count, 2);
+            EXPECT_NE(rows[1].words_a[0], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrpscdedge,
+          {
+            std::vector<kv_edge_condition> rows(2);
+            int16_t count = 2;
+            if (cnc_rdpscdedge(h, 201, &count, rows.data()) != 0) return int16_t{-100};
+            rows[0].words_a[0] = 123;
+            const int16_t rc = cnc_wrpscdedge(h, 201, &count, rows.data());
+            std::vector<kv_edge_condition> back(1);
+            count = 1;
+            EXPECT_EQ(cnc_rdpscdedge(h, 201, &count, back.data()), 0);
+            EXPECT_EQ(back[0].words_a[0], 123);
+            return rc;
+          }),
+      ROW(laser, cnc_rdpscdpirc,
+          {
+            std::vector<kv_piercing_condition> rows(2);
+            int16_t count = 2;
+            const int16_t rc = cnc_rdpscdpirc(h, 101, &count, rows.data());
+            EXPECT_EQ(count, 2);
+            EXPECT_NE(rows[1].words_a[0], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrpscdpirc,
+          {
+            std::vector<kv_piercing_condition> rows(2);
+            int16_t count = 2;
+            if (cnc_rdpscdpirc(h, 101, &count, rows.data()) != 0) return int16_t{-100};
+            rows[0].words_a[0] = 123;
+            const int16_t rc = cnc_wrpscdpirc(h, 101, &count, rows.data());
+            std::vector<kv_piercing_condition> back(1);
+            count = 1;
+            EXPECT_EQ(cnc_rdpscdpirc(h, 101, &count, back.data()), 0);
+            EXPECT_EQ(back[0].words_a[0], 123);
+            return rc;
+          }),
+      ROW(laser, cnc_rdpscdproc,
+          {
+            std::vector<kv_processing_condition> rows(2);
+            int16_t count = 2;
+            const int16_t rc = cnc_rdpscdproc(h, 1, &count, rows.data());
+            EXPECT_EQ(count, 2);
+            EXPECT_NE(rows[1].words_a[0], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrpscdproc,
+          {
+            std::vector<kv_processing_condition> rows(2);
+            int16_t count = 2;
+            if (cnc_rdpscdproc(h, 1, &count, rows.data()) != 0) return int16_t{-100};
+            rows[0].words_a[0] = 123;
+            const int16_t rc = cnc_wrpscdproc(h, 1, &count, rows.data());
+            std::vector<kv_processing_condition> back(1);
+            count = 1;
+            EXPECT_EQ(cnc_rdpscdproc(h, 1, &count, back.data()), 0);
+            EXPECT_EQ(back[0].words_a[0], 123);
+            return rc;
+          }),
+      ROW(laser, cnc_rdpscdslop,
+          {
+            std::vector<kv_slope_condition> rows(2);
+            int16_t count = 2;
+            const int16_t rc = cnc_rdpscdslop(h, 301, &count, rows.data());
+            EXPECT_EQ(count, 2);
+            EXPECT_NE(rows[1].words_a[0], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrpscdslop,
+          {
+            std::vector<kv_slope_condition> rows(2);
+            int16_t count = 2;
+            if (cnc_rdpscdslop(h, 301, &count, rows.data()) != 0) return int16_t{-100};
+            rows[0].words_a[0] = 123;
+            const int16_t rc = cnc_wrpscdslop(h, 301, &count, rows.data());
+            std::vector<kv_slope_condition> back(1);
+            count = 1;
+            EXPECT_EQ(cnc_rdpscdslop(h, 301, &count, back.data()), 0);
+            EXPECT_EQ(back[0].words_a[0], 123);
+            return rc;
+          }),
+      ROW(laser, cnc_rdpwofsthis,
+          {
+            std::vector<kv_offset_history> records(4);
+            int32_t count = 4;
+            const int16_t rc = cnc_rdpwofsthis(h, 0, &count, records.data());
+            EXPECT_EQ(count, 4);
+            EXPECT_EQ(records[3].date[0], 2026);
+            return rc;
+          }),
+      ROW(laser, cnc_rddischrgalm,
+          {
+            std::vector<kv_discharge_alarm> records(5);
+            int32_t count = 5;
+            const int16_t rc = cnc_rddischrgalm(h, 0, &count, records.data());
+            EXPECT_EQ(count, 3);
+            EXPECT_NE(records[2].value_a, 0u);
+            return rc;
+          }),
+      ROW(laser, cnc_rdmngtime,
+          {
+            std::vector<kv_management_time> records(40);
+            int32_t count = 40;
+            const int16_t rc = cnc_rdmngtime(h, 0, &count, records.data());
+            EXPECT_EQ(count, 40);
+            EXPECT_NE(records[39].first, 0u);
+            return rc;
+          }),
+      ROW(laser, cnc_wrmngtime,
+          {
+            const kv_management_time pair{77, 88};
+            const int16_t rc = cnc_wrmngtime(h, 12, &pair);
+            kv_management_time back{};
+            int32_t count = 1;
+            EXPECT_EQ(cnc_rdmngtime(h, 12, &count, &back), 0);
+            EXPECT_EQ(back.first, 77u);
+            return rc;
+          }),
   };
 }
 

@@ -345,7 +345,7 @@ TEST_P(DemoTest, RunsEverySectionCleanlyAgainstThePreset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, DemoTest,
-                         ::testing::Values("mill", "lathe", "two-path", "loader"),
+                         ::testing::Values("mill", "lathe", "two-path", "loader", "laser"),
                          [](const auto& info) { return case_names::text(info.param); });
 
 // ----- faults on command, and the bounds of what kelvo-sim reads -----

@@ -642,6 +642,18 @@ const ScenarioCase scenario_cases[] = {
        ASSERT_EQ(cnc_getlanguage(h, &language), 0);
        EXPECT_EQ(language, 4);
      }},
+    {"LaserConditionRow", sim::Preset::laser,
+     "[[node]]\nnumber = 0\n[[node.laser_condition]]\ntable = \"slope\"\nnumber = 303\n"
+     "values = [-70000, 5, 6]\n",
+     [](uint16_t h) {
+       kv_slope_condition slope{};
+       int16_t count = 1;
+       ASSERT_EQ(cnc_rdpscdslop(h, 303, &count, &slope), 0);
+       EXPECT_EQ(slope.long_a, -70000);
+       EXPECT_EQ(slope.words_a[0], 5);
+       EXPECT_EQ(slope.words_a[1], 6);
+       EXPECT_NE(slope.words_a[2], 0);  // the preset's value stays
+     }},
 };
 
 class ScenarioData : public NcdataTest, public ::testing::WithParamInterface<ScenarioCase> {};

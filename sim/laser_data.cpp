@@ -1,0 +1,106 @@
+#include "sim/laser_data.h"
+
+#include <iterator>
+#include <vector>
+
+#include "sim/presets.h"
+
+namespace kelvo::sim {
+
+int32_t laser_condition_value(const laser::ConditionTable& t, uint16_t row, uint32_t index) {
+  // Values of a cutting head's settings (peak power in W, pulse frequency in Hz, duty in %, gas
+  // pressure and kind, times in ms, feed in mm/min, nozzle gap in 0.01 mm, ...), one per field
+  // and all different, rising from row to row and from table to table.
+  static constexpr int32_t base[] = {1800, 1000, 60, 12, 2,   500, 3000, 150, 80,   20,  5,
+                                     1200, 250,  45, 7,  900, 30,  400,  15,  2500, 100, 35};
+  const int32_t b = base[index % std::size(base)];
+  return b + static_cast<int32_t>(row) * (b / 10 + 1) + static_cast<int32_t>(t.table - 274) * 3;
+}
+
+void lay_laser_conditions(CncImage& cnc, uint16_t path) {
+  for (const laser::ConditionTable* t : laser::condition_tables) {
+    std::vector<uint8_t> bytes(size_t{t->rows} * t->row_size, 0);
+    for (uint16_t r = 0; r < t->rows; ++r) {
+      uint32_t index = 0;
+      for (uint8_t i = 0; i < t->run_count; ++i) {
+        const laser::FieldRun& f = t->runs[i];
+        for (uint8_t k = 0; k < f.count; ++k, ++index) {
+          const auto v = static_cast<uint32_t>(laser_condition_value(*t, r, index));
+          const size_t at = size_t{r} * t->row_size + f.row + size_t{k} * f.width;
+          for (uint8_t b = 0; b < f.width; ++b) bytes[at + b] = static_cast<uint8_t>(v >> (8 * b));
+        }
+      }
+    }
+    cnc.path(path).table(t->table, bytes);
+  }
+}
+
+namespace {
+
+// yyyymmdd and hhmmss as the CNC holds them.
+uint32_t date_of(uint32_t year, uint32_t month, uint32_t day) {
+  return year * 10000 + month * 100 + day;
+}
+uint32_t time_of(uint32_t hour, uint32_t minute, uint32_t second) {
+  return hour * 10000 + minute * 100 + second;
+}
+
+void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+void lay_laser_histories(CncImage& cnc, uint16_t path, uint16_t offsets, uint16_t alarms) {
+  PathRef p = cnc.path(path);
+  const laser::History& oh = laser::offset_history;
+  std::vector<uint8_t> o(2 + size_t{oh.entries} * oh.entry_size, 0);
+  put16(o, 0, offsets);
+  for (uint16_t i = 0; i < offsets && i < oh.entries; ++i) {
+    // The power offset the CNC applied (0.1 %) and the output it measured (W), with its stamp.
+    const size_t at = 2 + size_t{i} * oh.entry_size;
+    put16(o, at, static_cast<uint16_t>(1000 + 7 * i));
+    put16(o, at + 2, static_cast<uint16_t>(1800 - 3 * i));
+    put32(o, at + 4, date_of(2026, 11 + i / 28, 1 + i % 28));
+    put32(o, at + 8, time_of(6 + i % 12, (17 * i) % 60, (29 * i) % 60));
+  }
+  p.table(oh.table, o);
+  const laser::History& dh = laser::discharge_history;
+  std::vector<uint8_t> d(2 + size_t{dh.entries} * dh.entry_size, 0);
+  put16(d, 0, alarms);
+  for (uint16_t i = 0; i < alarms && i < dh.entries; ++i) {
+    const size_t at = 2 + size_t{i} * dh.entry_size;
+    put32(d, at, date_of(2026, 12, 3 + 5 * i));
+    put32(d, at + 0x04, time_of(14, 5 + i, 30));
+    put16(d, at + 0x08, static_cast<uint16_t>(4080 + i));  // the alarm number
+    put32(d, at + 0x0a, 125000 + 1000u * i);               // discharge hours (0.01 h)
+    for (int k = 0; k < 4; ++k) put16(d, at + 0x0e + 2 * k, static_cast<uint16_t>(180 + k));
+    put16(d, at + 0x16, 1750);
+    for (int k = 0; k < 4; ++k) d[at + 0x18 + k] = static_cast<uint8_t>(k + 1);
+    for (int a = 0; a < 5; ++a)
+      for (int k = 0; k < 8; ++k)
+        put16(d, at + 0x1c + 0x10 * a + 2 * k, static_cast<uint16_t>(100 * (a + 1) + k));
+    for (int k = 0; k < 8; ++k) d[at + 0x6c + k] = static_cast<uint8_t>(k % 2);
+  }
+  p.table(dh.table, d);
+  p.empty_table(laser::history_block_table, laser::history_block_size);
+  // Management times: hours of the oscillator, the cabinet, the optics, ... and their limits.
+  std::vector<uint8_t> m(2 + 8 * size_t{laser::management_entries}, 0);
+  for (uint16_t i = 0; i < laser::management_entries; ++i) {
+    put32(m, 2 + 8 * size_t{i}, 1200u + 37u * i);
+    put32(m, 2 + 8 * size_t{i} + 4, 20000u);
+  }
+  p.table(laser::management_table, m);
+}
+
+void add_laser_data(Machine& m) {
+  if (m.kind != Preset::laser) return;
+  lay_laser_conditions(m.image, 1);
+  lay_laser_histories(m.image, 1, 12, 3);
+}
+
+}  // namespace kelvo::sim
