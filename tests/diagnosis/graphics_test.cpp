@@ -150,8 +150,8 @@ TEST_F(GraphicsTest, WithoutAStream) {
 
 TEST_F(GraphicsTest, StartsAndStops) {
   struct Case {
-    int16_t (*start)(uint16_t);
-    int16_t (*stop)(uint16_t);
+    int16_t(KV_CALL* start)(uint16_t);
+    int16_t(KV_CALL* stop)(uint16_t);
     uint16_t start_code;
     uint16_t stop_code;
   };

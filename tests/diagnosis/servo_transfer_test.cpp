@@ -141,7 +141,7 @@ TEST_F(ServoTransferTest, EndsOfTransfers) {
     uint16_t state;
     uint16_t end_code;
     bool empty;
-    int16_t (*end)(uint16_t);
+    int16_t(KV_CALL* end)(uint16_t);
     int16_t expected;
     bool stays_open;
   };
