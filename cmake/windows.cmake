@@ -78,7 +78,8 @@ target_include_directories(kelvo_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 set(KELVO_WINDOWS_TEST_DIRS core e2e state ncdata programs pmc diagnosis)
 # The simulator of the Windows build reads no scenario files: the tests that lay them are built
 # for Linux only.
-set(KELVO_WINDOWS_TEST_EXCLUDE ".*/tests/(core/exports_test|programs/ds_one_disk_test)\\.cpp$")
+set(KELVO_WINDOWS_TEST_EXCLUDE
+    ".*/tests/(core/exports_test|programs/ds_one_disk_test|diagnosis/panel_scenario_test)\\.cpp$")
 foreach(dir ${KELVO_WINDOWS_TEST_DIRS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "${KELVO_WINDOWS_TEST_EXCLUDE}")

@@ -532,6 +532,7 @@ TEST_F(SampleRead, DrainsTheProducerInOrderToItsEnd) {
   EXPECT_EQ(status, 0);
 }
 
+#if !defined(_WIN32)
 // A scenario states the tables the read takes: base 4 (the set-up's multipliers 1 and 2 from
 // rate codes 10 and 9), two blocks in a ring that has ended.
 TEST_F(SampleRead, ScenarioLaysTheSamplingTables) {
@@ -569,6 +570,7 @@ TEST(SamplingScenario, RefusesBlocksBeyondTheRing) {
                                    "test.toml", setup, Preset::mill),
                sim::ScenarioError);
 }
+#endif  // the Windows simulator reads no scenario files
 
 // ----- typed set-ups -----
 
