@@ -93,6 +93,14 @@ RingLayout ring_layout_in(const BusMemory& mem, uint16_t path, uint16_t code) {
   return r;
 }
 
+uint8_t entry_bus_space(const DirectoryEntry& e) {
+  return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
+}
+
+uint32_t entry_bus_address(const DirectoryEntry& e, uint32_t offset) {
+  return (e.space == default_window_space_code ? window_base : 0) + e.address + offset;
+}
+
 DirectoryEntry table_entry_in(const BusMemory& mem, uint16_t path, uint16_t n) {
   const uint32_t window = path_window(path);
   if (n >= mem.window16(window + window_header::directory_count)) return {};

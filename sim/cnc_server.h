@@ -183,6 +183,10 @@ class CncServer {
 // Directory entry n of path `path` as the board's memory holds it; all zeros when the directory
 // does not reach n.
 DirectoryEntry table_entry_in(const BusMemory& mem, uint16_t path, uint16_t n);
+// Where a table of that entry lies on the board's bus: its memory space (the window's for the
+// window space code) and the bus address of byte `offset` of the table.
+uint8_t entry_bus_space(const DirectoryEntry& e);
+uint32_t entry_bus_address(const DirectoryEntry& e, uint32_t offset);
 
 // The layout of the ring of channel `code` of path `path`, read from the board's memory.
 RingLayout ring_layout_in(const BusMemory& mem, uint16_t path, uint16_t code);

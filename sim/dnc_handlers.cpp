@@ -10,12 +10,6 @@ namespace {
 
 constexpr uint32_t segment_mask = 0xffff0000;
 
-uint8_t bus_space(const DirectoryEntry& e) {
-  return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
-}
-uint32_t bus_address(const DirectoryEntry& e, uint32_t offset) {
-  return (e.space == default_window_space_code ? window_base : 0) + e.address + offset;
-}
 
 Answer set_file_name(BusMemory& mem, const ReceivedRequest& r) {
   if (r.path < 1 || r.path > CncImage::max_paths) return Answer::fail(6);
@@ -23,8 +17,8 @@ Answer set_file_name(BusMemory& mem, const ReceivedRequest& r) {
   if (!e.present()) return Answer::fail(6);
   const uint32_t n = r.length;
   if (n > dnc::file_name_limit || n > r.data.size() || n + 1 > e.size) return Answer::fail(2);
-  mem.poke_bytes(bus_space(e), bus_address(e, 0), r.data.data(), n);
-  mem.poke8(bus_space(e), bus_address(e, n), 0);
+  mem.poke_bytes(entry_bus_space(e), entry_bus_address(e, 0), r.data.data(), n);
+  mem.poke8(entry_bus_space(e), entry_bus_address(e, n), 0);
   return Answer::ok();
 }
 

@@ -14,12 +14,6 @@ uint16_t history_path(const ReceivedRequest& r) {
   return r.ring_path == first_loader_path ? uint16_t{1} : r.ring_path;
 }
 
-uint8_t bus_space(const DirectoryEntry& e) {
-  return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
-}
-uint32_t bus_address(const DirectoryEntry& e, uint32_t offset) {
-  return (e.space == default_window_space_code ? window_base : 0) + e.address + offset;
-}
 bool present(const DirectoryEntry& e) { return e.size != 0 && e.address != 0; }
 
 }  // namespace
@@ -49,7 +43,7 @@ std::shared_ptr<CncHistories> install_history_handlers(CncServer& server, BusMem
   server.on(636, [&mem](const ReceivedRequest& r) {
     const DirectoryEntry e = table_entry_in(mem, history_path(r), 238);
     if (!present(e)) return Answer::fail(6);
-    mem.poke16(bus_space(e), bus_address(e, 0x870), 0);
+    mem.poke16(entry_bus_space(e), entry_bus_address(e, 0x870), 0);
     return Answer::ok();
   });
   server.on(609, [&mem](const ReceivedRequest& r) {
@@ -59,8 +53,8 @@ std::shared_ptr<CncHistories> install_history_handlers(CncServer& server, BusMem
     const DirectoryEntry start = table_entry_in(mem, path, current ? 467 : 126);
     const DirectoryEntry end = table_entry_in(mem, path, current ? 468 : 127);
     if (!present(start) || !present(end)) return Answer::fail(6);
-    mem.poke16(bus_space(end), bus_address(end, 0),
-               mem.peek16(bus_space(start), bus_address(start, 0)));
+    mem.poke16(entry_bus_space(end), entry_bus_address(end, 0),
+               mem.peek16(entry_bus_space(start), entry_bus_address(start, 0)));
     return Answer::ok();
   });
   server.on(610, [&mem](const ReceivedRequest& r) {
@@ -80,9 +74,9 @@ std::shared_ptr<CncHistories> install_history_handlers(CncServer& server, BusMem
     }
     for (uint16_t i = 0; i < n; ++i) {
       const uint32_t at = 4u * (r.data_word(6u * i) - 1u);
-      mem.poke16(bus_space(e), bus_address(e, at),
+      mem.poke16(entry_bus_space(e), entry_bus_address(e, at),
                  static_cast<uint16_t>(r.data[6u * i + 4] | r.data[6u * i + 5] << 8));
-      mem.poke16(bus_space(e), bus_address(e, at + 2), r.data_word(6u * i + 2));
+      mem.poke16(entry_bus_space(e), entry_bus_address(e, at + 2), r.data_word(6u * i + 2));
     }
     return Answer::ok();
   });

@@ -8,13 +8,6 @@
 namespace kelvo::sim {
 namespace {
 
-uint8_t bus_space(const DirectoryEntry& e) {
-  return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
-}
-uint32_t bus_address(const DirectoryEntry& e, uint32_t address) {
-  return e.space == default_window_space_code ? window_base + address : address;
-}
-
 Answer store_rows(BusMemory& mem, const laser::ConditionTable& t, const ReceivedRequest& r) {
   const DirectoryEntry e = table_entry_in(mem, r.path, t.table);
   if (e.size == 0 || e.address == 0) return Answer::fail(6);
@@ -26,11 +19,11 @@ Answer store_rows(BusMemory& mem, const laser::ConditionTable& t, const Received
     if (index < 1 || index > t.rows || index * uint32_t{t.row_size} > e.size)
       return Answer::fail(5, {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8)});
     const uint8_t* entry = r.data.data() + size_t{index - first} * t.entry_size;
-    const uint32_t row = e.address + (index - 1) * t.row_size;
     for (uint8_t i = 0; i < t.run_count; ++i) {
       const laser::FieldRun& f = t.runs[i];
       for (uint32_t b = 0; b < uint32_t{f.count} * f.width; ++b)
-        mem.poke8(bus_space(e), bus_address(e, row + f.row + b), entry[f.wire + b]);
+        mem.poke8(entry_bus_space(e), entry_bus_address(e, (index - 1) * t.row_size + f.row + b),
+                  entry[f.wire + b]);
     }
   }
   return Answer::ok();
@@ -46,16 +39,16 @@ Answer lay_history(BusMemory& mem, const laser::History& h, const ReceivedReques
   const uint16_t wanted = r.arguments[2];
   if (first >= h.entries) return Answer::fail(3);
   const auto kept =
-      static_cast<int16_t>(mem.peek16(bus_space(source), bus_address(source, source.address)));
+      static_cast<int16_t>(mem.peek16(entry_bus_space(source), entry_bus_address(source, 0)));
   uint32_t placed = kept > first ? static_cast<uint32_t>(kept - first) : 0;
   placed = std::min<uint32_t>({placed, wanted, (source.size - 2u) / h.entry_size - first,
                                (block.size - 2u) / h.entry_size});
   for (uint32_t b = 0; b < placed * h.entry_size; ++b) {
-    const uint8_t v = mem.peek8(bus_space(source),
-                                bus_address(source, source.address + 2 + first * h.entry_size + b));
-    mem.poke8(bus_space(block), bus_address(block, block.address + 2 + b), v);
+    const uint8_t v =
+        mem.peek8(entry_bus_space(source), entry_bus_address(source, 2 + first * h.entry_size + b));
+    mem.poke8(entry_bus_space(block), entry_bus_address(block, 2 + b), v);
   }
-  mem.poke16(bus_space(block), bus_address(block, block.address), static_cast<uint16_t>(placed));
+  mem.poke16(entry_bus_space(block), entry_bus_address(block, 0), static_cast<uint16_t>(placed));
   return Answer::ok(history_reply(block));
 }
 
@@ -67,7 +60,7 @@ Answer store_management_time(BusMemory& mem, const ReceivedRequest& r) {
   if (entry >= laser::management_entries || 2u + 8u * (entry + 1u) > e.size) return Answer::fail(3);
   if (r.data.size() < 8) return Answer::fail(2);
   for (uint32_t b = 0; b < 8; ++b)
-    mem.poke8(bus_space(e), bus_address(e, e.address + 2 + 8 * entry + b), r.data[b]);
+    mem.poke8(entry_bus_space(e), entry_bus_address(e, 2 + 8 * entry + b), r.data[b]);
   return Answer::ok();
 }
 

@@ -10,18 +10,12 @@ namespace {
 
 namespace lk = program_lock;
 
-uint8_t bus_space(const DirectoryEntry& e) {
-  return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
-}
-uint32_t bus_address(const DirectoryEntry& e, uint32_t offset) {
-  return (e.space == default_window_space_code ? window_base : 0) + e.address + offset;
-}
 
 // The places that the table's count names and its room holds (the library may have damaged
 // either).
 uint32_t places_of(const BusMemory& mem, const DirectoryEntry& e) {
   if (e.size == 0 || e.address == 0 || e.size <= lk::places) return 0;
-  const uint32_t n = mem.peek8(bus_space(e), bus_address(e, lk::count));
+  const uint32_t n = mem.peek8(entry_bus_space(e), entry_bus_address(e, lk::count));
   return std::min<uint32_t>(n, (e.size - lk::places) / 4);
 }
 
@@ -31,17 +25,17 @@ Answer change_lock(BusMemory& mem, const ReceivedRequest& r, bool lock) {
   if (places == 0) return Answer::fail(lk::refused);
   const uint32_t number = r.data_long(0);
   if (number == 0) return Answer::fail(lk::refused);
-  auto at = [&](uint32_t i) { return bus_address(e, lk::places + 4 * i); };
+  auto at = [&](uint32_t i) { return entry_bus_address(e, lk::places + 4 * i); };
   bool found = false;
   for (uint32_t i = 0; i < places; ++i) {
-    if (mem.peek32(bus_space(e), at(i)) != number) continue;
+    if (mem.peek32(entry_bus_space(e), at(i)) != number) continue;
     found = true;
-    if (!lock) mem.poke32(bus_space(e), at(i), 0);
+    if (!lock) mem.poke32(entry_bus_space(e), at(i), 0);
   }
   if (lock && !found) {
     for (uint32_t i = 0; i < places; ++i) {
-      if (mem.peek32(bus_space(e), at(i)) != 0) continue;
-      mem.poke32(bus_space(e), at(i), number);
+      if (mem.peek32(entry_bus_space(e), at(i)) != 0) continue;
+      mem.poke32(entry_bus_space(e), at(i), number);
       return Answer::ok();
     }
     return Answer::fail(lk::refused);

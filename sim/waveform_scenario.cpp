@@ -78,11 +78,12 @@ void read_waveform(const Checker& check, Machine& m, const toml::table& t) {
   if (auto v = check.optional_integer(t, "start_records", 0, 0xffffff))
     w.on_start.records = uint32_t(*v);
   if (auto v = check.optional_bool(t, "start_ends")) w.on_start.ends = *v;
-  const ParamSpec spec{.number = waveform::parameter, .type = type_word, .values = {w.parameter}};
+  const ParamSpec declaration{
+      .number = waveform::parameter, .type = type_word, .values = {w.parameter}};
   if (parameter)
-    d.set_param(spec);
+    d.set_param(declaration);
   else
-    d.default_param(spec);
+    d.default_param(declaration);
   d.waveform = w;
 }
 
