@@ -6,6 +6,39 @@
 #include "sim/presets.h"
 
 namespace kelvo::sim {
+namespace {
+
+// The laser settings the CNC keeps in parameters: the power control bits (15000, 15002), the
+// power and gas settings, the edge and piercing processing, the assist-gas rows, with the
+// value types the CNC checks a write against.
+void add_laser_params(PathData& d) {
+  struct Decl {
+    uint16_t number;
+    uint8_t type;
+    int32_t value;
+  };
+  static constexpr Decl decls[] = {
+      {15000, type_bit, 0x01},    {15002, type_bit, 0x40}, {15040, type_word, 1500},
+      {15041, type_word, 800},    {15042, type_word, 120}, {15070, type_word, 2000},
+      {15071, type_word, 45},     {15072, type_word, 300}, {15073, type_long, 150000},
+      {15080, type_word, 2200},   {15081, type_word, 50},  {15083, type_word, 350},
+      {15087, type_long, 180000}, {15092, type_word, 60},  {15093, type_word, 1000},
+      {15100, type_word, 2},      {15101, type_word, 3},   {15135, type_word, 25},
+      {15215, type_word, 1800},   {15530, type_word, 120},
+  };
+  for (const Decl& p : decls)
+    d.set_param({.number = p.number, .type = p.type, .values = {p.value}});
+  // The assist-gas rows: pressure, time, flow, purge and kind for the three gases.
+  static constexpr uint16_t row_first[] = {15102, 15114, 15120, 15108, 15126};
+  static constexpr int32_t row_value[] = {8, 500, 30, 200, 1};
+  for (uint16_t row = 0; row < 3; ++row)
+    for (size_t f = 0; f < std::size(row_first); ++f)
+      d.set_param({.number = static_cast<uint16_t>(row_first[f] + row),
+                   .type = type_word,
+                   .values = {row_value[f] * (row + 1)}});
+}
+
+}  // namespace
 
 int32_t laser_condition_value(const laser::ConditionTable& t, uint16_t row, uint32_t index) {
   // Values of a cutting head's settings (peak power in W, pulse frequency in Hz, duty in %, gas
@@ -99,6 +132,7 @@ void lay_laser_histories(CncImage& cnc, uint16_t path, uint16_t offsets, uint16_
 
 void add_laser_data(Machine& m) {
   if (m.kind != Preset::laser) return;
+  add_laser_params(m.path(1));
   lay_laser_conditions(m.image, 1);
   lay_laser_histories(m.image, 1, 12, 3);
 }

@@ -26,7 +26,7 @@ int32_t laser_condition_value(const laser::ConditionTable& t, uint16_t row, uint
 // request and the management times of table 428.
 void lay_laser_histories(CncImage& cnc, uint16_t path, uint16_t offsets, uint16_t alarms);
 
-// The laser preset's tables (nothing on other presets).
+// The laser preset's parameters and tables (nothing on other presets).
 void add_laser_data(Machine& m);
 
 }  // namespace kelvo::sim
