@@ -29,8 +29,12 @@ bool covers(uint32_t addr, uint32_t size, uint32_t field) {
 
 }  // namespace
 
-OptionBoardHandlers::OptionBoardHandlers(BusMemory& mem, const OptionBoardLayout& layout)
-    : mem_(mem), layout_(layout) {}
+OptionBoardHandlers::OptionBoardHandlers(BusMemory& mem, const OptionBoardLayout& layout,
+                                         std::shared_ptr<DataServerFiles> disk)
+    : mem_(mem),
+      layout_(layout),
+      disk_(disk != nullptr ? std::move(disk)
+                            : std::make_shared<DataServerFiles>(DataServerDisk{})) {}
 
 void OptionBoardHandlers::attach(const std::shared_ptr<OptionBoardHandlers>& board) {
   const OptionBoardLayout& at = board->layout_;
@@ -45,15 +49,11 @@ void OptionBoardHandlers::attach(const std::shared_ptr<OptionBoardHandlers>& boa
 }
 
 void OptionBoardHandlers::put_file(const std::string& name, std::vector<uint8_t> bytes) {
-  std::lock_guard lock(mutex_);
-  disk_[name] = std::move(bytes);
+  disk_->write_file(name, std::move(bytes));
 }
 
 std::optional<std::vector<uint8_t>> OptionBoardHandlers::file(const std::string& name) const {
-  std::lock_guard lock(mutex_);
-  auto it = disk_.find(name);
-  if (it == disk_.end()) return std::nullopt;
-  return it->second;
+  return disk_->read_file(name);
 }
 
 void OptionBoardHandlers::script(uint16_t channel, const OptionChannelScript& script) {
@@ -154,7 +154,7 @@ void OptionBoardHandlers::slot_written(uint16_t k, unsigned slot) {
   ++c.taken;
   set_word(k, full, 0);
   if (!last) return;
-  disk_[c.name] = c.data;
+  disk_->write_file(c.name, c.data);
   if (c.script.end_word) {
     set_word(k, command, *c.script.end_word);  // further blocks are taken as before
     return;
@@ -167,8 +167,8 @@ void OptionBoardHandlers::start_send(uint16_t k) {
   Channel& c = channels_[k];
   c.name = text_at(mem_, layout_.space, layout_.channel(k) + ch::name, ch::name_size);
   c.takes.clear();
-  auto it = disk_.find(c.name);
-  if (it == disk_.end()) {
+  std::optional<std::vector<uint8_t>> bytes = disk_->read_file(c.name);
+  if (!bytes) {
     set_word(k, command, ob::missing_file);
     return;
   }
@@ -177,7 +177,7 @@ void OptionBoardHandlers::start_send(uint16_t k) {
     return;
   }
   c.mode = Mode::sending;
-  c.data = it->second;
+  c.data = std::move(*bytes);
   c.sent = 0;
   c.write = c.script.start_index % ch::ring_size;
   c.read = c.write;
@@ -217,11 +217,10 @@ void OptionBoardHandlers::read_index_written(uint16_t k) {
 }
 
 std::shared_ptr<OptionBoardHandlers> install_option_board_handlers(
-    BusMemory& mem, const std::map<std::string, std::vector<uint8_t>>& files) {
+    BusMemory& mem, std::shared_ptr<DataServerFiles> disk) {
   const std::optional<OptionBoardLayout> layout = option_board_in(mem);
   if (!layout) return nullptr;
-  auto board = std::make_shared<OptionBoardHandlers>(mem, *layout);
-  for (const auto& [name, bytes] : files) board->put_file(name, bytes);
+  auto board = std::make_shared<OptionBoardHandlers>(mem, *layout, std::move(disk));
   OptionBoardHandlers::attach(board);
   return board;
 }

@@ -1,7 +1,8 @@
 // The data server of an option board (sim/option_board_data.h lays it out): its eight transfer
-// channels and the disk of named files behind them.
+// channels and the disk behind them, the current directory of a data-server disk model
+// (sim/data_server_files.h) that the cnc_dtsv* commands reaching the board's block share.
 //
-//   auto board = sim::install_option_board_handlers(mem, files);
+//   auto board = sim::install_option_board_handlers(mem, disk);
 //   board->script(1, {.end_word = 0});       // channel 1 asks for the end again and again
 //   board->blocks(1);                        // the slot blocks channel 1 took
 //
@@ -23,7 +24,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "sim/cnc_layout.h"
+#include "sim/data_server_files.h"
 #include "sim/option_board_data.h"
 #include "sim/sim_board.h"
 
@@ -63,7 +64,9 @@ struct OptionRingTake {
 
 class OptionBoardHandlers {
  public:
-  OptionBoardHandlers(BusMemory& mem, const OptionBoardLayout& layout);
+  // A null disk: one of the board's own, empty.
+  OptionBoardHandlers(BusMemory& mem, const OptionBoardLayout& layout,
+                      std::shared_ptr<DataServerFiles> disk = nullptr);
   OptionBoardHandlers(const OptionBoardHandlers&) = delete;
   OptionBoardHandlers& operator=(const OptionBoardHandlers&) = delete;
 
@@ -111,13 +114,13 @@ class OptionBoardHandlers {
   BusMemory& mem_;
   OptionBoardLayout layout_;
   mutable std::recursive_mutex mutex_;
-  std::map<std::string, std::vector<uint8_t>> disk_;
+  std::shared_ptr<DataServerFiles> disk_;
   std::array<Channel, option_board::channel_count> channels_{};
 };
 
-// Serves the option board that path 1's system area names, with `files` on its disk; null when
-// the memory shows no board.
+// Serves the option board that path 1's system area names, on `disk` (null: an empty one of its
+// own); null when the memory shows no board.
 std::shared_ptr<OptionBoardHandlers> install_option_board_handlers(
-    BusMemory& mem, const std::map<std::string, std::vector<uint8_t>>& files = {});
+    BusMemory& mem, std::shared_ptr<DataServerFiles> disk = nullptr);
 
 }  // namespace kelvo::sim

@@ -17,14 +17,16 @@
 #include "sim/dnc_handlers.h"
 #include "sim/download_handlers.h"
 #include "sim/ds_channel_handlers.h"
-#include "sim/dtsv_handlers.h"
 #include "sim/ds_requests_handlers.h"
+#include "sim/dtsv_handlers.h"
 #include "sim/dynamic_data.h"
 #include "sim/dynamic_handlers.h"
 #include "sim/ethernet_board_handlers.h"
 #include "sim/from_handlers.h"
 #include "sim/history_handlers.h"
 #include "sim/interference_handlers.h"
+#include "sim/laser_data.h"
+#include "sim/laser_handlers.h"
 #include "sim/machine_state_data.h"
 #include "sim/machine_state_handlers.h"
 #include "sim/macro_data.h"
@@ -32,9 +34,9 @@
 #include "sim/offset_data.h"
 #include "sim/offset_handlers.h"
 #include "sim/offset_text_data.h"
-#include "sim/option_board_handlers.h"
 #include "sim/operator_panel_data.h"
 #include "sim/operator_panel_handlers.h"
+#include "sim/option_board_handlers.h"
 #include "sim/param_diag_data.h"
 #include "sim/param_write_handlers.h"
 #include "sim/pm_data.h"
@@ -45,25 +47,23 @@
 #include "sim/pmc_memory_data.h"
 #include "sim/pmc_messages_data.h"
 #include "sim/pmc_messages_handlers.h"
+#include "sim/pmc_params_data.h"
 #include "sim/pmc_profibus_data.h"
 #include "sim/pmc_profibus_handlers.h"
-#include "sim/pmc_params_data.h"
 #include "sim/program_edit_handlers.h"
 #include "sim/program_lines_handlers.h"
 #include "sim/program_lock_handlers.h"
 #include "sim/program_state_data.h"
 #include "sim/program_state_handlers.h"
-#include "sim/reserved_channel_data.h"
-#include "sim/reserved_channel_handlers.h"
-#include "sim/laser_data.h"
-#include "sim/laser_handlers.h"
 #include "sim/punch_data.h"
 #include "sim/punch_handlers.h"
+#include "sim/reserved_channel_data.h"
+#include "sim/reserved_channel_handlers.h"
 #include "sim/sampling_data.h"
 #include "sim/sampling_handlers.h"
+#include "sim/screens_data.h"
 #include "sim/sequence_search_data.h"
 #include "sim/sram_handlers.h"
-#include "sim/screens_data.h"
 #include "sim/tool_life_handlers.h"
 #include "sim/tool_mgmt_handlers.h"
 #include "sim/transfer_ring_handlers.h"
@@ -477,10 +477,21 @@ static std::string first_program_text(const Machine& machine) {
   return "%\n" + it->second.programs.front().text;
 }
 
+// The option board's disk: the board's files, with the machine's host behind it.
+static std::shared_ptr<DataServerFiles> option_board_disk(const Machine& machine) {
+  DataServerDisk disk;
+  if (machine.data_server_disk) disk.host_files = machine.data_server_disk->host_files;
+  if (machine.option_board)
+    for (const auto& [name, bytes] : machine.option_board->files)
+      disk.directories["/"].push_back(
+          {.name = name, .size = static_cast<uint32_t>(bytes.size()), .data = bytes});
+  return std::make_shared<DataServerFiles>(std::move(disk));
+}
+
 // When the system area names an option board, the cnc_dtsv* commands reach that board's block:
-// a data server of its own serves them there, with a disk that starts with the board's files
-// (the board's transfer channels keep theirs).
-static void install_board_data_server(DataServerCnc& ds, BusMemory& mem, const Machine& machine) {
+// a data server of its own serves them there, on the disk the board's transfer channels use.
+static void install_board_data_server(DataServerCnc& ds, BusMemory& mem, const Machine& machine,
+                                      std::shared_ptr<DataServerFiles> disk) {
   const DataServerLayout& board0 = ds.layout();
   const std::optional<DirectoryEntry> block = board_block_in(mem, board0.system_area, board0.block);
   if (!block || (block->space == board0.block.space && block->address == board0.block.address))
@@ -489,14 +500,7 @@ static void install_board_data_server(DataServerCnc& ds, BusMemory& mem, const M
   layout.block = *block;
   layout.channels = 0;  // the board's channels are the option board's own
   auto board = std::make_shared<DataServerCnc>(mem, layout);
-  DataServerDisk disk;
-  if (machine.data_server_disk) disk.host_files = machine.data_server_disk->host_files;
-  if (machine.option_board)
-    for (const auto& [name, bytes] : machine.option_board->files)
-      disk.directories["/"].push_back(
-          {.name = name, .size = static_cast<uint32_t>(bytes.size()), .data = bytes});
-  auto files = std::make_shared<DataServerFiles>(std::move(disk));
-  install_dtsv_handlers(*board, files, machine.dtsv_server.value_or(DtsvDecl{}));
+  install_dtsv_handlers(*board, std::move(disk), machine.dtsv_server.value_or(DtsvDecl{}));
   ds.keep(board);
 }
 
@@ -548,6 +552,7 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
   }
   install_transfer_ring_handlers(server, mem, first_program_text(machine));
   install_program_lock_handlers(server, mem);
+  const std::shared_ptr<DataServerFiles> board_disk = option_board_disk(machine);
   if (auto ds = install_data_server_handlers(server, mem)) {
     // One disk for the commands, the transfers of channel 1, the CNC's own transfers between
     // program memory and the disk, and the cnc_dtsv* side.
@@ -556,11 +561,11 @@ void install_handlers(const Machine& machine, CncServer& server, BusMemory& mem)
     auto channel = install_ds_channel_handlers(*ds, mem, files);
     install_ds_request_handlers(server, mem, ds, channel);
     install_dtsv_handlers(*ds, files, machine.dtsv_server.value_or(DtsvDecl{}));
-    install_board_data_server(*ds, mem, machine);
+    install_board_data_server(*ds, mem, machine, board_disk);
   }
   install_ethernet_board_handlers(server, mem);
   install_sram_handlers(server, machine.sram.statuses);
-  if (machine.option_board) install_option_board_handlers(mem, machine.option_board->files);
+  if (machine.option_board) install_option_board_handlers(mem, board_disk);
   install_from_handlers(mem, machine.from_modules);
   install_profibus_handlers(mem);
   install_servo_transfer_handlers(server, mem, machine.servo_transfer);
