@@ -20,11 +20,15 @@
 #include "sim/data_server_handlers.h"
 #include "sim/ds_channel_handlers.h"
 #include "sim/presets.h"
+#include "support/pc_file.h"
 #include "support/temp_directory.h"
 #include "tests/core/open_fixture.h"
 
 namespace kelvo::programs {
 namespace {
+
+using test::read_pc_file;
+using test::write_pc_file;
 
 namespace ds = sim::data_server;
 namespace ch = sim::ds_channel;
@@ -76,16 +80,6 @@ class DsHostFilesTest : public core::test::OpenTest {
   sim::BusMemory& mem() { return board_->node(0); }
   uint16_t detail() { return connection_of(h_)->detail_words[0]; }
   std::string path(const char* name) const { return folder_ + "/" + name; }
-  std::optional<std::vector<uint8_t>> pc_file(const std::string& p) const {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
-  void write_pc_file(const std::string& p, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
   bool cancelled() const {
     for (uint16_t v : cancels_)
       if (v == ds::cancel_request) return true;
@@ -115,7 +109,7 @@ TEST_F(DsHostFilesTest, ReadFileCopiesTheDiskFileInChunksThatNeverCrossTheRingsE
     const std::vector<uint8_t> bytes = pattern(size);
     files_->put_file("PART.NC", bytes);
     EXPECT_EQ(ds_rdfile(h_, "PART.NC", path("part.nc").c_str()), 0);
-    EXPECT_EQ(pc_file(path("part.nc")), bytes);
+    EXPECT_EQ(read_pc_file(path("part.nc")), bytes);
     uint32_t expected_start = 0;
     bool wrapped = false;
     for (const sim::DsRingChunk& c : files_->chunks()) {
@@ -156,7 +150,7 @@ TEST_F(DsHostFilesTest, ReadFileRefusesAnExistingOrMissingPcPathAndSendsNothing)
     EXPECT_EQ(ds_rdfile(h_, "PART.NC", p.c_str()), 5);
     EXPECT_EQ(detail(), 1);
     if (c.existing) {
-      EXPECT_EQ(pc_file(path("kept.nc")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+      EXPECT_EQ(read_pc_file(path("kept.nc")), (std::vector<uint8_t>{'o', 'l', 'd'}));
     }
     EXPECT_TRUE(ds_->log(transfer_word).empty());
     expect_channel_released();
@@ -195,7 +189,7 @@ TEST_F(DsHostFilesTest, ReadFileFailuresKeepWhatArrivedAndReleaseTheChannel) {
       EXPECT_EQ(detail(), *c.detail);
     }
     EXPECT_EQ(cancelled(), c.cancel);
-    const std::optional<std::vector<uint8_t>> kept = pc_file(path("part.nc"));
+    const std::optional<std::vector<uint8_t>> kept = read_pc_file(path("part.nc"));
     ASSERT_TRUE(kept.has_value());  // a partial file stays
     std::vector<uint8_t> expected = pattern(c.disk_size);
     expected.resize(c.kept);
@@ -264,7 +258,7 @@ TEST_F(DsHostFilesTest, PcFileErrorsPartWayCancelTheTransferAndKeepWhatArrived) 
       ASSERT_EQ(chunks.size(), 1u);  // the chunk before the failed write
       std::vector<uint8_t> kept = bytes;
       kept.resize(chunks[0].length);
-      EXPECT_EQ(pc_file(path("part.nc")), kept);
+      EXPECT_EQ(read_pc_file(path("part.nc")), kept);
     } else {
       EXPECT_EQ(files_->blocks().size(), 1u);  // the block before the failed read
       EXPECT_FALSE(files_->file("UP.NC").has_value());

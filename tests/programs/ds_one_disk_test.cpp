@@ -17,11 +17,15 @@
 #include "sim/cnc_server.h"
 #include "sim/presets.h"
 #include "sim/scenario.h"
+#include "support/pc_file.h"
 #include "support/temp_directory.h"
 #include "tests/core/open_fixture.h"
 
 namespace kelvo::programs {
 namespace {
+
+using test::read_pc_file;
+using test::write_pc_file;
 
 namespace fs = std::filesystem;
 
@@ -66,21 +70,11 @@ class DsOneDiskTest : public core::test::OpenTest {
   }
 
   std::string path(const std::string& name) const { return folder_ + "/" + name; }
-  std::optional<std::vector<uint8_t>> pc_file(const std::string& p) const {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
-  void write_pc_file(const std::string& p, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
   // The disk file as ds_rdfile delivers it into a new PC file; none when the call fails.
   std::optional<std::vector<uint8_t>> read_back(const std::string& name) {
     const std::string p = path("back" + std::to_string(++reads_) + ".bin");
     if (ds_rdfile(h_, name.c_str(), p.c_str()) != 0) return std::nullopt;
-    return pc_file(p);
+    return read_pc_file(p);
   }
   // The entry of `directory` (null: the current one) named `name`, as ds_rdhdddir lists it.
   std::optional<kv_hdd_dir_entry> listed(const char* directory, const std::string& name) {

@@ -19,11 +19,15 @@
 #include "sim/cnc_server.h"
 #include "sim/option_board_handlers.h"
 #include "sim/presets.h"
+#include "support/pc_file.h"
 #include "support/temp_directory.h"
 #include "tests/core/open_fixture.h"
 
 namespace kelvo::programs {
 namespace {
+
+using test::read_pc_file;
+using test::write_pc_file;
 
 namespace ob = sim::option_board;
 namespace ch = sim::ds_channel;
@@ -94,16 +98,6 @@ class DtsvFilesTest : public core::test::OpenTest {
   }
   uint16_t detail() { return connection_of(h_)->detail_words[0]; }
   std::string path(const char* name) const { return folder_ + "/" + name; }
-  std::optional<std::vector<uint8_t>> pc_file(const std::string& p) const {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
-  void write_pc_file(const std::string& p, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
   bool cancelled(uint16_t k = channel) const {
     for (uint16_t v : board_model_->cancels(k))
       if (v == ob::cancel_request) return true;
@@ -193,7 +187,7 @@ TEST_F(DtsvFilesTest, ReadFileTakesWhatWaitsWithoutCrossingTheRingsEnd) {
     const std::vector<uint8_t> bytes = pattern(size);
     board_model_->put_file("PART.NC", bytes);
     EXPECT_EQ(cnc_dtsvrdfile(h_, "PART.NC", path("part.nc").c_str(), 11), 0);
-    EXPECT_EQ(pc_file(path("part.nc")), bytes);
+    EXPECT_EQ(read_pc_file(path("part.nc")), bytes);
     uint32_t next = 0;
     for (const sim::OptionRingTake& t : board_model_->takes(channel)) {
       EXPECT_EQ(t.start, next);
@@ -214,7 +208,7 @@ TEST_F(DtsvFilesTest, ReadFileTakesToTheRingsEndThenFromItsStart) {
   // The board starts at 40000 with the read index there: 960 bytes to the end, 100 after.
   board_model_->script(channel, {.start_index = 40000, .read_index = 40000});
   EXPECT_EQ(cnc_dtsvrdfile(h_, "WRAP.NC", path("wrap.nc").c_str(), 11), 0);
-  EXPECT_EQ(pc_file(path("wrap.nc")), bytes);
+  EXPECT_EQ(read_pc_file(path("wrap.nc")), bytes);
   const std::vector<sim::OptionRingTake> takes = board_model_->takes(channel);
   ASSERT_EQ(takes.size(), 2u);
   EXPECT_EQ(takes[0].start, 40000u);
@@ -244,7 +238,7 @@ TEST_F(DtsvFilesTest, ReadFileAbandonsOnIndexesOutsideTheRing) {
     EXPECT_EQ(detail(), untouched);
     EXPECT_TRUE(cancelled());
     EXPECT_EQ(channel_word(command_word), 0);
-    EXPECT_EQ(pc_file(path("part.nc")), std::vector<uint8_t>{}) << "the PC file stays";
+    EXPECT_EQ(read_pc_file(path("part.nc")), std::vector<uint8_t>{}) << "the PC file stays";
     TearDown();
     SetUp();
   }
@@ -405,7 +399,7 @@ TEST_F(DtsvFilesTest, ReadFileEndsOnTheBoardsErrorsAndSilence) {
     EXPECT_EQ(run(Call::read, h_, folder_, 11, c.name), 14);
     EXPECT_EQ(detail(), c.detail);
     EXPECT_EQ(channel_word(command_word), 0);
-    EXPECT_TRUE(pc_file(folder_ + "/down.nc")) << "the PC file stays";
+    EXPECT_TRUE(read_pc_file(folder_ + "/down.nc")) << "the PC file stays";
     TearDown();
     SetUp();
   }
@@ -422,7 +416,7 @@ TEST_F(DtsvFilesTest, PcFileFaultsAbandonTheTransferOnceTheBoardLeavesItsWork) {
   const Case cases[] = {
       {"read onto an existing PC file", Call::read,
        [](DtsvFilesTest& t) {
-         t.write_pc_file(t.path("there.nc"), {'A'});
+         write_pc_file(t.path("there.nc"), {'A'});
          return t.path("there.nc");
        },
        false, 5},
@@ -434,7 +428,7 @@ TEST_F(DtsvFilesTest, PcFileFaultsAbandonTheTransferOnceTheBoardLeavesItsWork) {
       {"write of a null path", Call::write, nullptr, false, 5},
       {"the board never leaves its work", Call::read,
        [](DtsvFilesTest& t) {
-         t.write_pc_file(t.path("there.nc"), {'A'});
+         write_pc_file(t.path("there.nc"), {'A'});
          return t.path("there.nc");
        },
        true, 14},
@@ -453,7 +447,7 @@ TEST_F(DtsvFilesTest, PcFileFaultsAbandonTheTransferOnceTheBoardLeavesItsWork) {
     EXPECT_TRUE(cancelled());
     EXPECT_EQ(channel_word(command_word), 0);
     if (c.call == Call::read && c.host && !host.empty()) {
-      EXPECT_EQ(pc_file(host), std::vector<uint8_t>{'A'}) << "an existing file is left alone";
+      EXPECT_EQ(read_pc_file(host), std::vector<uint8_t>{'A'}) << "an existing file is left alone";
     }
     TearDown();
     SetUp();

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +14,7 @@
 #include "kelvo32.h"
 #include "sim/cnc_server.h"
 #include "sim/presets.h"
+#include "support/pc_file.h"
 #include "support/temp_directory.h"
 #include "tests/core/open_fixture.h"
 
@@ -54,8 +53,7 @@ class OptionBoardDiskTest : public core::test::OpenTest {
   std::optional<std::vector<uint8_t>> read_back(const std::string& name) {
     const std::string p = path("back" + std::to_string(++reads_) + ".bin");
     if (cnc_dtsvrdfile(h_, name.c_str(), p.c_str(), device) != 0) return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return test::read_pc_file(p);
   }
   bool listed(const std::string& name) {
     auto dir = std::make_unique<kv_dtsv_dir>();
@@ -74,9 +72,7 @@ class OptionBoardDiskTest : public core::test::OpenTest {
 TEST_F(OptionBoardDiskTest, AFileSentThroughAChannelIsListedAndReadBack) {
   std::vector<uint8_t> bytes(5000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
-  std::ofstream(path("up.bin"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  test::write_pc_file(path("up.bin"), bytes);
   EXPECT_FALSE(listed("NEW.BIN"));
   ASSERT_EQ(cnc_dtsvwrfile(h_, path("up.bin").c_str(), "NEW.BIN", device), 0);
   EXPECT_TRUE(listed("NEW.BIN"));
