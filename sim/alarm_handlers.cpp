@@ -20,14 +20,6 @@ DirectoryEntry entry_in(const BusMemory& mem, uint16_t path, uint16_t n) {
   return table_entry_in(mem, path, n);
 }
 
-// The bus space of an entry: the window's entries name the window space code.
-uint8_t bus_space(const DirectoryEntry& e) {
-  return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
-}
-uint32_t bus_address(const DirectoryEntry& e) {
-  return e.space == default_window_space_code ? window_base + e.address : e.address;
-}
-
 }  // namespace
 
 std::vector<std::string> CncMessages::buffer(uint16_t path) const {
@@ -54,8 +46,8 @@ std::shared_ptr<CncMessages> install_alarm_handlers(CncServer& server, BusMemory
     for (uint16_t table : {uint16_t{11}, uint16_t{263}}) {
       const DirectoryEntry e = entry_in(mem, path, table);
       if (e.size == 0 || e.address == 0) continue;
-      if (table == 11 && e.size >= 2) mem.poke16(bus_space(e), bus_address(e), 0);
-      if (table == 263) mem.poke8(bus_space(e), bus_address(e), 0);
+      if (table == 11 && e.size >= 2) mem.poke16(entry_bus_space(e), entry_bus_address(e, 0), 0);
+      if (table == 263) mem.poke8(entry_bus_space(e), entry_bus_address(e, 0), 0);
     }
     return Answer::ok();
   });

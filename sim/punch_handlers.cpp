@@ -49,13 +49,6 @@ std::optional<KindPlace> magazine_kind(uint16_t kind) {
   }
 }
 
-uint8_t bus_space(const DirectoryEntry& e) {
-  return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
-}
-uint32_t bus_address(const DirectoryEntry& e, uint32_t address) {
-  return e.space == default_window_space_code ? window_base + address : address;
-}
-
 // A value of n bytes (little-endian, signed) fits `width` bytes taken signed or unsigned.
 bool fits(int64_t v, uint32_t width) {
   if (width >= 8) return true;
@@ -102,22 +95,22 @@ Answer serve_item(BusMemory& mem, const ReceivedRequest& r) {
   const DirectoryEntry e = table_entry_in(mem, r.path, table);
   if (e.size == 0 || e.address == 0) return Answer::fail(6);
   if (!place) return Answer::fail(4);
-  const uint8_t space = bus_space(e);
-  const uint32_t base = mem.peek32(space, bus_address(e, e.address));
+  const uint8_t space = entry_bus_space(e);
+  const uint32_t base = mem.peek32(space, entry_bus_address(e, 0));
 
   uint32_t address = 0, width = 0;
   if (control) {
     const uint32_t at = 4u + 4u * place->item;
     if (at + 4 > e.size) return Answer::fail(6);
-    width = mem.peek16(space, bus_address(e, e.address + at));
+    width = mem.peek16(space, entry_bus_address(e, at));
     if (width == 0) return Answer::fail(6);
-    address = base + mem.peek16(space, bus_address(e, e.address + at + 2));
+    address = base + mem.peek16(space, entry_bus_address(e, at + 2));
   } else {
     const uint32_t at = 4u + 6u * place->item;
     if (at + 6 > e.size) return Answer::fail(6);
-    const uint16_t total = mem.peek16(space, bus_address(e, e.address + at));
-    const auto offset = static_cast<int16_t>(mem.peek16(space, bus_address(e, e.address + at + 2)));
-    const uint16_t size = mem.peek16(space, bus_address(e, e.address + at + 4));
+    const uint16_t total = mem.peek16(space, entry_bus_address(e, at));
+    const auto offset = static_cast<int16_t>(mem.peek16(space, entry_bus_address(e, at + 2)));
+    const uint16_t size = mem.peek16(space, entry_bus_address(e, at + 4));
     if (size == 0) return Answer::fail(6);
     if (entry < 1 || entry > total / size) return rejected(kind, first);
     width = place->width != 0 ? place->width : size;
@@ -125,7 +118,7 @@ Answer serve_item(BusMemory& mem, const ReceivedRequest& r) {
     address = base + static_cast<uint32_t>(offset) + (entry - 1u) * size + place->part;
   }
   if (!fits(value, width)) return rejected(kind, first);
-  store(mem, space, bus_address(e, address), value, width);
+  store(mem, space, entry_bus_address(e, address - e.address), value, width);
   return Answer::ok();
 }
 

@@ -33,13 +33,6 @@ bool item_field(uint16_t kind, ItemField& f) {
   return true;
 }
 
-uint8_t bus_space(const DirectoryEntry& e) {
-  return e.space == default_window_space_code ? window_space : static_cast<uint8_t>(e.space);
-}
-uint32_t bus_address(const DirectoryEntry& e) {
-  return e.space == default_window_space_code ? window_base + e.address : e.address;
-}
-
 // A response's data: two bytes the reader skips, then the answer.
 std::vector<uint8_t> answer_bytes(const uint8_t* p, size_t n) {
   std::vector<uint8_t> out(2 + n, 0);
@@ -174,7 +167,8 @@ std::shared_ptr<ToolStore> install_tool_mgmt_handlers(
     const uint32_t first = r.arguments[0], n = r.arguments[2];
     if (e.size == 0 || first + n > e.size || r.data.size() < 2 * n) return Answer::fail(3);
     for (uint32_t i = 0; i < n; ++i)
-      mem.poke8(bus_space(e), bus_address(e) + first + i, static_cast<uint8_t>(r.data_word(2 * i)));
+      mem.poke8(entry_bus_space(e), entry_bus_address(e, first + i),
+                static_cast<uint8_t>(r.data_word(2 * i)));
     return Answer::ok();
   });
   on(628, [&mem](const ReceivedRequest& r, ToolStore::PathStore&) {
@@ -185,7 +179,7 @@ std::shared_ptr<ToolStore> install_tool_mgmt_handlers(
       const DirectoryEntry e = table_entry_in(mem, r.ring_path, n);
       if (e.size < bytes.size()) return Answer::fail(5);
       for (size_t i = 0; i < bytes.size(); ++i)
-        mem.poke8(bus_space(e), bus_address(e) + static_cast<uint32_t>(i), bytes[i]);
+        mem.poke8(entry_bus_space(e), entry_bus_address(e, static_cast<uint32_t>(i)), bytes[i]);
     }
     return Answer::ok();
   });
