@@ -231,14 +231,22 @@ int32_t copy_blocks(const channel& c, uint16_t r, uint16_t w, int32_t wanted, ui
   return static_cast<int32_t>(n);
 }
 
-int16_t read_two(channel_io<uint8_t> io0, channel_io<uint8_t> io1) {
+// One pass of a two-channel read or write over each channel in use: the checks before and
+// after, the status words, and `move`, which moves the bytes between the caller's buffer and
+// the ring from offsets r and w and answers how many it moved (0: the ring has no room or no
+// data for now).
+template <class Byte, class Move>
+int16_t transfer_two(bool reading, channel_io<Byte> io0, channel_io<Byte> io1, Move move) {
   const servo_transfer_state& s = servo_transfer();
-  if (s.read_active != 1) return 1;
+  if ((reading ? s.read_active : s.write_active) != 1) return 1;
   const bool both = s.second_target != 0;
   channel places[2];
   if (const int16_t rc = find_channels(both, places); rc != 0) return rc;
   const int n = both ? 2 : 1;
-  const channel_io<uint8_t> io[2] = {io0, io1};
+  const auto check = reading ? read_check : write_check;
+  const int16_t done = reading ? status_read_done : status_write_done;
+  const int16_t more = reading ? status_read_more : status_write_more;
+  const channel_io<Byte> io[2] = {io0, io1};
   uint16_t r[2] = {};
   uint16_t w[2] = {};
   for (int ch = 0; ch < n; ++ch) {
@@ -251,103 +259,65 @@ int16_t read_two(channel_io<uint8_t> io0, channel_io<uint8_t> io1) {
     const auto& x = io[ch];
     if (x.status == nullptr || x.length == nullptr || x.data == nullptr) return 2;
     if (*x.length < 0 || *x.length > longest_block) return 2;
-    const int16_t before = read_check(c);
+    const int16_t before = check(c);
     if (before == 5) {
       set_end_details(c, ch);
       return 5;
     }
     if (before == 0) {
-      *x.status = status_read_done;
+      *x.status = done;
       *x.length = 0;
       result = 0;
       continue;
     }
     if (*x.length == 0) {
-      *x.status = status_read_more;
+      *x.status = more;
       result = 0;
       continue;
     }
-    if (r[ch] == w[ch]) {
-      *x.status = status_read_more;
+    const int32_t moved = move(c, r[ch], w[ch], x);
+    if (moved == 0) {
+      *x.status = more;
       *x.length = 0;
-      const bool first_idle = *io[0].status == status_read_more && *io[0].length == 0;
+      const bool first_idle = *io[0].status == more && *io[0].length == 0;
       result = (ch == 0 || first_idle) ? int16_t{10} : int16_t{0};
       continue;
     }
-    const int32_t copied = copy_blocks(c, r[ch], w[ch], *x.length, x.data);
-    *x.length = copied;
-    c.set_word(control::read_offset, static_cast<uint16_t>(r[ch] + copied));
-    const int16_t after = read_check(c);
+    *x.length = moved;
+    const int16_t after = check(c);
     if (after == 5) {
       set_end_details(c, ch);
       return 5;
     }
-    *x.status = after == 0 ? status_read_done : status_read_more;
+    *x.status = after == 0 ? done : more;
     result = 0;
   }
   return result;
 }
 
+int16_t read_two(channel_io<uint8_t> io0, channel_io<uint8_t> io1) {
+  return transfer_two(true, io0, io1,
+                      [](const channel& c, uint16_t r, uint16_t w, const channel_io<uint8_t>& x) {
+                        if (r == w) return int32_t{0};
+                        const int32_t copied = copy_blocks(c, r, w, *x.length, x.data);
+                        c.set_word(control::read_offset, static_cast<uint16_t>(r + copied));
+                        return copied;
+                      });
+}
+
 int16_t write_two(channel_io<const uint8_t> io0, channel_io<const uint8_t> io1) {
-  const servo_transfer_state& s = servo_transfer();
-  if (s.write_active != 1) return 1;
-  const bool both = s.second_target != 0;
-  channel places[2];
-  if (const int16_t rc = find_channels(both, places); rc != 0) return rc;
-  const int n = both ? 2 : 1;
-  const channel_io<const uint8_t> io[2] = {io0, io1};
-  uint16_t r[2] = {};
-  uint16_t w[2] = {};
-  for (int ch = 0; ch < n; ++ch) {
-    r[ch] = places[ch].word(control::read_offset);
-    w[ch] = places[ch].word(control::write_offset);
-  }
-  int16_t result = 0;
-  for (int ch = 0; ch < n; ++ch) {
-    const channel& c = places[ch];
-    const auto& x = io[ch];
-    if (x.status == nullptr || x.length == nullptr || x.data == nullptr) return 2;
-    if (*x.length < 0 || *x.length > longest_block) return 2;
-    const int16_t before = write_check(c);
-    if (before == 5) {
-      set_end_details(c, ch);
-      return 5;
-    }
-    if (before == 0) {
-      *x.status = status_write_done;
-      *x.length = 0;
-      result = 0;
-      continue;
-    }
-    if (*x.length == 0) {
-      *x.status = status_write_more;
-      result = 0;
-      continue;
-    }
-    uint16_t at = w[ch];
-    int32_t stored = 0;
-    while (stored < *x.length && next_offset(at) != r[ch]) {
-      c.set_byte_at(at, x.data[stored++]);
-      at = next_offset(at);
-    }
-    if (stored == 0) {
-      *x.status = status_write_more;
-      *x.length = 0;
-      const bool first_idle = *io[0].status == status_write_more && *io[0].length == 0;
-      result = (ch == 0 || first_idle) ? int16_t{10} : int16_t{0};
-      continue;
-    }
-    *x.length = stored;
-    c.set_word(control::write_offset, at);
-    const int16_t after = write_check(c);
-    if (after == 5) {
-      set_end_details(c, ch);
-      return 5;
-    }
-    *x.status = after == 0 ? status_write_done : status_write_more;
-    result = 0;
-  }
-  return result;
+  return transfer_two(
+      false, io0, io1,
+      [](const channel& c, uint16_t r, uint16_t w, const channel_io<const uint8_t>& x) {
+        uint16_t at = w;
+        int32_t stored = 0;
+        while (stored < *x.length && next_offset(at) != r) {
+          c.set_byte_at(at, x.data[stored++]);
+          at = next_offset(at);
+        }
+        if (stored > 0) c.set_word(control::write_offset, at);
+        return stored;
+      });
 }
 
 int16_t end_one(bool reading) {
