@@ -31,3 +31,4 @@
   })
 
 #define KELVO_CALL_LINE(name, line)
+#define KELVO_CALL_OUT_LINE(name, line)

@@ -9,12 +9,13 @@
 //   KELVO_CALL(paths, cnc_setpath, select_path(path), (number, int16_t, path))
 //
 // The kinds are those of the frame: number, pointer, counted, value_of, pointer_and_value, text,
-// pointer_as_number (a required pointer shown as the "%d" of its low 32 bits), and for a
-// pointer that may be null pointer_or_null, counted_or_null, value_of_or_null,
-// pointer_and_value_or_null, text_or_null; program_name_out is a buffer the call fills with a
-// program name ("O" and the digits), traced as "%s" of at most the bytes the call writes (6, or
-// 9 in 8-digit mode), since it holds no text before the call. The worker is an expression over the
-// handle and the argument names; the row's export is
+// pointer_as_number (a required pointer shown as the "%d" of its low 32 bits), status (a word the
+// call fills, shown as its pointer on the call line and with its value on the output line), and
+// for a pointer that may be null pointer_or_null, counted_or_null, value_of_or_null,
+// pointer_and_value_or_null, text_or_null, status_or_null; program_name_out is a buffer the call
+// fills with a program name ("O" and the digits), traced as "%s" of at most the bytes the call
+// writes (6, or 9 in 8-digit mode), since it holds no text before the call. The worker is an
+// expression over the handle and the argument names; the row's export is
 //
 //   extern "C" KV_API int16_t KV_CALL cnc_setpath(uint16_t handle, int16_t path) {
 //     return frame("cnc_setpath", handle, [&] { return select_path(path); }, path);
@@ -27,6 +28,8 @@
 //                                                      the free of a handle)
 //   KELVO_CALL_LINE(name, "line")                      the call line the export traces, as its
 //                                                      description gives it (tests compare)
+//   KELVO_CALL_OUT_LINE(name, "line")                  its output line, where that is not the
+//                                                      call line followed by "(Out)"
 //
 // The file column lets the workers stay in their source file's anonymous namespace, beside the
 // exports that call them. A worker that moves to another file takes its rows' file along; a file
@@ -110,6 +113,7 @@ inline const void* pointer(const void* p) { return p; }
 using core::counted;
 using core::pointer_and_value;
 using core::pointer_as_number;
+using core::status;
 using core::text;
 using core::value_of;
 inline nullable_arg<const void*> pointer_or_null(const void* p) { return {p}; }
@@ -126,6 +130,10 @@ nullable_arg<pointer_and_value_arg<T>> pointer_and_value_or_null(const T* p) {
   return {{p}};
 }
 inline nullable_arg<text_arg> text_or_null(const char* s) { return {{s}}; }
+template <count_type T>
+nullable_arg<status_arg<T>> status_or_null(const T* p) {
+  return {{p}};
+}
 inline room_text_arg program_name_out(const char* s) { return {s, &program_name_room}; }
 }  // namespace kinds
 
@@ -151,11 +159,13 @@ inline constexpr arg_info value_of{arg_form::value_of, false};
 inline constexpr arg_info pointer_and_value{arg_form::pointer_and_value, false};
 inline constexpr arg_info text{arg_form::text, false};
 inline constexpr arg_info pointer_as_number{arg_form::pointer_as_number, false};
+inline constexpr arg_info status{arg_form::pointer, false};
 inline constexpr arg_info pointer_or_null{arg_form::pointer, true};
 inline constexpr arg_info counted_or_null{arg_form::counted, true};
 inline constexpr arg_info value_of_or_null{arg_form::value_of, true};
 inline constexpr arg_info pointer_and_value_or_null{arg_form::pointer_and_value, true};
 inline constexpr arg_info text_or_null{arg_form::text, true};
+inline constexpr arg_info status_or_null{arg_form::pointer, true};
 inline constexpr arg_info program_name_out{arg_form::text, false};
 }  // namespace kind_info
 

@@ -92,6 +92,10 @@ struct room_text_arg {
 struct pointer_number_arg {  // "%d" of the pointer's low 32 bits taken signed
   const void* p;
 };
+template <class T>
+struct status_arg {  // a word the call fills: "%08XH" on the call line, "%08XH(%d)" after it
+  const T* p;
+};
 template <class A>
 struct nullable_arg {  // formatted as the argument it wraps; null is allowed
   A inner;
@@ -115,6 +119,10 @@ pointer_and_value_arg<T> pointer_and_value(const T* p) {
 }
 inline text_arg text(const char* s) { return {s}; }
 inline pointer_number_arg pointer_as_number(const void* p) { return {p}; }
+template <count_type T>
+status_arg<T> status(const T* p) {
+  return {p};
+}
 
 // A pointer argument that may be null: nullable(p), nullable(counted(p)), nullable(text(s)).
 template <class T>
@@ -169,6 +177,12 @@ inline void put(call_line& line, const room_text_arg& a, line_kind) {
 inline void put(call_line& line, const pointer_number_arg& a, line_kind) {
   line.add("%" PRId32, static_cast<int32_t>(static_cast<uint32_t>(address(a.p))));
 }
+template <class T>
+void put(call_line& line, const status_arg<T>& a, line_kind kind) {
+  if (kind == line_kind::out)
+    return line.add(KELVO_PTR "(%" PRId32 ")", address(a.p), count_value(a.p));
+  line.add(KELVO_PTR, address(a.p));
+}
 
 template <class A>
 void put(call_line& line, const nullable_arg<A>& a, line_kind kind) {
@@ -219,6 +233,10 @@ captured_pointer_and_value capture(const pointer_and_value_arg<T>& a) {
 }
 inline text_arg capture(const text_arg& a) { return a; }
 inline pointer_number_arg capture(const pointer_number_arg& a) { return a; }
+template <class T>
+const void* capture(const status_arg<T>& a) {  // the call line shows the pointer only
+  return a.p;
+}
 inline captured_room_text capture(const room_text_arg& a) { return {a.s, a.room()}; }
 template <class A>
 auto capture(const nullable_arg<A>& a) {
@@ -245,29 +263,45 @@ bool null_required(const pointer_and_value_arg<T>& a) {
 }
 inline bool null_required(const text_arg& a) { return a.s == nullptr; }
 inline bool null_required(const pointer_number_arg& a) { return a.p == nullptr; }
+template <class T>
+bool null_required(const status_arg<T>& a) {
+  return a.p == nullptr;
+}
 inline bool null_required(const room_text_arg& a) { return a.s == nullptr; }
 template <class A>
 bool null_required(const nullable_arg<A>&) {
   return false;
 }
 
+// The line up to its closing parenthesis, and the whole line.
 template <class... Args>
-void format_call(call_line& line, const char* name, uint16_t handle,
-                 [[maybe_unused]] line_kind kind, const Args&... args) {
+void format_open_call(call_line& line, const char* name, uint16_t handle,
+                      [[maybe_unused]] line_kind kind, const Args&... args) {
   line.add("%s(%u", name, static_cast<unsigned>(handle));
   ((line.add_text(" "), put(line, args, kind)), ...);
+}
+template <class... Args>
+void format_call(call_line& line, const char* name, uint16_t handle, line_kind kind,
+                 const Args&... args) {
+  format_open_call(line, name, handle, kind, args...);
   line.add_text(")");
 }
 
 }  // namespace frame_detail
 
-// The name of an export for its trace lines and last-call record, and the program number that
-// the deleting and renaming calls record (0 for every other call).
+// The output line of a call whose line lacks its closing parenthesis before "(Out)".
+struct unclosed_out_line_t {};
+inline constexpr unclosed_out_line_t unclosed_out_line{};
+
+// The name of an export for its trace lines and last-call record, the program number that
+// the deleting and renaming calls record (0 for every other call) and the form of its output line.
 struct call_name {
   const char* name;
   int32_t program_number = 0;
+  bool out_closed = true;
   call_name(const char* n) : name(n) {}  // a plain name converts implicitly
   call_name(const char* n, int32_t program) : name(n), program_number(program) {}
+  call_name(const char* n, unclosed_out_line_t) : name(n), out_closed(false) {}
 };
 
 // The return point of one exported call: made the connection's return point for the call and
@@ -328,8 +362,8 @@ int16_t frame(call_name call, uint16_t handle, Worker&& worker, const Args&... a
   }
   if (level >= 4) {
     call_line out;
-    frame_detail::format_call(out, call.name, handle, line_kind::out, args...);
-    out.add_text("(Out)");
+    frame_detail::format_open_call(out, call.name, handle, line_kind::out, args...);
+    out.add_text(call.out_closed ? ")(Out)" : "(Out)");
     log_call_line(out.view());
   }
   scope.finish(call, result);

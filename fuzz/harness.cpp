@@ -32,9 +32,8 @@ namespace kelvo::fuzz {
 namespace {
 
 constexpr uint32_t module_handle = 0x10000000;
-constexpr sim::Preset presets[] = {sim::Preset::mill, sim::Preset::lathe, sim::Preset::two_path,
-                                   sim::Preset::loader, sim::Preset::punch,
-                                   sim::Preset::laser};
+constexpr sim::Preset presets[] = {sim::Preset::mill,   sim::Preset::lathe, sim::Preset::two_path,
+                                   sim::Preset::loader, sim::Preset::punch, sim::Preset::laser};
 static_assert(sizeof presets / sizeof presets[0] == preset_count);
 
 // ----- the step budget -----
@@ -108,6 +107,7 @@ struct Row {
 #define KELVO_CALL_OWN KELVO_FUZZ_ROW
 #define KELVO_CALL_PLAIN KELVO_FUZZ_ROW
 #define KELVO_CALL_LINE(name, line)
+#define KELVO_CALL_OUT_LINE(name, line)
 const Row rows[] = {
 #include "core/calls.def"
 #include "diagnosis/calls.def"
@@ -121,6 +121,7 @@ const Row rows[] = {
 #undef KELVO_CALL_OWN
 #undef KELVO_CALL_PLAIN
 #undef KELVO_CALL_LINE
+#undef KELVO_CALL_OUT_LINE
 constexpr size_t row_count = sizeof rows / sizeof rows[0];
 bool row_run[row_count];
 

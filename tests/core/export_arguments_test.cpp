@@ -72,6 +72,7 @@ struct call_row {
                                           KELVO_COMMA_TYPE, __VA_ARGS__))>,                     \
       #name " is declared as its row says");
 #define KELVO_CALL_LINE(name, line)
+#define KELVO_CALL_OUT_LINE(name, line)
 #include "core/calls.def"
 #include "diagnosis/calls.def"
 #include "ncdata/calls.def"
@@ -82,11 +83,13 @@ struct call_row {
 #undef KELVO_CALL_OWN
 #undef KELVO_CALL_PLAIN
 #undef KELVO_CALL_LINE
+#undef KELVO_CALL_OUT_LINE
 
 #define KELVO_CALL(file, name, worker, ...) &row_##name,
 #define KELVO_CALL_OWN KELVO_CALL
 #define KELVO_CALL_PLAIN(file, name, worker, ...)
 #define KELVO_CALL_LINE(name, line)
+#define KELVO_CALL_OUT_LINE(name, line)
 const call_row* const rows[] = {
 #include "core/calls.def"
 #include "diagnosis/calls.def"
@@ -98,6 +101,7 @@ const call_row* const rows[] = {
 #undef KELVO_CALL_OWN
 #undef KELVO_CALL_PLAIN
 #undef KELVO_CALL_LINE
+#undef KELVO_CALL_OUT_LINE
 };
 
 struct quoted_line {
@@ -108,6 +112,7 @@ struct quoted_line {
 #define KELVO_CALL_OWN(file, name, worker, ...)
 #define KELVO_CALL_PLAIN(file, name, worker, ...)
 #define KELVO_CALL_LINE(name, line) {&row_##name, line},
+#define KELVO_CALL_OUT_LINE(name, line)
 const quoted_line quoted_lines[] = {
 #include "core/calls.def"
 #include "diagnosis/calls.def"
@@ -119,6 +124,26 @@ const quoted_line quoted_lines[] = {
 #undef KELVO_CALL_OWN
 #undef KELVO_CALL_PLAIN
 #undef KELVO_CALL_LINE
+#undef KELVO_CALL_OUT_LINE
+};
+// The output lines that are not the call line followed by "(Out)".
+#define KELVO_CALL(file, name, worker, ...)
+#define KELVO_CALL_OWN(file, name, worker, ...)
+#define KELVO_CALL_PLAIN(file, name, worker, ...)
+#define KELVO_CALL_LINE(name, line)
+#define KELVO_CALL_OUT_LINE(name, line) {&row_##name, line},
+const quoted_line quoted_out_lines[] = {
+#include "core/calls.def"
+#include "diagnosis/calls.def"
+#include "ncdata/calls.def"
+#include "pmc/calls.def"
+#include "programs/calls.def"
+#include "state/calls.def"
+#undef KELVO_CALL
+#undef KELVO_CALL_OWN
+#undef KELVO_CALL_PLAIN
+#undef KELVO_CALL_LINE
+#undef KELVO_CALL_OUT_LINE
 };
 #undef KELVO_INFO
 #undef KELVO_ROW_PARAMETERS_TYPES
@@ -267,7 +292,10 @@ TEST_P(QuotedLine, IsTheTracedCallLineAndOutputLine) {
   const std::string call = line_pattern(k.line);
   EXPECT_TRUE(std::regex_match(lines.front(), std::regex(call)))
       << lines.front() << " ~ " << k.line;
-  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(call + "\\(Out\\)")))
+  std::string out = call + "\\(Out\\)";
+  for (const quoted_line& o : quoted_out_lines)
+    if (o.row == k.row) out = line_pattern(o.line);
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(out)))
       << lines.back() << " ~ " << k.line << " (result " << result << ")";
 }
 

@@ -22,6 +22,7 @@ std::set<std::string> call_table_names() {
 #define KELVO_CALL_OWN KELVO_ROW_NAME
 #define KELVO_CALL_PLAIN KELVO_ROW_NAME
 #define KELVO_CALL_LINE(name, line)
+#define KELVO_CALL_OUT_LINE(name, line)
   return {
 #include "core/calls.def"
 #include "diagnosis/calls.def"
@@ -35,6 +36,7 @@ std::set<std::string> call_table_names() {
 #undef KELVO_CALL_OWN
 #undef KELVO_CALL_PLAIN
 #undef KELVO_CALL_LINE
+#undef KELVO_CALL_OUT_LINE
 }
 
 std::set<std::string> export_list() {
@@ -94,8 +96,7 @@ struct call_page {
 // "- `name`: what it does. Results: 0, ...". Empty when the pages are right.
 std::vector<std::string> call_page_problems(const std::set<std::string>& exports,
                                             const std::vector<call_page>& pages) {
-  static const std::regex call_line(
-      R"(^- `([A-Za-z0-9_]+)`: .+\. Results: -?[0-9]+.*\.$)");
+  static const std::regex call_line(R"(^- `([A-Za-z0-9_]+)`: .+\. Results: -?[0-9]+.*\.$)");
   std::vector<std::string> problems;
   std::map<std::string, std::vector<std::string>> lines_of;  // call -> "page:line"
   for (const call_page& page : pages) {

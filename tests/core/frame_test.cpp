@@ -78,6 +78,11 @@ std::vector<FormatCase> format_cases() {
                         pointer_as_number(reinterpret_cast<const void*>(uintptr_t{0xfffffffe})));
        },
        "cnc_x(7 305419896 -2)", ""},
+      {"Status", [](line_kind k) { return line_of(k, status(&minus_two)); },
+       "cnc_x(7 " + hex(&minus_two) + ")", "cnc_x(7 " + hex(&minus_two) + "(-2))"},
+      {"NullStatus",
+       [](line_kind k) { return line_of(k, nullable(status(static_cast<int16_t*>(nullptr)))); },
+       "cnc_x(7 00000000H)", "cnc_x(7 00000000H(-1))"},
       {"NoArguments", [](line_kind k) { return line_of(k); }, "cnc_x(7)", ""},
       {"Several",
        [](line_kind k) { return line_of(k, int16_t{-3}, uint16_t{4}, int32_t{5}, p1234); },

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "core/trace_log.h"
 #include "kelvo32.h"
 #include "sim/cnc_layout.h"
 #include "sim/graphics_handlers.h"
@@ -181,6 +183,19 @@ TEST_F(GraphicsTest, StartsAndStops) {
     EXPECT_EQ(c.stop(h), 1);
     EXPECT_EQ(server->log_of(c.stop_code).size(), 2u);
   }
+}
+
+// The position drawing start's output line lacks the parenthesis that closes its call line.
+TEST_F(GraphicsTest, StartOfPositionDrawingTracesItsOwnOutputLine) {
+  open();
+  core::set_trace_level(4);
+  mark_trace();
+  ASSERT_EQ(cnc_startdrawpos(h), 0);
+  ASSERT_EQ(cnc_startdyngrph(h), 0);
+  EXPECT_EQ(trace_texts(),
+            (std::vector<std::string>{"cnc_startdrawpos(1)", "cnc_startdrawpos(1(Out)",
+                                      "cnc_startdyngrph(1)", "cnc_startdyngrph(1)(Out)"}));
+  core::set_trace_level(0);
 }
 
 // The whole stream through the CNC side, on path 2 (the ring is path 1's): the CNC keeps at

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/trace_log.h"
 #include "kelvo32.h"
 #include "sim/cnc_layout.h"
 #include "sim/servo_transfer_handlers.h"
@@ -297,6 +299,39 @@ TEST_F(ServoTransferTest, EmptyChannelsOfTheBlockRead) {
     EXPECT_EQ(n1, c.w1);
     ASSERT_EQ(cnc_svdtstopexec(h), 0);
   }
+}
+
+// The block calls' output lines show both status words after the call, a null pointer's as -1.
+TEST_F(ServoTransferTest, BlockCallsTraceTheirStatusWordsAfterTheCall) {
+  open_with_tables();
+  core::set_trace_level(4);
+  const auto hex = [](const void* p) { return core::test::hex_pointer(p); };
+  bytes b0(8);
+  int16_t s0 = 0;
+  int32_t n0 = 8;
+  ASSERT_EQ(cnc_svdtstartrd(h, 1), 0);
+  set_control(0, 0, 4);
+  mark_trace();
+  ASSERT_EQ(cnc_svdtrddata2(h, &s0, &n0, b0.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(trace_texts(),
+            (std::vector<std::string>{"cnc_svdtrddata2(1 " + hex(&s0) + " " + hex(&n0) + "(8) " +
+                                          hex(b0.data()) + " 00000000H 00000000H(-1) 00000000H)",
+                                      "cnc_svdtrddata2(1 " + hex(&s0) + "(" + std::to_string(s0) +
+                                          ") " + hex(&n0) + "(4) " + hex(b0.data()) +
+                                          " 00000000H(-1) 00000000H(-1) 00000000H)(Out)"}));
+  ASSERT_EQ(cnc_svdtstopexec(h), 0);
+  ASSERT_EQ(cnc_svdtstartwr(h, 1), 0);
+  set_control(0, 0, 0);
+  int16_t s1 = 7;
+  int32_t n1 = 0;
+  mark_trace();
+  ASSERT_EQ(cnc_svdtwrdata2(h, &s0, &n0, b0.data(), &s1, &n1, b0.data()), 0);
+  const std::vector<std::string> lines = trace_texts();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "cnc_svdtwrdata2(1 " + hex(&s0) + "(" + std::to_string(s0) + ") " + hex(&n0) +
+                          "(" + std::to_string(n0) + ") " + hex(b0.data()) + " " + hex(&s1) +
+                          "(7) " + hex(&n1) + "(0) " + hex(b0.data()) + ")(Out)");
+  core::set_trace_level(0);
 }
 
 TEST_F(ServoTransferTest, MissingTables) {
