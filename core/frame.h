@@ -92,6 +92,9 @@ struct room_text_arg {
 struct pointer_number_arg {  // "%d" of the pointer's low 32 bits taken signed
   const void* p;
 };
+struct spaced_pointer_arg {  // "%08XH" after one blank more than the others (a few call lines)
+  const void* p;
+};
 template <class A>
 struct nullable_arg {  // formatted as the argument it wraps; null is allowed
   A inner;
@@ -115,6 +118,7 @@ pointer_and_value_arg<T> pointer_and_value(const T* p) {
 }
 inline text_arg text(const char* s) { return {s}; }
 inline pointer_number_arg pointer_as_number(const void* p) { return {p}; }
+inline spaced_pointer_arg spaced_pointer(const void* p) { return {p}; }
 
 // A pointer argument that may be null: nullable(p), nullable(counted(p)), nullable(text(s)).
 template <class T>
@@ -169,6 +173,9 @@ inline void put(call_line& line, const room_text_arg& a, line_kind) {
 inline void put(call_line& line, const pointer_number_arg& a, line_kind) {
   line.add("%" PRId32, static_cast<int32_t>(static_cast<uint32_t>(address(a.p))));
 }
+inline void put(call_line& line, const spaced_pointer_arg& a, line_kind) {
+  line.add(" " KELVO_PTR, address(a.p));
+}
 
 template <class A>
 void put(call_line& line, const nullable_arg<A>& a, line_kind kind) {
@@ -219,6 +226,7 @@ captured_pointer_and_value capture(const pointer_and_value_arg<T>& a) {
 }
 inline text_arg capture(const text_arg& a) { return a; }
 inline pointer_number_arg capture(const pointer_number_arg& a) { return a; }
+inline spaced_pointer_arg capture(const spaced_pointer_arg& a) { return a; }
 inline captured_room_text capture(const room_text_arg& a) { return {a.s, a.room()}; }
 template <class A>
 auto capture(const nullable_arg<A>& a) {
@@ -245,6 +253,7 @@ bool null_required(const pointer_and_value_arg<T>& a) {
 }
 inline bool null_required(const text_arg& a) { return a.s == nullptr; }
 inline bool null_required(const pointer_number_arg& a) { return a.p == nullptr; }
+inline bool null_required(const spaced_pointer_arg& a) { return a.p == nullptr; }
 inline bool null_required(const room_text_arg& a) { return a.s == nullptr; }
 template <class A>
 bool null_required(const nullable_arg<A>&) {
