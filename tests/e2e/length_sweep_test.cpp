@@ -1277,12 +1277,12 @@ std::vector<Row> rows() {
       return wait ? pmc_rdmsg(h, &length, b) : pmc_crdmsg(h, &length, b);
     }));
   }
-  add(in_bytes("pmc_wrmsg", 0, 16, 1, [](uint16_t h, int32_t n, uint8_t* b) {
-        return pmc_wrmsg(h, i16(n), b);
-      }).from(std::vector<uint8_t>(16, 0x33)));
-  add(in_bytes("pmc_cwrmsg", 0, 16, 1, [](uint16_t h, int32_t n, uint8_t* b) {
-        return pmc_cwrmsg(h, i16(n), b);
-      }).from(std::vector<uint8_t>(16, 0x44)));
+  add(in_bytes("pmc_wrmsg", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) { return pmc_wrmsg(h, i16(n), b); })
+          .from(std::vector<uint8_t>(16, 0x33)));
+  add(in_bytes("pmc_cwrmsg", 0, 16, 1,
+               [](uint16_t h, int32_t n, uint8_t* b) { return pmc_cwrmsg(h, i16(n), b); })
+          .from(std::vector<uint8_t>(16, 0x44)));
   // ---- PMC alarm messages: the mill's three, one slot a message ----
   add(in_records("pmc_rdalmmsg", sizeof(kv_pmc_alarm_text), [](uint16_t h, int32_t n, uint8_t* b) {
         int16_t count = i16(n), more = 0;
