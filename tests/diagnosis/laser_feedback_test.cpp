@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/locks.h"
 #include "kelvo32.h"
 #include "sim/cnc_layout.h"
 #include "sim/laser_feedback_data.h"
+#include "sim/scenario.h"
 #include "tests/diagnosis/laser_fixture.h"
 
 namespace kelvo::diagnosis::test {
@@ -23,12 +27,16 @@ constexpr uint32_t staging = 0xc3580;  // absolute window offset of the staged w
 
 class LaserFeedbackTest : public LaserTest {
  protected:
-  void reopen(sim::Preset preset = sim::Preset::laser,
-              const std::function<void(sim::CncImage&)>& change = {}) {
+  // The handle freed and the CNC gone, for a test that opens another.
+  void close() {
     if (h != 0) cnc_freelibhndl(h);
     h = 0;
     server.reset();
     core::test::forget_node_caches();
+  }
+  void reopen(sim::Preset preset = sim::Preset::laser,
+              const std::function<void(sim::CncImage&)>& change = {}) {
+    close();
     open(preset, change);
   }
   // The 16-bit value at `offset` of table 473 of `path`, as the CNC holds it now.
@@ -327,6 +335,73 @@ TEST_F(LaserFeedbackTest, AWriteUnderTheThreadsOwnRequestLockAnswersMinus6) {
   EXPECT_EQ(server->received(), 0u);
   EXPECT_EQ(mem().window16(staging), 0);
 }
+
+#if !defined(_WIN32)
+class LaserFeedbackScenario : public LaserFeedbackTest {
+ protected:
+  void open_scenario(sim::Preset preset, const std::string& entries) {
+    close();
+    sim::SimulatorSetup setup;
+    setup.machines[0] = sim::make_machine(preset);
+    sim::apply_scenario("[[node]]\nnumber = 0\n" + entries, "feedback.toml", setup, preset);
+    machine = std::move(setup.machines.at(0));
+    cnc = machine.build();
+    install(cnc);
+    server = std::make_unique<sim::CncServer>(*board_, cnc);
+    sim::install_handlers(machine, *server, board_->node(0));
+    h = open_handle();
+    ASSERT_NE(h, 0);
+  }
+};
+
+// A set's values over the preset's (the rest kept), a table laid where the preset has none, and
+// the table made absent.
+TEST_F(LaserFeedbackScenario, LaysTheValuesOfASetOrTheTableAbsent) {
+  open_scenario(sim::Preset::laser,
+                "[[node.laser_feedback]]\nset = 2\nhead = -5\nrow = [1, 2, 3]\n"
+                "column = [40]\nmatrix = [7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17]\n");
+  kv_feedback_data d{};
+  kv_feedback_selection s{2, 0x0f, -1, 0, -1, 0};
+  int16_t count = 1;
+  ASSERT_EQ(cnc_rdlppfbdt(h, &s, &count, &d), 0);
+  EXPECT_EQ(d.head, -5);
+  EXPECT_EQ(d.row[2], 3);
+  EXPECT_EQ(d.row[3], sim::laser_feedback_row(2, 3));
+  EXPECT_EQ(d.column[0], 40);
+  EXPECT_EQ(d.column[1], sim::laser_feedback_column(2, 1));
+  EXPECT_EQ(d.matrix[0][7], 14);
+  EXPECT_EQ(d.matrix[1][0], 17);  // the eleventh value opens row 1
+  EXPECT_EQ(d.matrix[1][1], sim::laser_feedback_matrix(2, 1, 1));
+
+  open_scenario(sim::Preset::mill, "[[node.laser_feedback]]\nset = 7\nhead = 900\n");
+  s = {7, 1, 0, 0, 0, 0};
+  ASSERT_EQ(cnc_rdlppfbdt(h, &s, &count, &d), 0);
+  EXPECT_EQ(d.head, 900);
+  EXPECT_EQ(d.row[0], 0);
+
+  open_scenario(sim::Preset::laser, "[[node.laser_feedback]]\nabsent = true\n");
+  EXPECT_EQ(cnc_rdlppfbdt(h, &s, &count, &d), 6);
+}
+
+TEST(LaserFeedbackScenarioFile, RefusesWhatTheTableCannotHold) {
+  const char* bad[] = {
+      "set = 8\n",
+      "set = 0\nhead = 32768\n",
+      "set = 0\nrow = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]\n",
+      "absent = true\nset = 1\n",
+      "set = 0\nmatrx = [1]\n",
+  };
+  for (const char* entry : bad) {
+    sim::SimulatorSetup setup;
+    setup.machines[0] = sim::make_machine(sim::Preset::laser);
+    EXPECT_THROW(
+        sim::apply_scenario(std::string("[[node]]\nnumber = 0\n[[node.laser_feedback]]\n") + entry,
+                            "feedback.toml", setup, sim::Preset::laser),
+        sim::ScenarioError)
+        << entry;
+  }
+}
+#endif  // the Windows simulator reads no scenario files
 
 }  // namespace
 }  // namespace kelvo::diagnosis::test
