@@ -8,8 +8,8 @@ namespace kelvo::sim {
 
 namespace lf = laser_feedback;
 
-// Nominal power in W, duty in %, frequency in Hz, measured output in W: all different, so that
-// a value read from the wrong place shows.
+// Nominal power in W, duty in %, frequency in Hz, measured output in 0.1 W: all different, so
+// that a value read from the wrong place shows.
 int16_t laser_feedback_head(uint32_t s) { return static_cast<int16_t>(1000 + 250 * s); }
 int16_t laser_feedback_row(uint32_t s, uint32_t c) { return static_cast<int16_t>(10 + 10 * c + s); }
 int16_t laser_feedback_column(uint32_t s, uint32_t r) {
