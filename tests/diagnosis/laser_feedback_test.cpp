@@ -3,6 +3,7 @@
 // staged in path 1's window.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -11,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/engines.h"
+#include "core/fields.h"
 #include "core/locks.h"
+#include "core/rings.h"
 #include "kelvo32.h"
 #include "sim/cnc_layout.h"
 #include "sim/laser_feedback_data.h"
@@ -334,6 +338,55 @@ TEST_F(LaserFeedbackTest, AWriteUnderTheThreadsOwnRequestLockAnswersMinus6) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(server->received(), 0u);
   EXPECT_EQ(mem().window16(staging), 0);
+}
+
+// The CNC's side refuses what a set cannot be stored from: 5 with the field at fault as detail,
+// 2 for a request shorter than its 16 data bytes, 6 without the table; nothing stored then.
+TEST_F(LaserFeedbackTest, TheCncRefusesRequestsItCannotStoreFrom) {
+  struct Case {
+    const char* what;
+    uint16_t set;
+    std::array<int16_t, 5> selection;  // parts, first and last column, first and last row
+    uint32_t address;
+    uint16_t space;
+    uint32_t length;
+    uint16_t status;
+    uint16_t detail;
+  };
+  constexpr uint16_t window = sim::default_window_space_code;
+  const Case cases[] = {
+      {"set 8", 8, {1, 0, 0, 0, 0}, staging, window, 16, 5, 1},
+      {"no part", 0, {0, 0, 0, 0, 0}, staging, window, 16, 5, 2},
+      {"part bit 4", 0, {0x10, 0, 0, 0, 0}, staging, window, 16, 5, 2},
+      {"first column 8", 0, {1, 8, 8, 0, 0}, staging, window, 16, 5, 3},
+      {"last column before the first", 0, {1, 3, 2, 0, 0}, staging, window, 16, 5, 4},
+      {"first row 6", 0, {1, 0, 0, 6, 6}, staging, window, 16, 5, 5},
+      {"last row 6", 0, {1, 0, 0, 0, 6}, staging, window, 16, 5, 6},
+      {"staging past the window", 0, {1, 0, 0, 0, 0}, 0x3fff80, window, 16, 5, 7},
+      {"staging in no space", 0, {1, 0, 0, 0, 0}, 0, 0x1ff, 16, 5, 7},
+      {"short data", 0, {1, 0, 0, 0, 0}, staging, window, 14, 2, 0},
+  };
+  open();
+  const int16_t head = table_value(1, lf::head_at(0));
+  for (const Case& c : cases) {
+    uint8_t data[16];
+    for (uint32_t i = 0; i < 5; ++i) core::put_field<int16_t>(data, 2 * i, c.selection[i]);
+    core::put_field<uint32_t>(data, 10, c.address);
+    core::put_field<uint16_t>(data, 14, c.space);
+    const int16_t rc = with_connection(h, [&] {
+      const core::channel_lock lock(0x104);
+      return core::send_requests(766, 0, 0, [&](uint16_t code, uint32_t slot, int32_t& item) {
+        core::fill_request_12(slot, code, c.set, 0, 0, data, c.length);
+        ++item;
+        return int16_t{0};
+      });
+    });
+    EXPECT_EQ(rc, c.status) << c.what;
+    if (c.status == 5) {
+      EXPECT_EQ(connection_of(h)->detail_words[0], c.detail) << c.what;
+    }
+    EXPECT_EQ(table_value(1, lf::head_at(0)), head) << c.what;
+  }
 }
 
 #if !defined(_WIN32)
