@@ -432,6 +432,7 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdpwofsthis 0, 12", [](uint16_t h, scratch& s) { s.i32[0] = 12; return cnc_rdpwofsthis(h, 0, &s.i32[0], s.as<kv_offset_history>()); }, 183, 0, {}, sim::Preset::laser},
       {"cnc_rddischrgalm 0, 5", [](uint16_t h, scratch& s) { s.i32[0] = 5; return cnc_rddischrgalm(h, 0, &s.i32[0], s.as<kv_discharge_alarm>()); }, 435, 0, {}, sim::Preset::laser},
       {"cnc_rdmngtime 0, 40", [](uint16_t h, scratch& s) { s.i32[0] = 40; return cnc_rdmngtime(h, 0, &s.i32[0], s.as<kv_management_time>()); }, 191, 0, {}, sim::Preset::laser},
+      {"cnc_rdlppfbdt 0, 1 set, every value", [](uint16_t h, scratch& s) { s.i16[0] = 1; static kv_feedback_selection pick; pick = {0, 0x0f, -1, 0, -1, 0}; return cnc_rdlppfbdt(h, &pick, &s.i16[0], s.as<kv_feedback_data>()); }, 94, 0, {}, sim::Preset::laser},
   };
   return table;
 }

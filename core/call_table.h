@@ -10,8 +10,9 @@
 //
 // The kinds are those of the frame: number, pointer, counted, value_of, pointer_and_value, text,
 // pointer_as_number (a required pointer shown as the "%d" of its low 32 bits), status (a word the
-// call fills, shown as its pointer on the call line and with its value on the output line), and
-// for a pointer that may be null pointer_or_null, counted_or_null, value_of_or_null,
+// call fills, shown as its pointer on the call line and with its value on the output line),
+// spaced_pointer (a required pointer shown as "%08XH" after two blanks, where a call line quotes
+// them), and for a pointer that may be null pointer_or_null, counted_or_null, value_of_or_null,
 // pointer_and_value_or_null, text_or_null, status_or_null; program_name_out is a buffer the call
 // fills with a program name ("O" and the digits), traced as "%s" of at most the bytes the call
 // writes (6, or 9 in 8-digit mode), since it holds no text before the call. The worker is an
@@ -113,6 +114,7 @@ inline const void* pointer(const void* p) { return p; }
 using core::counted;
 using core::pointer_and_value;
 using core::pointer_as_number;
+using core::spaced_pointer;
 using core::status;
 using core::text;
 using core::value_of;
@@ -160,6 +162,7 @@ inline constexpr arg_info pointer_and_value{arg_form::pointer_and_value, false};
 inline constexpr arg_info text{arg_form::text, false};
 inline constexpr arg_info pointer_as_number{arg_form::pointer_as_number, false};
 inline constexpr arg_info status{arg_form::pointer, false};
+inline constexpr arg_info spaced_pointer{arg_form::pointer, false};
 inline constexpr arg_info pointer_or_null{arg_form::pointer, true};
 inline constexpr arg_info counted_or_null{arg_form::counted, true};
 inline constexpr arg_info value_of_or_null{arg_form::value_of, true};

@@ -96,6 +96,9 @@ template <class T>
 struct status_arg {  // a word the call fills: "%08XH" on the call line, "%08XH(%d)" after it
   const T* p;
 };
+struct spaced_pointer_arg {  // "%08XH" after one blank more than the others (a few call lines)
+  const void* p;
+};
 template <class A>
 struct nullable_arg {  // formatted as the argument it wraps; null is allowed
   A inner;
@@ -123,6 +126,7 @@ template <count_type T>
 status_arg<T> status(const T* p) {
   return {p};
 }
+inline spaced_pointer_arg spaced_pointer(const void* p) { return {p}; }
 
 // A pointer argument that may be null: nullable(p), nullable(counted(p)), nullable(text(s)).
 template <class T>
@@ -183,6 +187,9 @@ void put(call_line& line, const status_arg<T>& a, line_kind kind) {
     return line.add(KELVO_PTR "(%" PRId32 ")", address(a.p), count_value(a.p));
   line.add(KELVO_PTR, address(a.p));
 }
+inline void put(call_line& line, const spaced_pointer_arg& a, line_kind) {
+  line.add(" " KELVO_PTR, address(a.p));
+}
 
 template <class A>
 void put(call_line& line, const nullable_arg<A>& a, line_kind kind) {
@@ -237,6 +244,7 @@ template <class T>
 const void* capture(const status_arg<T>& a) {  // the call line shows the pointer only
   return a.p;
 }
+inline spaced_pointer_arg capture(const spaced_pointer_arg& a) { return a; }
 inline captured_room_text capture(const room_text_arg& a) { return {a.s, a.room()}; }
 template <class A>
 auto capture(const nullable_arg<A>& a) {
@@ -267,6 +275,7 @@ template <class T>
 bool null_required(const status_arg<T>& a) {
   return a.p == nullptr;
 }
+inline bool null_required(const spaced_pointer_arg& a) { return a.p == nullptr; }
 inline bool null_required(const room_text_arg& a) { return a.s == nullptr; }
 template <class A>
 bool null_required(const nullable_arg<A>&) {

@@ -2427,6 +2427,33 @@ static int laser_conditions_section(uint16_t h) {
   return laser_histories(h);
 }
 
+static int laser_feedback_section(uint16_t h) {
+  /* The laser's first feedback data set, every column and row a selection names (-1 asks for
+   * them all and is corrected in the selection): its head, its row values and a corner of its
+   * matrix; then the set handed back to the CNC unchanged. A CNC without table 473 answers 6, or
+   * 1 when its directory ends before it. */
+  kv_feedback_data set;
+  kv_feedback_selection pick = {0, 0x0f, -1, 0, -1, 0};
+  int16_t count = 1, c;
+  int16_t rc = cnc_rdlppfbdt(h, &pick, &count, &set);
+  if (is_absent(rc)) {
+    printf("  no laser feedback data (cnc_rdlppfbdt answers %d)\n", rc);
+    return 0;
+  }
+  if (check("cnc_rdlppfbdt", rc)) return 1;
+  printf("  set 0: head %d, columns %d to %d, rows %d to %d\n", set.head, pick.first_column,
+         pick.last_column, pick.first_row, pick.last_row);
+  printf("  row values:");
+  for (c = pick.first_column; c <= pick.last_column; ++c) printf(" %d", set.row[c]);
+  printf("\n  matrix (0,0) %d  (0,1) %d  (0,2) %d\n", set.matrix[0][0], set.matrix[0][1],
+         set.matrix[0][2]);
+  printf("  matrix (1,0) %d  (1,1) %d  (1,2) %d\n", set.matrix[1][0], set.matrix[1][1],
+         set.matrix[1][2]);
+  if (check("cnc_wrlppfbdt", cnc_wrlppfbdt(h, &pick, &count, &set))) return 1;
+  printf("  set 0 written back unchanged\n");
+  return 0;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -2527,6 +2554,7 @@ static const struct {
     {"Laser processing conditions and histories (cnc_rdpscdproc, cnc_rdpscdedge, cnc_rddischrgalm, "
      "cnc_rdmngtime, ...)",
      laser_conditions_section},
+    {"Laser feedback data (cnc_rdlppfbdt, cnc_wrlppfbdt)", laser_feedback_section},
 };
 
 int main(int argc, char** argv) {

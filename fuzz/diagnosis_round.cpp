@@ -264,6 +264,17 @@ void diagnosis_round(uint16_t h) {
     KELVO_FUZZ_CALL(cnc_wrmngtime, h, first, times);
   }
   // Laser feedback data table.
+  for (const kv_feedback_selection& pick :
+       {kv_feedback_selection{0, 0x0f, -1, 0, -1, 0}, kv_feedback_selection{7, 0x1f, 7, 7, 5, 5},
+        kv_feedback_selection{2, 3, 5, 4, 0, 0}, kv_feedback_selection{8, 0, -2, 9, 6, -1}}) {
+    kv_feedback_data sets[8]{};
+    kv_feedback_selection selection = pick;
+    int16_t count = static_cast<int16_t>(8 - (pick.first_set & 7));
+    KELVO_FUZZ_CALL(cnc_rdlppfbdt, h, &selection, &count, sets);
+    selection = pick;
+    count = static_cast<int16_t>(8 - (pick.first_set & 7));
+    KELVO_FUZZ_CALL(cnc_wrlppfbdt, h, &selection, &count, sets);
+  }
 }
 
 }  // namespace kelvo::fuzz

@@ -4012,6 +4012,36 @@ KV_API int16_t KV_CALL cnc_wrmngtime(uint16_t handle, int32_t number,
                                      const kv_management_time* record);
 
 /* -- Laser feedback data table -- */
+/* The laser's feedback data sets 0 to 7 (table 473), each a head value, a row of ten values
+ * (by column), a column of ten values (by row) and a 10 x 10 matrix. The selection names the
+ * first set, the parts (bits 0 to 3; the calls keep only those and need one), columns 0 to 7 and
+ * rows 0 to 5 (first -1: all of them); the calls write their corrections back into it. The read
+ * fills *count records with the selected values only, the rest 0; the write hands whole sets to
+ * the CNC, one request each, the selection telling it what to take, and on failure answers in
+ * *count the sets written before it (on 5 the second detail word is the refused set). Results:
+ * 3 a selection field out of range (first detail word 1 to 6: set, parts, first and last
+ * column, first and last row), 2 a count below 1 or past set 7, 1 / 6 table 473 beyond the
+ * directory / absent, -6 the calling thread holds the request lock, the CNC's status. */
+#define KV_FEEDBACK_SETS 8
+typedef struct kv_feedback_selection {
+  int16_t first_set;
+  int16_t parts;
+  int16_t first_column;
+  int16_t last_column;
+  int16_t first_row;
+  int16_t last_row;
+} kv_feedback_selection;
+typedef struct kv_feedback_data {
+  int16_t head;
+  int16_t reserved; /* 0 on read */
+  int16_t row[10];  /* by column */
+  int16_t column[10]; /* by row */
+  int16_t matrix[10][10]; /* [row][column] */
+} kv_feedback_data;
+KV_API int16_t KV_CALL cnc_rdlppfbdt(uint16_t handle, kv_feedback_selection* selection,
+                                     int16_t* count, kv_feedback_data* records);
+KV_API int16_t KV_CALL cnc_wrlppfbdt(uint16_t handle, kv_feedback_selection* selection,
+                                     int16_t* count, const kv_feedback_data* records);
 
 #ifdef __cplusplus
 }

@@ -1217,4 +1217,32 @@ constexpr uint16_t history_block_table = 510;
 constexpr uint32_t history_block_size = 2 + 5 * 116;
 }  // namespace laser
 
+// Laser feedback data: table 473, eight sets of 16-bit values in four parts, by offset from the
+// table's start for set s: the heads at 2s, row value c at 20 + 20s + 2c, column value r at
+// 220 + 20s + 2r, matrix value (r, c) at 420 + 200s + 20r + 2c. Request 766 {code, path, 16,
+// set, 0, 0} stores set `set` from the 121 words {head, row values 0 to 9, column values 0 to 9,
+// matrix by rows} staged where its data point, taking the parts of the part bits (1 head, 2 row
+// values, 4 column values, 8 matrix) over the columns and rows named: data +0 part bits, +2 and
+// +4 first and last column (0 to 7), +6 and +8 first and last row (0 to 5), +10 u32 address,
+// +14 u16 memory space (the window's space code: an absolute window offset). A refusal is 5 with
+// the number of the field at fault as detail: 1 set, 2 part bits, 3 and 4 columns, 5 and 6
+// rows, 7 the staging place.
+namespace laser_feedback {
+constexpr uint16_t table = 473;
+constexpr uint16_t sets = 8;
+constexpr uint32_t values = 10;  // of the row and of the column; the matrix is 10 x 10
+constexpr int16_t last_column = 7, last_row = 5;  // what a selection may name
+constexpr uint32_t table_size = 420 + 200 * sets;
+constexpr uint16_t write_request = 766;
+constexpr uint32_t request_data = 16;
+constexpr uint32_t staged_words = 1 + 2 * values + values * values;
+constexpr uint16_t part_head = 1, part_row = 2, part_column = 4, part_matrix = 8;
+constexpr uint32_t head_at(uint32_t s) { return 2 * s; }
+constexpr uint32_t row_at(uint32_t s, uint32_t c) { return 20 + 20 * s + 2 * c; }
+constexpr uint32_t column_at(uint32_t s, uint32_t r) { return 220 + 20 * s + 2 * r; }
+constexpr uint32_t matrix_at(uint32_t s, uint32_t r, uint32_t c) {
+  return 420 + 200 * s + 20 * r + 2 * c;
+}
+}  // namespace laser_feedback
+
 }  // namespace kelvo::sim

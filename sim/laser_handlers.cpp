@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sim/cnc_layout.h"
+#include "sim/laser_feedback_handlers.h"
 
 namespace kelvo::sim {
 namespace {
@@ -81,6 +82,7 @@ void install_laser_handlers(CncServer& server, BusMemory& mem) {
     server.on(h->request, [&mem, h](const ReceivedRequest& r) { return lay_history(mem, *h, r); });
   server.on(laser::management_request,
             [&mem](const ReceivedRequest& r) { return store_management_time(mem, r); });
+  install_laser_feedback_handlers(server, mem);
 }
 
 }  // namespace kelvo::sim

@@ -83,6 +83,8 @@ std::vector<FormatCase> format_cases() {
       {"NullStatus",
        [](line_kind k) { return line_of(k, nullable(status(static_cast<int16_t*>(nullptr)))); },
        "cnc_x(7 00000000H)", "cnc_x(7 00000000H(-1))"},
+      {"SpacedPointer", [](line_kind k) { return line_of(k, spaced_pointer(p1234), p1234); },
+       "cnc_x(7  00001234H 00001234H)", ""},
       {"NoArguments", [](line_kind k) { return line_of(k); }, "cnc_x(7)", ""},
       {"Several",
        [](line_kind k) { return line_of(k, int16_t{-3}, uint16_t{4}, int32_t{5}, p1234); },

@@ -1437,6 +1437,17 @@ std::vector<Row> rows() {
   KELVO_LASER_COUNT_ROW(cnc_rddischrgalm, kv_discharge_alarm);
   KELVO_LASER_COUNT_ROW(cnc_rdmngtime, kv_management_time);
 #undef KELVO_LASER_COUNT_ROW
+  // ---- Laser feedback data: counts in sets of 244 bytes, from set 0 with every value ----
+  add(in_records("cnc_rdlppfbdt", sizeof(kv_feedback_data), [](uint16_t h, int32_t n, uint8_t* b) {
+        kv_feedback_selection s{0, 0x0f, -1, 0, -1, 0};
+        int16_t count = i16(n);
+        return cnc_rdlppfbdt(h, &s, &count, as<kv_feedback_data>(b));
+      }).on(P::laser));
+  add(in_records("cnc_wrlppfbdt", sizeof(kv_feedback_data), [](uint16_t h, int32_t n, uint8_t* b) {
+        kv_feedback_selection s{0, 0x0f, -1, 0, -1, 0};
+        int16_t count = i16(n);
+        return cnc_wrlppfbdt(h, &s, &count, as<const kv_feedback_data>(b));
+      }).on(P::laser));
   return t;
 }
 

@@ -3756,6 +3756,29 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(back.first, 77u);
             return rc;
           }),
+      ROW(laser, cnc_rdlppfbdt,
+          {
+            std::vector<kv_feedback_data> sets(2);
+            kv_feedback_selection selection{6, 0x0f, -1, 0, -1, 0};
+            int16_t count = 2;
+            const int16_t rc = cnc_rdlppfbdt(h, &selection, &count, sets.data());
+            EXPECT_NE(sets[1].head, 0);
+            EXPECT_NE(sets[1].matrix[5][7], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrlppfbdt,
+          {
+            kv_feedback_data set{};
+            kv_feedback_selection selection{1, 0x0f, -1, 0, -1, 0};
+            int16_t count = 1;
+            if (cnc_rdlppfbdt(h, &selection, &count, &set) != 0) return int16_t{-100};
+            set.matrix[2][3] = 1234;
+            const int16_t rc = cnc_wrlppfbdt(h, &selection, &count, &set);
+            kv_feedback_data back{};
+            EXPECT_EQ(cnc_rdlppfbdt(h, &selection, &count, &back), 0);
+            EXPECT_EQ(back.matrix[2][3], 1234);
+            return rc;
+          }),
   };
 }
 
