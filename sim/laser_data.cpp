@@ -3,6 +3,7 @@
 #include <iterator>
 #include <vector>
 
+#include "sim/laser_values_data.h"
 #include "sim/presets.h"
 
 namespace kelvo::sim {
@@ -135,6 +136,7 @@ void add_laser_data(Machine& m) {
   add_laser_params(m.path(1));
   lay_laser_conditions(m.image, 1);
   lay_laser_histories(m.image, 1, 12, 3);
+  add_laser_values(m);
 }
 
 }  // namespace kelvo::sim
