@@ -3977,7 +3977,8 @@ KV_API int16_t KV_CALL cnc_wrpscdslop(uint16_t handle, int16_t number, int16_t* 
  * which bit k is set once field k is filled (for a parameter field: as it is about to be read);
  * on an error the fields filled before it stay filled. Results: 1 the machine is no laser
  * (" L" or " P"; cnc_rddischarge runs on any machine), 6 / -7 a table is absent / beyond the
- * directory, -6 a parameter of cnc_rdlcmddat is missing, 2 a comment without its NUL. */
+ * directory, -6 a parameter of cnc_rdlcmddat is missing, 2 a comment without its NUL in 25
+ * bytes or in its table (cut to 24 characters, or to the table's end, and a NUL). */
 typedef struct kv_laser_actual {
   int16_t mask;
   int16_t values[3]; /* bits 0 to 2: tables 289, 290, 291 */
