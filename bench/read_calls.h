@@ -433,6 +433,12 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rddischrgalm 0, 5", [](uint16_t h, scratch& s) { s.i32[0] = 5; return cnc_rddischrgalm(h, 0, &s.i32[0], s.as<kv_discharge_alarm>()); }, 435, 0, {}, sim::Preset::laser},
       {"cnc_rdmngtime 0, 40", [](uint16_t h, scratch& s) { s.i32[0] = 40; return cnc_rdmngtime(h, 0, &s.i32[0], s.as<kv_management_time>()); }, 191, 0, {}, sim::Preset::laser},
       {"cnc_rdlppfbdt 0, 1 set, every value", [](uint16_t h, scratch& s) { s.i16[0] = 1; static kv_feedback_selection pick; pick = {0, 0x0f, -1, 0, -1, 0}; return cnc_rdlppfbdt(h, &pick, &s.i16[0], s.as<kv_feedback_data>()); }, 94, 0, {}, sim::Preset::laser},
+      {"cnc_rdlactnum", [](uint16_t h, scratch& s) { return cnc_rdlactnum(h, s.as<kv_laser_actual>()); }, 40, 0, {}, sim::Preset::laser},
+      {"cnc_rdlpwrdat", [](uint16_t h, scratch& s) { return cnc_rdlpwrdat(h, s.as<kv_laser_power>()); }, 43, 0, {}, sim::Preset::laser},
+      {"cnc_rdlcmddat", [](uint16_t h, scratch& s) { return cnc_rdlcmddat(h, s.as<kv_laser_command>()); }, 161, 0, {}, sim::Preset::laser},
+      {"cnc_rdlcmmt", [](uint16_t h, scratch& s) { return cnc_rdlcmmt(h, reinterpret_cast<char*>(s.bytes)); }, 58, 0, {}, sim::Preset::laser},
+      {"cnc_rdlerrz", [](uint16_t h, scratch& s) { return cnc_rdlerrz(h, &s.i16[0]); }, 34, 0, {}, sim::Preset::laser},
+      {"cnc_rddischarge", [](uint16_t h, scratch& s) { return cnc_rddischarge(h, s.as<kv_discharge_record>()); }, 128, 0, {}, sim::Preset::laser},
   };
   return table;
 }

@@ -10,6 +10,7 @@
 #include "core/locks.h"
 #include "core/memory.h"
 #include "core/rings.h"
+#include "diagnosis/decimal_stamp.h"
 #include "kelvo32.h"
 
 namespace kelvo::diagnosis {
@@ -18,13 +19,6 @@ namespace {
 constexpr uint16_t request_lock = 0x104;
 constexpr uint16_t management_table = 428;
 constexpr int32_t management_entries = 40;
-
-// A date or time held as a decimal number (yyyymmdd, hhmmss) in its three parts.
-void split_decimal(uint32_t v, int16_t* parts) {
-  parts[0] = static_cast<int16_t>(v / 10000);
-  parts[1] = static_cast<int16_t>(v % 10000 / 100);
-  parts[2] = static_cast<int16_t>(v % 100);
-}
 
 void fill_offset_entry(uint16_t space, uint32_t at, kv_offset_history& r) {
   r.value1 = core::fetch_space_word(space, at);

@@ -2454,6 +2454,64 @@ static int laser_feedback_section(uint16_t h) {
   return 0;
 }
 
+static int laser_data_section(uint16_t h) {
+  /* The values a laser CNC keeps in its tables: the actual output, the power and command data,
+   * the processing comment, the error value and the last discharge check. Machines that are no
+   * laser answer 1; a CNC without the discharge block answers 6. */
+  kv_laser_actual actual;
+  kv_laser_power power;
+  kv_laser_command command;
+  kv_discharge_record block;
+  char comment[KV_LASER_COMMENT_SIZE];
+  int16_t error = 0;
+  int failed = 0;
+  int16_t rc = cnc_rdlactnum(h, &actual);
+  if (is_absent(rc)) {
+    printf("  no laser values (cnc_rdlactnum answers %d)\n", rc);
+    return 0;
+  }
+  if (!check("cnc_rdlactnum", rc))
+    printf("  actual: %d, %d, %d (mask %X)\n", actual.values[0], actual.values[1], actual.values[2],
+           (unsigned)actual.mask);
+  else
+    ++failed;
+  if (!check("cnc_rdlpwrdat", cnc_rdlpwrdat(h, &power)))
+    printf("  power data: %d, %d, %d, %ld\n", power.words[0], power.words[1], power.words[2],
+           (long)power.value);
+  else
+    ++failed;
+  if (!check("cnc_rdlcmddat", cnc_rdlcmddat(h, &command)))
+    printf("  command data: %ld, %d, %d, %d, %d, %d, %d, %d, %ld\n", (long)command.long_a,
+           command.words[0], command.words[1], command.words[2], command.words[3], command.words[4],
+           command.words[5], command.words[6], (long)command.long_b);
+  else
+    ++failed;
+  rc = cnc_rdlcmmt(h, comment);
+  if (rc == KV_OK || rc == 2)
+    printf("  comment \"%s\"%s\n", comment, rc == 2 ? " (cut)" : "");
+  else
+    failed += check("cnc_rdlcmmt", rc);
+  if (!check("cnc_rdlerrz", cnc_rdlerrz(h, &error)))
+    printf("  error value %d\n", error);
+  else
+    ++failed;
+  rc = cnc_rddischarge(h, &block);
+  if (rc == KV_NO_OPTION) {
+    printf("  no discharge block\n");
+  } else if (!check("cnc_rddischarge", rc)) {
+    printf("  discharge check (kind %u) on %04d-%02d-%02d %02d:%02d:%02d: %d, %d, %d, %d; %lu\n",
+           (unsigned)block.kind, block.date[0], block.date[1], block.date[2], block.time[0],
+           block.time[1], block.time[2], block.words[0], block.words[1], block.words[2],
+           block.words[3], (unsigned long)block.value);
+    printf("  first readings: %lu %lu %lu %lu\n", (unsigned long)block.arrays[0][0],
+           (unsigned long)block.arrays[0][1], (unsigned long)block.arrays[0][2],
+           (unsigned long)block.arrays[0][3]);
+  } else {
+    ++failed;
+  }
+  return failed;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -2555,6 +2613,9 @@ static const struct {
      "cnc_rdmngtime, ...)",
      laser_conditions_section},
     {"Laser feedback data (cnc_rdlppfbdt, cnc_wrlppfbdt)", laser_feedback_section},
+    {"Laser values, comment and discharge block (cnc_rdlactnum, cnc_rdlpwrdat, cnc_rdlcmddat, "
+     "cnc_rdlcmmt, cnc_rdlerrz, cnc_rddischarge)",
+     laser_data_section},
 };
 
 int main(int argc, char** argv) {

@@ -250,6 +250,20 @@ void diagnosis_round(uint16_t h) {
   }
   // Laser settings held in CNC parameters.
   // Laser data read from CNC tables.
+  {
+    kv_laser_actual actual{};
+    kv_laser_power power{};
+    kv_laser_command command{};
+    char comment[KV_LASER_COMMENT_SIZE] = {};
+    int16_t error = 0;
+    kv_discharge_record block{};
+    KELVO_FUZZ_CALL(cnc_rdlactnum, h, &actual);
+    KELVO_FUZZ_CALL(cnc_rdlpwrdat, h, &power);
+    KELVO_FUZZ_CALL(cnc_rdlcmddat, h, &command);
+    KELVO_FUZZ_CALL(cnc_rdlcmmt, h, comment);
+    KELVO_FUZZ_CALL(cnc_rdlerrz, h, &error);
+    KELVO_FUZZ_CALL(cnc_rddischarge, h, &block);
+  }
   // Laser histories and management times.
   for (const int32_t first : {0, 4, 29, -1, 40}) {
     kv_offset_history offsets[30]{};

@@ -3972,6 +3972,49 @@ KV_API int16_t KV_CALL cnc_wrpscdslop(uint16_t handle, int16_t number, int16_t* 
 /* -- Laser settings held in CNC parameters -- */
 
 /* -- Laser data read from CNC tables -- */
+/* Values a laser CNC keeps in small tables (one value each), some beside laser parameters; the
+ * meaning of the values is the CNC's. The masked records start with a mask, set to 0 first, in
+ * which bit k is set once field k is filled (for a parameter field: as it is about to be read);
+ * on an error the fields filled before it stay filled. Results: 1 the machine is no laser
+ * (" L" or " P"; cnc_rddischarge runs on any machine), 6 / -7 a table is absent / beyond the
+ * directory, -6 a parameter of cnc_rdlcmddat is missing, 2 a comment without its NUL in 25
+ * bytes or in its table (cut to 24 characters, or to the table's end, and a NUL). */
+typedef struct kv_laser_actual {
+  int16_t mask;
+  int16_t values[3]; /* bits 0 to 2: tables 289, 290, 291 */
+} kv_laser_actual;
+typedef struct kv_laser_power {
+  int16_t mask;
+  int16_t words[3]; /* bits 0 to 2: tables 278, 279, 280 */
+  int32_t value;    /* bit 3: table 281 */
+} kv_laser_power;
+typedef struct kv_laser_command {
+  int16_t mask;
+  int16_t reserved1;
+  int32_t long_a; /* bit 0: table 282 */
+  /* bits 1 to 7: tables 283, 284, 285, parameters 15100, 15135, table 286, parameter 15530 */
+  int16_t words[7];
+  int16_t reserved2;
+  int32_t long_b; /* bit 8: table 287 */
+} kv_laser_command;
+/* The discharge block of table 429: dates {year, month, day} and times {hour, minute, second}
+ * as the CNC's decimal numbers split in three; the CNC's 16-bit values widened with zeros. */
+typedef struct kv_discharge_record {
+  uint16_t kind;
+  int16_t date[3];
+  int16_t time[3];
+  int16_t words[4];
+  int16_t reserved;
+  uint32_t value;
+  uint32_t arrays[5][8];
+} kv_discharge_record;
+#define KV_LASER_COMMENT_SIZE 25 /* 24 characters and the NUL */
+KV_API int16_t KV_CALL cnc_rdlactnum(uint16_t handle, kv_laser_actual* record);
+KV_API int16_t KV_CALL cnc_rdlpwrdat(uint16_t handle, kv_laser_power* record);
+KV_API int16_t KV_CALL cnc_rdlcmddat(uint16_t handle, kv_laser_command* record);
+KV_API int16_t KV_CALL cnc_rdlcmmt(uint16_t handle, char* comment);
+KV_API int16_t KV_CALL cnc_rdlerrz(uint16_t handle, int16_t* value);
+KV_API int16_t KV_CALL cnc_rddischarge(uint16_t handle, kv_discharge_record* record);
 
 /* -- Laser histories and management times -- */
 /* The laser's offset history (entries 0 to 29) and discharge alarm history (entries 0 to 4),

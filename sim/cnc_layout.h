@@ -1245,4 +1245,19 @@ constexpr uint32_t matrix_at(uint32_t s, uint32_t r, uint32_t c) {
 }
 }  // namespace laser_feedback
 
+// The values a laser CNC keeps one to a table, each at its table's address: tables 278 to 291
+// (a u16 each, a u32 in 281, 282 and 287; 288 is the error value), the comment in table 292 (up
+// to 24 characters and a NUL), and the discharge block of table 429: a byte, the date and the
+// time as decimal u32 (yyyymmdd or yymmdd, hhmmss), four u16, a u16 and five rows of eight u16.
+namespace laser_values {
+constexpr uint16_t first_table = 278, last_table = 291;
+constexpr uint16_t error_table = 288;
+constexpr uint16_t comment_table = 292;
+constexpr uint32_t comment_room = 25;
+constexpr bool is_long(uint16_t table) { return table == 281 || table == 282 || table == 287; }
+constexpr uint16_t discharge_table = 429;
+constexpr uint32_t kind = 0x00, date = 0x01, time = 0x05, words = 0x09, value = 0x11;
+constexpr uint32_t arrays = 0x13, array_stride = 0x10, block_size = 0x63;
+}  // namespace laser_values
+
 }  // namespace kelvo::sim

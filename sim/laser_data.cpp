@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sim/laser_feedback_data.h"
+#include "sim/laser_values_data.h"
 #include "sim/presets.h"
 
 namespace kelvo::sim {
@@ -137,6 +138,7 @@ void add_laser_data(Machine& m) {
   lay_laser_conditions(m.image, 1);
   lay_laser_histories(m.image, 1, 12, 3);
   lay_laser_feedback(m.image, 1);
+  add_laser_values(m);
 }
 
 }  // namespace kelvo::sim

@@ -157,5 +157,6 @@ std::span<const Kind> byte_channels_kinds();
 std::span<const Kind> screens_kinds();
 std::span<const Kind> laser_kinds();
 std::span<const Kind> laser_feedback_kinds();
+std::span<const Kind> laser_values_kinds();
 
 }  // namespace kelvo::sim::scenario

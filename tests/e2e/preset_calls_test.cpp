@@ -3779,6 +3779,52 @@ std::vector<CallRow> rows() {
             EXPECT_EQ(back.matrix[2][3], 1234);
             return rc;
           }),
+      ROW(laser, cnc_rdlactnum,
+          {
+            kv_laser_actual actual{};
+            const int16_t rc = cnc_rdlactnum(h, &actual);
+            EXPECT_EQ(actual.mask, 0x7);
+            EXPECT_NE(actual.values[2], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_rdlpwrdat,
+          {
+            kv_laser_power power{};
+            const int16_t rc = cnc_rdlpwrdat(h, &power);
+            EXPECT_EQ(power.mask, 0xf);
+            EXPECT_NE(power.value, 0);
+            return rc;
+          }),
+      ROW(laser, cnc_rdlcmddat,
+          {
+            kv_laser_command command{};
+            const int16_t rc = cnc_rdlcmddat(h, &command);
+            EXPECT_EQ(command.mask, 0x1ff);
+            EXPECT_NE(command.long_b, 0);
+            return rc;
+          }),
+      ROW(laser, cnc_rdlcmmt,
+          {
+            char comment[KV_LASER_COMMENT_SIZE] = {};
+            const int16_t rc = cnc_rdlcmmt(h, comment);
+            EXPECT_NE(comment[0], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_rdlerrz,
+          {
+            int16_t error = 0;
+            const int16_t rc = cnc_rdlerrz(h, &error);
+            EXPECT_NE(error, 0);
+            return rc;
+          }),
+      ROW(laser, cnc_rddischarge,
+          {
+            kv_discharge_record block{};
+            const int16_t rc = cnc_rddischarge(h, &block);
+            EXPECT_GT(block.date[0], 0);
+            EXPECT_NE(block.arrays[4][7], 0u);
+            return rc;
+          }),
   };
 }
 

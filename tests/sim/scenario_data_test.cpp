@@ -654,6 +654,36 @@ const ScenarioCase scenario_cases[] = {
        EXPECT_EQ(slope.words_a[1], 6);
        EXPECT_NE(slope.words_a[2], 0);  // the preset's value stays
      }},
+    {"LaserValuesCommentAndAbsentTable", sim::Preset::laser,
+     "[[node]]\nnumber = 0\n[[node.laser_values]]\nvalues = { 278 = -2000, 281 = 1300000, "
+     "289 = 1990 }\ncomment = \"SPCC T1.2 N2\"\nabsent = [290]\n",
+     [](uint16_t h) {
+       kv_laser_power power{};
+       ASSERT_EQ(cnc_rdlpwrdat(h, &power), 0);
+       EXPECT_EQ(power.words[0], -2000);
+       EXPECT_EQ(power.value, 1300000);
+       EXPECT_NE(power.words[1], 0);  // the preset's value stays
+       kv_laser_actual actual{};
+       EXPECT_EQ(cnc_rdlactnum(h, &actual), 6);
+       EXPECT_EQ(actual.mask, 1);
+       EXPECT_EQ(actual.values[0], 1990);
+       char comment[KV_LASER_COMMENT_SIZE];
+       ASSERT_EQ(cnc_rdlcmmt(h, comment), 0);
+       EXPECT_STREQ(comment, "SPCC T1.2 N2");
+     }},
+    {"LaserDischargeBlockOnTheMill", sim::Preset::mill,
+     "[[node]]\nnumber = 0\n[[node.laser_discharge]]\ndate = 230415\ntime = 91505\n"
+     "words = [180, 181]\narrays = [[], [1, 2, 3]]\n",
+     [](uint16_t h) {
+       kv_discharge_record block{};
+       ASSERT_EQ(cnc_rddischarge(h, &block), 0);
+       EXPECT_EQ(block.date[0], 23);
+       EXPECT_EQ(block.date[1], 4);
+       EXPECT_EQ(block.time[2], 5);
+       EXPECT_EQ(block.words[1], 181);
+       EXPECT_NE(block.words[2], 0);  // the laser preset's value
+       EXPECT_EQ(block.arrays[1][2], 3u);
+     }},
 };
 
 class ScenarioData : public NcdataTest, public ::testing::WithParamInterface<ScenarioCase> {};

@@ -890,6 +890,16 @@ const BadCase bad_cases[] = {
      "name holds at most 8 characters"},
     {"[[node]]\nnumber = 0\n[node.sram]\nstate_paths = [2]\n", 3,
      "state_paths: the machine has no path 2"},
+    {"[[node]]\nnumber = 0\n[[node.laser_values]]\nvalues = { 277 = 1 }\n", 4,
+     "value tables are 278 to 291"},
+    {"[[node]]\nnumber = 0\n[[node.laser_values]]\nvalues = { 279 = 40000 }\n", 4,
+     "value 40000 outside -32768 to 32767"},
+    {"[[node]]\nnumber = 0\n[[node.laser_values]]\nvalues = { 281 = 1 }\nabsent = [281]\n", 5,
+     "a table given a value is not absent"},
+    {"[[node]]\nnumber = 0\n[[node.laser_values]]\nabsent = [300]\n", 4,
+     "the tables to leave out are 278 to 292 and 429"},
+    {"[[node]]\nnumber = 0\n[[node.laser_discharge]]\narrays = [[1, 2, 3, 4, 5, 6, 7, 8, 9]]\n", 4,
+     "a row of 'arrays' holds up to 8 values"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
