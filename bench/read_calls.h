@@ -432,6 +432,15 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdpwofsthis 0, 12", [](uint16_t h, scratch& s) { s.i32[0] = 12; return cnc_rdpwofsthis(h, 0, &s.i32[0], s.as<kv_offset_history>()); }, 183, 0, {}, sim::Preset::laser},
       {"cnc_rddischrgalm 0, 5", [](uint16_t h, scratch& s) { s.i32[0] = 5; return cnc_rddischrgalm(h, 0, &s.i32[0], s.as<kv_discharge_alarm>()); }, 435, 0, {}, sim::Preset::laser},
       {"cnc_rdmngtime 0, 40", [](uint16_t h, scratch& s) { s.i32[0] = 40; return cnc_rdmngtime(h, 0, &s.i32[0], s.as<kv_management_time>()); }, 191, 0, {}, sim::Preset::laser},
+      {"cnc_rdlpwrctrl", [](uint16_t h, scratch& s) { return cnc_rdlpwrctrl(h, &s.i16[0]); }, 42, 0, {}, sim::Preset::laser},
+      {"cnc_rdlpwrslt", [](uint16_t h, scratch& s) { return cnc_rdlpwrslt(h, &s.i16[0]); }, 47, 0, {}, sim::Preset::laser},
+      {"cnc_rdlpwrcpst", [](uint16_t h, scratch& s) { return cnc_rdlpwrcpst(h, &s.i16[0]); }, 48, 0, {}, sim::Preset::laser},
+      {"cnc_rdldsplc", [](uint16_t h, scratch& s) { return cnc_rdldsplc(h, &s.i16[0]); }, 50, 0, {}, sim::Preset::laser},
+      {"cnc_rdlpwrdty", [](uint16_t h, scratch& s) { return cnc_rdlpwrdty(h, s.as<kv_laser_power_duty>()); }, 94, 0, {}, sim::Preset::laser},
+      {"cnc_rdlagslt", [](uint16_t h, scratch& s) { return cnc_rdlagslt(h, s.as<kv_laser_gas_select>()); }, 102, 0, {}, sim::Preset::laser},
+      {"cnc_rdledgprc", [](uint16_t h, scratch& s) { return cnc_rdledgprc(h, s.as<kv_laser_edge_processing>()); }, 69, 0, {}, sim::Preset::laser},
+      {"cnc_rdlprcprc", [](uint16_t h, scratch& s) { return cnc_rdlprcprc(h, s.as<kv_laser_processing>()); }, 92, 0, {}, sim::Preset::laser},
+      {"cnc_rdlagst", [](uint16_t h, scratch& s) { return cnc_rdlagst(h, s.as<kv_laser_gas_settings>()); }, 725, 0, {}, sim::Preset::laser},
   };
   return table;
 }
