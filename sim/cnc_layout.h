@@ -1217,4 +1217,10 @@ constexpr uint16_t history_block_table = 510;
 constexpr uint32_t history_block_size = 2 + 5 * 116;
 }  // namespace laser
 
+// The laser settings a laser CNC keeps in its parameters: the range of their numbers.
+namespace laser_settings {
+constexpr uint16_t first_parameter = 15000;
+constexpr uint16_t last_parameter = 15530;
+}  // namespace laser_settings
+
 }  // namespace kelvo::sim

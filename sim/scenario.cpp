@@ -397,6 +397,7 @@ const std::vector<Kind>& node_kinds() {
     for (const Kind& k : operator_panel_kinds()) all.push_back(k);
     for (const Kind& k : screens_kinds()) all.push_back(k);
     for (const Kind& k : laser_kinds()) all.push_back(k);
+    for (const Kind& k : laser_settings_kinds()) all.push_back(k);
     return all;
   }();
   return kinds;

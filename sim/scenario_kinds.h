@@ -156,5 +156,6 @@ std::span<const Kind> waveform_kinds();
 std::span<const Kind> byte_channels_kinds();
 std::span<const Kind> screens_kinds();
 std::span<const Kind> laser_kinds();
+std::span<const Kind> laser_settings_kinds();
 
 }  // namespace kelvo::sim::scenario

@@ -890,6 +890,10 @@ const BadCase bad_cases[] = {
      "name holds at most 8 characters"},
     {"[[node]]\nnumber = 0\n[node.sram]\nstate_paths = [2]\n", 3,
      "state_paths: the machine has no path 2"},
+    {"[[node]]\nnumber = 0\n[[node.laser_setting]]\nparameter = 15000\nvalue = 1\n", 3,
+     "this CNC keeps no parameter 15000"},
+    {"[[node]]\nnumber = 0\n[[node.laser_setting]]\nparameter = 1320\nvalue = 1\n", 4,
+     "parameter 1320 outside 15000 to 15530"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
