@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, NotALaserTest, ::testing::ValuesIn(all_calls),
 
 struct SingleRead {
   const char* name;
-  int16_t (*call)(uint16_t, int16_t*);
+  int16_t(KV_CALL* call)(uint16_t, int16_t*);
   uint16_t number;
   uint8_t type;  // as the CNC declares it
   int32_t stored;
@@ -235,7 +235,7 @@ TEST_F(LaserSettingsTest, SingleReadOfAMissingParameterAnswersMinusSix) {
 
 struct SingleWrite {
   const char* name;
-  int16_t (*call)(uint16_t, int16_t);
+  int16_t(KV_CALL* call)(uint16_t, int16_t);
   int16_t value;
   uint16_t number;
   std::optional<uint8_t> byte_before;  // a bit write: the byte the CNC holds first
