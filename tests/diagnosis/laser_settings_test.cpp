@@ -271,6 +271,30 @@ TEST_F(LaserSettingsTest, SingleWritesSendOneRecordOfTheValuesType) {
   }
 }
 
+// The CNC checks a record's type against the parameter's: what the writes above rely on. A word
+// sent as bits, or a bit parameter sent as a word, is refused with 4 and not stored.
+TEST_F(LaserSettingsTest, TheCncRefusesARecordOfAnotherType) {
+  open();
+  struct Case {
+    uint16_t number;
+    uint32_t width;  // of the parameter's declared type
+    uint8_t type;    // sent
+    int16_t length;
+  };
+  for (const Case& c : {Case{15215, 2, type_bit, 5}, Case{15000, 1, type_word, 6},
+                        Case{15073, 4, type_word, 6}, Case{15093, 2, type_long, 8}}) {
+    SCOPED_TRACE(c.number);
+    const int32_t before = param(c.number, c.width);
+    uint8_t record[8] = {};
+    std::memcpy(record, &c.number, 2);
+    record[3] = c.type;
+    record[4] = 0x11;
+    record[5] = 0x22;
+    EXPECT_EQ(cnc_wrparam(h, c.length, reinterpret_cast<const kv_param_write*>(record)), 4);
+    EXPECT_EQ(param(c.number, c.width), before);
+  }
+}
+
 // The current byte cannot be read: the reader's answer, nothing sent.
 TEST_F(LaserSettingsTest, BitWriteWithoutTheParameterSendsNothing) {
   open_machine([](sim::Machine& m) { remove_param(m, 15000); });
