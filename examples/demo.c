@@ -2512,6 +2512,40 @@ static int laser_data_section(uint16_t h) {
   return failed;
 }
 
+static int laser_settings_section(uint16_t h) {
+  /* The laser settings the CNC keeps in parameters: the power control bits, the power duty,
+   * the edge and processing settings and the three assist-gas rows. Machines that are no laser
+   * answer 1; a machine that passes as one but lacks the parameters (a punch) answers -6. */
+  kv_laser_power_duty duty;
+  kv_laser_edge_processing edge;
+  kv_laser_processing processing;
+  kv_laser_gas_settings gas;
+  int16_t control = 0, select = 0, compensation = 0, i;
+  int16_t rc = cnc_rdlpwrctrl(h, &control);
+  if (is_absent(rc) || rc == -6) {
+    printf("  no laser settings (cnc_rdlpwrctrl answers %d)\n", rc);
+    return 0;
+  }
+  if (check("cnc_rdlpwrctrl", rc)) return 1;
+  if (check("cnc_rdlpwrslt", cnc_rdlpwrslt(h, &select))) return 1;
+  if (check("cnc_rdlpwrcpst", cnc_rdlpwrcpst(h, &compensation))) return 1;
+  printf("  power control %s, power select %s, compensation %d\n", control ? "on" : "off",
+         select ? "on" : "off", compensation);
+  if (check("cnc_rdlpwrdty", cnc_rdlpwrdty(h, &duty))) return 1;
+  printf("  power duty: %d, %d\n", duty.values[0], duty.values[1]);
+  if (check("cnc_rdledgprc", cnc_rdledgprc(h, &edge))) return 1;
+  if (check("cnc_rdlprcprc", cnc_rdlprcprc(h, &processing))) return 1;
+  printf("  edge processing: %d, %d, %d; processing: %d, %d, %d, %ld\n", edge.values[0],
+         edge.values[1], edge.values[2], processing.values[0], processing.values[1],
+         processing.values[2], (long)processing.long_value);
+  if (check("cnc_rdlagst", cnc_rdlagst(h, &gas))) return 1;
+  for (i = 0; i < 3; ++i)
+    printf("  assist gas %d: %d, %d, %d, %d, %d\n", i + 1, gas.rows[i].values[0],
+           gas.rows[i].values[1], gas.rows[i].values[2], gas.rows[i].values[3],
+           gas.rows[i].values[4]);
+  return 0;
+}
+
 /* ---- The sections, in the order they run ---- */
 
 static const struct {
@@ -2616,6 +2650,9 @@ static const struct {
     {"Laser values, comment and discharge block (cnc_rdlactnum, cnc_rdlpwrdat, cnc_rdlcmddat, "
      "cnc_rdlcmmt, cnc_rdlerrz, cnc_rddischarge)",
      laser_data_section},
+    {"Laser settings (cnc_rdlpwrctrl, cnc_rdlpwrslt, cnc_rdlpwrcpst, cnc_rdlpwrdty, cnc_rdledgprc, "
+     "cnc_rdlprcprc, cnc_rdlagst)",
+     laser_settings_section},
 };
 
 int main(int argc, char** argv) {

@@ -249,6 +249,37 @@ void diagnosis_round(uint16_t h) {
     KELVO_FUZZ_CALL(cnc_wrpscdslop, h, first, &count, slope);
   }
   // Laser settings held in CNC parameters.
+  for (const int16_t value : {int16_t{0}, int16_t{1}, int16_t{-1}, int16_t{10000}}) {
+    int16_t read = 0;
+    KELVO_FUZZ_CALL(cnc_rdlpwrctrl, h, &read);
+    KELVO_FUZZ_CALL(cnc_wrlpwrctrl, h, value);
+    KELVO_FUZZ_CALL(cnc_rdlpwrslt, h, &read);
+    KELVO_FUZZ_CALL(cnc_wrlpwrslt, h, value);
+    KELVO_FUZZ_CALL(cnc_rdlpwrcpst, h, &read);
+    KELVO_FUZZ_CALL(cnc_wrlpwrcpst, h, value);
+    KELVO_FUZZ_CALL(cnc_rdldsplc, h, &read);
+    KELVO_FUZZ_CALL(cnc_wrldsplc, h, value);
+    const int16_t mask = static_cast<int16_t>(value == 0 ? -1 : value);
+    kv_laser_power_duty duty{mask, {value, value}};
+    kv_laser_gas_select select{mask, {value, value}};
+    kv_laser_edge_processing edge{mask, {value, value, value}};
+    kv_laser_processing processing{mask, {value, value, value}, value * 1000};
+    kv_laser_gas_settings gas{};
+    for (kv_laser_gas_row& row : gas.rows) {
+      row.mask = mask;
+      for (int16_t& v : row.values) v = value;
+    }
+    KELVO_FUZZ_CALL(cnc_wrlpwrdty, h, &duty);
+    KELVO_FUZZ_CALL(cnc_rdlpwrdty, h, &duty);
+    KELVO_FUZZ_CALL(cnc_wrlagslt, h, &select);
+    KELVO_FUZZ_CALL(cnc_rdlagslt, h, &select);
+    KELVO_FUZZ_CALL(cnc_wrledgprc, h, &edge);
+    KELVO_FUZZ_CALL(cnc_rdledgprc, h, &edge);
+    KELVO_FUZZ_CALL(cnc_wrlprcprc, h, &processing);
+    KELVO_FUZZ_CALL(cnc_rdlprcprc, h, &processing);
+    KELVO_FUZZ_CALL(cnc_wrlagst, h, &gas);
+    KELVO_FUZZ_CALL(cnc_rdlagst, h, &gas);
+  }
   // Laser data read from CNC tables.
   {
     kv_laser_actual actual{};

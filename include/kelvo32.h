@@ -3970,6 +3970,66 @@ KV_API int16_t KV_CALL cnc_wrpscdslop(uint16_t handle, int16_t number, int16_t* 
                                       const kv_slope_condition* records);
 
 /* -- Laser settings held in CNC parameters -- */
+/* Laser settings the CNC keeps in its parameters. The single-value calls read or write one i16:
+ * the power control bit (bit 0 of parameter 15000), the power select bit (bit 6 of 15002), read
+ * as 0 or 1 and written as nonzero or 0 with the byte's other bits kept, and the values of
+ * 15215 and 15530 (written unchecked). The record calls start each record (each row of the
+ * assist-gas record) with a mask, bit k for field k: a read sets it to all fields and reads
+ * them in order; a write checks every selected field marked below against -9999 to 9999, then
+ * writes the selected fields one parameter at a time in order and stops at the first the CNC
+ * refuses. Each write is one parameter record of the value's data type (0 for the two bits, 2
+ * for 16-bit values, 3 for the i32 field), which the CNC checks. Results: 1 the machine is no laser (" L" or " P"), -6 a parameter is missing (read;
+ * the fields read before it are kept), 5 a value out of range (nothing written) or refused by
+ * the CNC (the fields before it are written), with the first detail word the field number + 1
+ * (within its row), -6 the calling thread holds the request lock, the CNC's status, and for the
+ * bit writes the codes of reading the current byte (3 the parameter is missing). */
+typedef struct kv_laser_power_duty {
+  int16_t mask;      /* 3 on read */
+  int16_t values[2]; /* 15093 (not range-checked), 15092 */
+} kv_laser_power_duty;
+typedef struct kv_laser_gas_select {
+  int16_t mask;      /* 3 on read */
+  int16_t values[2]; /* 15100, 15101 */
+} kv_laser_gas_select;
+typedef struct kv_laser_edge_processing {
+  int16_t mask;      /* 7 on read */
+  int16_t values[3]; /* 15040, 15041, 15042 */
+} kv_laser_edge_processing;
+/* Parameters 15080, 15081, 15083, 15087 while bit 1 of the CNC's option-flags word is set,
+ * else 15070 to 15073; the i32 field is not range-checked. */
+typedef struct kv_laser_processing {
+  int16_t mask; /* 15 on read */
+  int16_t values[3];
+  int32_t long_value;
+} kv_laser_processing;
+/* Row r (0 to 2) of the assist gas: parameters 15102 + r, 15114 + r, 15120 + r, 15108 + r,
+ * 15126 + r. */
+typedef struct kv_laser_gas_row {
+  int16_t mask; /* 31 on read */
+  int16_t values[5];
+  int16_t reserved[3]; /* neither read nor sent */
+} kv_laser_gas_row;
+typedef struct kv_laser_gas_settings {
+  kv_laser_gas_row rows[3];
+} kv_laser_gas_settings;
+KV_API int16_t KV_CALL cnc_rdlpwrctrl(uint16_t handle, int16_t* value);
+KV_API int16_t KV_CALL cnc_wrlpwrctrl(uint16_t handle, int16_t value);
+KV_API int16_t KV_CALL cnc_rdlpwrslt(uint16_t handle, int16_t* value);
+KV_API int16_t KV_CALL cnc_wrlpwrslt(uint16_t handle, int16_t value);
+KV_API int16_t KV_CALL cnc_rdlpwrcpst(uint16_t handle, int16_t* value);
+KV_API int16_t KV_CALL cnc_wrlpwrcpst(uint16_t handle, int16_t value);
+KV_API int16_t KV_CALL cnc_rdldsplc(uint16_t handle, int16_t* value);
+KV_API int16_t KV_CALL cnc_wrldsplc(uint16_t handle, int16_t value);
+KV_API int16_t KV_CALL cnc_rdlpwrdty(uint16_t handle, kv_laser_power_duty* record);
+KV_API int16_t KV_CALL cnc_wrlpwrdty(uint16_t handle, const kv_laser_power_duty* record);
+KV_API int16_t KV_CALL cnc_rdlagslt(uint16_t handle, kv_laser_gas_select* record);
+KV_API int16_t KV_CALL cnc_wrlagslt(uint16_t handle, const kv_laser_gas_select* record);
+KV_API int16_t KV_CALL cnc_rdledgprc(uint16_t handle, kv_laser_edge_processing* record);
+KV_API int16_t KV_CALL cnc_wrledgprc(uint16_t handle, const kv_laser_edge_processing* record);
+KV_API int16_t KV_CALL cnc_rdlprcprc(uint16_t handle, kv_laser_processing* record);
+KV_API int16_t KV_CALL cnc_wrlprcprc(uint16_t handle, const kv_laser_processing* record);
+KV_API int16_t KV_CALL cnc_rdlagst(uint16_t handle, kv_laser_gas_settings* record);
+KV_API int16_t KV_CALL cnc_wrlagst(uint16_t handle, const kv_laser_gas_settings* record);
 
 /* -- Laser data read from CNC tables -- */
 /* Values a laser CNC keeps in small tables (one value each), some beside laser parameters; the

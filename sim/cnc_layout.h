@@ -1260,4 +1260,10 @@ constexpr uint32_t kind = 0x00, date = 0x01, time = 0x05, words = 0x09, value = 
 constexpr uint32_t arrays = 0x13, array_stride = 0x10, block_size = 0x63;
 }  // namespace laser_values
 
+// The laser settings a laser CNC keeps in its parameters: the range of their numbers.
+namespace laser_settings {
+constexpr uint16_t first_parameter = 15000;
+constexpr uint16_t last_parameter = 15530;
+}  // namespace laser_settings
+
 }  // namespace kelvo::sim

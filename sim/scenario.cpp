@@ -399,6 +399,7 @@ const std::vector<Kind>& node_kinds() {
     for (const Kind& k : laser_kinds()) all.push_back(k);
     for (const Kind& k : laser_feedback_kinds()) all.push_back(k);
     for (const Kind& k : laser_values_kinds()) all.push_back(k);
+    for (const Kind& k : laser_settings_kinds()) all.push_back(k);
     return all;
   }();
   return kinds;

@@ -158,5 +158,6 @@ std::span<const Kind> screens_kinds();
 std::span<const Kind> laser_kinds();
 std::span<const Kind> laser_feedback_kinds();
 std::span<const Kind> laser_values_kinds();
+std::span<const Kind> laser_settings_kinds();
 
 }  // namespace kelvo::sim::scenario

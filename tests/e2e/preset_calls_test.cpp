@@ -3825,6 +3825,153 @@ std::vector<CallRow> rows() {
             EXPECT_NE(block.arrays[4][7], 0u);
             return rc;
           }),
+      ROW(laser, cnc_rdlpwrctrl,
+          {
+            int16_t value = -1;
+            const int16_t rc = cnc_rdlpwrctrl(h, &value);
+            EXPECT_EQ(value, 1);
+            return rc;
+          }),
+      ROW(laser, cnc_wrlpwrctrl,
+          {
+            const int16_t rc = cnc_wrlpwrctrl(h, 0);
+            int16_t value = -1;
+            EXPECT_EQ(cnc_rdlpwrctrl(h, &value), 0);
+            EXPECT_EQ(value, 0);
+            return rc;
+          }),
+      ROW(laser, cnc_rdlpwrslt,
+          {
+            int16_t value = -1;
+            const int16_t rc = cnc_rdlpwrslt(h, &value);
+            EXPECT_EQ(value, 1);
+            return rc;
+          }),
+      ROW(laser, cnc_wrlpwrslt,
+          {
+            const int16_t rc = cnc_wrlpwrslt(h, 0);
+            int16_t value = -1;
+            EXPECT_EQ(cnc_rdlpwrslt(h, &value), 0);
+            EXPECT_EQ(value, 0);
+            return rc;
+          }),
+      ROW(laser, cnc_rdlpwrcpst,
+          {
+            int16_t value = 0;
+            const int16_t rc = cnc_rdlpwrcpst(h, &value);
+            EXPECT_NE(value, 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrlpwrcpst,
+          {
+            const int16_t rc = cnc_wrlpwrcpst(h, 1234);
+            int16_t value = 0;
+            EXPECT_EQ(cnc_rdlpwrcpst(h, &value), 0);
+            EXPECT_EQ(value, 1234);
+            return rc;
+          }),
+      ROW(laser, cnc_rdldsplc,
+          {
+            int16_t value = 0;
+            const int16_t rc = cnc_rdldsplc(h, &value);
+            EXPECT_NE(value, 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrldsplc,
+          {
+            const int16_t rc = cnc_wrldsplc(h, 321);
+            int16_t value = 0;
+            EXPECT_EQ(cnc_rdldsplc(h, &value), 0);
+            EXPECT_EQ(value, 321);
+            return rc;
+          }),
+      ROW(laser, cnc_rdlpwrdty,
+          {
+            kv_laser_power_duty duty{};
+            const int16_t rc = cnc_rdlpwrdty(h, &duty);
+            EXPECT_EQ(duty.mask, 3);
+            EXPECT_NE(duty.values[1], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrlpwrdty,
+          {
+            const kv_laser_power_duty duty{3, {900, 55}};
+            const int16_t rc = cnc_wrlpwrdty(h, &duty);
+            kv_laser_power_duty back{};
+            EXPECT_EQ(cnc_rdlpwrdty(h, &back), 0);
+            EXPECT_EQ(back.values[1], 55);
+            return rc;
+          }),
+      ROW(laser, cnc_rdlagslt,
+          {
+            kv_laser_gas_select select{};
+            const int16_t rc = cnc_rdlagslt(h, &select);
+            EXPECT_EQ(select.mask, 3);
+            EXPECT_NE(select.values[0], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrlagslt,
+          {
+            const kv_laser_gas_select select{2, {0, 1}};
+            const int16_t rc = cnc_wrlagslt(h, &select);
+            kv_laser_gas_select back{};
+            EXPECT_EQ(cnc_rdlagslt(h, &back), 0);
+            EXPECT_EQ(back.values[1], 1);
+            return rc;
+          }),
+      ROW(laser, cnc_rdledgprc,
+          {
+            kv_laser_edge_processing edge{};
+            const int16_t rc = cnc_rdledgprc(h, &edge);
+            EXPECT_EQ(edge.mask, 7);
+            EXPECT_NE(edge.values[2], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrledgprc,
+          {
+            const kv_laser_edge_processing edge{7, {1400, 700, 110}};
+            const int16_t rc = cnc_wrledgprc(h, &edge);
+            kv_laser_edge_processing back{};
+            EXPECT_EQ(cnc_rdledgprc(h, &back), 0);
+            EXPECT_EQ(back.values[2], 110);
+            return rc;
+          }),
+      ROW(laser, cnc_rdlprcprc,
+          {
+            kv_laser_processing processing{};
+            const int16_t rc = cnc_rdlprcprc(h, &processing);
+            EXPECT_EQ(processing.mask, 15);
+            EXPECT_NE(processing.long_value, 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrlprcprc,
+          {
+            const kv_laser_processing processing{15, {1900, 40, 280}, 160000};
+            const int16_t rc = cnc_wrlprcprc(h, &processing);
+            kv_laser_processing back{};
+            EXPECT_EQ(cnc_rdlprcprc(h, &back), 0);
+            EXPECT_EQ(back.long_value, 160000);
+            return rc;
+          }),
+      ROW(laser, cnc_rdlagst,
+          {
+            kv_laser_gas_settings gas{};
+            const int16_t rc = cnc_rdlagst(h, &gas);
+            EXPECT_EQ(gas.rows[2].mask, 31);
+            EXPECT_NE(gas.rows[2].values[4], 0);
+            return rc;
+          }),
+      ROW(laser, cnc_wrlagst,
+          {
+            kv_laser_gas_settings gas{};
+            gas.rows[1].mask = 1;
+            gas.rows[1].values[0] = 12;
+            const int16_t rc = cnc_wrlagst(h, &gas);
+            kv_laser_gas_settings back{};
+            EXPECT_EQ(cnc_rdlagst(h, &back), 0);
+            EXPECT_EQ(back.rows[1].values[0], 12);
+            return rc;
+          }),
   };
 }
 

@@ -684,6 +684,21 @@ const ScenarioCase scenario_cases[] = {
        EXPECT_NE(block.words[2], 0);  // the laser preset's value
        EXPECT_EQ(block.arrays[1][2], 3u);
      }},
+    {"LaserSettings", sim::Preset::laser,
+     "[[node]]\nnumber = 0\n[[node.laser_setting]]\nparameter = 15000\nvalue = 0xfe\n"
+     "[[node.laser_setting]]\nparameter = 15073\nvalue = -123456\n"
+     "[[node.laser_setting]]\nparameter = 15215\nvalue = -5\n",
+     [](uint16_t h) {
+       int16_t value = -1;
+       ASSERT_EQ(cnc_rdlpwrctrl(h, &value), 0);
+       EXPECT_EQ(value, 0);
+       ASSERT_EQ(cnc_rdlpwrcpst(h, &value), 0);
+       EXPECT_EQ(value, -5);
+       kv_laser_processing processing{};
+       ASSERT_EQ(cnc_rdlprcprc(h, &processing), 0);
+       EXPECT_EQ(processing.long_value, -123456);
+       EXPECT_NE(processing.values[0], 0);  // the preset's value stays
+     }},
 };
 
 class ScenarioData : public NcdataTest, public ::testing::WithParamInterface<ScenarioCase> {};

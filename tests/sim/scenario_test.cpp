@@ -900,6 +900,10 @@ const BadCase bad_cases[] = {
      "the tables to leave out are 278 to 292 and 429"},
     {"[[node]]\nnumber = 0\n[[node.laser_discharge]]\narrays = [[1, 2, 3, 4, 5, 6, 7, 8, 9]]\n", 4,
      "a row of 'arrays' holds up to 8 values"},
+    {"[[node]]\nnumber = 0\n[[node.laser_setting]]\nparameter = 15000\nvalue = 1\n", 3,
+     "this CNC keeps no parameter 15000"},
+    {"[[node]]\nnumber = 0\n[[node.laser_setting]]\nparameter = 1320\nvalue = 1\n", 4,
+     "parameter 1320 outside 15000 to 15530"},
 };
 
 class BadScenario : public ::testing::TestWithParam<BadCase> {};
