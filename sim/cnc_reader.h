@@ -27,7 +27,7 @@ struct ValuePlace {
 };
 
 // A PMC area record as the area table holds it.
-struct PmcArea {
+struct PmcAreaEntry {
   uint8_t flags = 0;
   char letter = 0;
   uint16_t offset = 0;
@@ -39,7 +39,7 @@ struct PmcArea {
 struct PmcLayout {
   uint8_t data_space = 0;  // bus space and address of the data area
   uint32_t data_base = 0;
-  std::vector<PmcArea> areas;
+  std::vector<PmcAreaEntry> areas;
 };
 
 class CncPath {

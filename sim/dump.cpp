@@ -105,13 +105,14 @@ void dump_numbers(std::FILE* out, const BusMemory& mem, const CncPath& path) {
 // line.
 void dump_pmc(std::FILE* out, const BusMemory& mem, const CncPath& path) {
   PmcLayout pmc = path.pmc();
-  std::stable_sort(pmc.areas.begin(), pmc.areas.end(), [](const PmcArea& a, const PmcArea& b) {
-    return static_cast<uint8_t>(a.letter) != static_cast<uint8_t>(b.letter)
-               ? static_cast<uint8_t>(a.letter) < static_cast<uint8_t>(b.letter)
-               : a.first < b.first;
-  });
+  std::stable_sort(pmc.areas.begin(), pmc.areas.end(),
+                   [](const PmcAreaEntry& a, const PmcAreaEntry& b) {
+                     return static_cast<uint8_t>(a.letter) != static_cast<uint8_t>(b.letter)
+                                ? static_cast<uint8_t>(a.letter) < static_cast<uint8_t>(b.letter)
+                                : a.first < b.first;
+                   });
   std::fprintf(out, "  PMC:\n");
-  for (const PmcArea& a : pmc.areas) {
+  for (const PmcAreaEntry& a : pmc.areas) {
     if (a.letter == 0 || std::strchr(pmc_letters, a.letter) == nullptr || a.count == 0) continue;
     const uint16_t last = static_cast<uint16_t>(a.first + a.count - 1);
     std::fprintf(out, "    %c%u-%c%u%s\n", a.letter, unsigned{a.first}, a.letter, unsigned{last},

@@ -5,10 +5,10 @@
 //             [--ready-file PATH] [--log PATH|-] [--control PATH|-]
 //   kelvo-sim --dump
 //
-// Presets: mill, lathe, two-path, loader; a scenario file lays its values over them. Once the
-// CNCs are in place it prints one line "kelvo-sim ready: ..." on standard output (and writes its
-// process id to the ready file), then serves until SIGINT or SIGTERM, takes every node's link
-// down, and removes its shared objects and the ready file on the way out. --dump prints what a
+// Presets: mill, lathe, two-path, loader, punch, laser; a scenario file lays its values over them.
+// Once the CNCs are in place it prints one line "kelvo-sim ready: ..." on standard output (and
+// writes its process id to the ready file), then serves until SIGINT or SIGTERM, takes every node's
+// link down, and removes its shared objects and the ready file on the way out. --dump prints what a
 // running simulator's machines hold of what a scenario can set. --control takes fault commands
 // (sim/control.h) while it serves.
 #include <signal.h>
@@ -45,7 +45,7 @@ constexpr const char* usage =
     "                 [--ready-file PATH] [--log PATH|-] [--control PATH|-]\n"
     "       kelvo-sim --dump\n"
     "  --preset NAME      the CNC of every node given without one: mill (default), lathe,\n"
-    "                     two-path, loader\n"
+    "                     two-path, loader, punch, laser\n"
     "  --node N[:NAME]    serve a CNC on node N (0 to 7); may be repeated; default node 0\n"
     "  --scenario FILE    lay the scenario (TOML) over the presets; its nodes are served too\n"
     "  --board-type N     the board type the driver reports (default 2, or the scenario's)\n"
