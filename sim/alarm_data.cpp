@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint16_t indexed_store = 0, phrase_store = 1, store_4000 = 2, store_4500 = 3;
 
-void put16(std::vector<uint8_t>& v, size_t at, uint16_t w) {
+void grow_put16(std::vector<uint8_t>& v, size_t at, uint16_t w) {
   if (v.size() < at + 2) v.resize(at + 2, 0);
   v[at] = static_cast<uint8_t>(w & 0xff);
   v[at + 1] = static_cast<uint8_t>(w >> 8);
@@ -17,7 +17,7 @@ void put16(std::vector<uint8_t>& v, size_t at, uint16_t w) {
 
 std::vector<uint8_t> words(const std::vector<uint16_t>& ws) {
   std::vector<uint8_t> v;
-  for (size_t i = 0; i < ws.size(); ++i) put16(v, 2 * i, ws[i]);
+  for (size_t i = 0; i < ws.size(); ++i) grow_put16(v, 2 * i, ws[i]);
   return v;
 }
 
@@ -108,7 +108,7 @@ AlarmBuilder& AlarmBuilder::kind_message(uint16_t kind, uint16_t number, const s
   if (t.size() > 64) t.resize(64);  // a full 64-byte text has no end mark
   std::copy(t.begin(), t.end(), messages_.begin() + 64 * kind);
   has_messages_ = true;
-  put16(kind_numbers_, 2u * kind, number);
+  grow_put16(kind_numbers_, 2u * kind, number);
   shown_ |= static_cast<uint8_t>(1u << kind);
   return *this;
 }
@@ -152,7 +152,7 @@ void AlarmBuilder::build() {
   for (const auto& [table, texts] : indexed_) {
     std::vector<uint8_t> offsets;
     for (const auto& [index, text] : texts)
-      put16(offsets, 2 * index, seg[indexed_store].put(cnc_text(text)));
+      grow_put16(offsets, 2 * index, seg[indexed_store].put(cnc_text(text)));
     p.table(table, offsets);
   }
 
@@ -184,14 +184,14 @@ void AlarmBuilder::build() {
   if (!texts_4500_.empty()) {
     std::vector<uint8_t> offsets;
     for (const auto& [index, text] : texts_4500_)
-      put16(offsets, 2 * index, seg[store_4500].put(cnc_text(text)));
+      grow_put16(offsets, 2 * index, seg[store_4500].put(cnc_text(text)));
     p.table(259, offsets);
   }
 
   if (!spindle_names_.empty() || !spindle_codes_.empty() || has_spindle_generic_) {
     std::vector<uint8_t> names;
     for (const auto& [spindle, text] : spindle_names_)
-      put16(names, 2u * (spindle - 1), seg[indexed_store].put(cnc_text(text)));
+      grow_put16(names, 2u * (spindle - 1), seg[indexed_store].put(cnc_text(text)));
     if (names.empty()) names.resize(2, 0);
     std::vector<uint8_t> codes;
     std::vector<uint16_t> code_texts;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace kelvo::sim {
 
@@ -27,6 +28,9 @@ inline void store16(uint8_t* p, uint16_t v) {
 inline void store32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+// The same at byte `at` of a byte vector that holds the field.
+inline void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) { store16(b.data() + at, v); }
+inline void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { store32(b.data() + at, v); }
 
 // Two characters in memory order as one u16, the way the CNC stores its type codes:
 // two_chars(" Q") is 0x5120.
@@ -681,7 +685,7 @@ constexpr uint32_t disk_capacity = 64u << 20;  // bytes
 
 // ----- FROM and SRAM backup: system-area words -----
 namespace backup_fields {
-constexpr uint32_t support_level = 0x411;  // byte; 3 and above offer the backup functions
+constexpr uint32_t support_level = 0x411;    // byte; 3 and above offer the backup functions
 constexpr uint32_t mailbox_pointer = 0x888;  // u32: (window space code << 24) | mailbox offset
 constexpr uint32_t owner = 0xaf0;            // u16: 0xffff free, else the owner's id
 constexpr uint32_t request = 0xb16;          // u16: the claimant's id; 0x8000 refused
@@ -691,8 +695,8 @@ constexpr uint16_t free_owner = 0xffff, no_request = 0xffff, refused = 0x8000;
 
 // ----- C-executor and FL-net SRAM: system-area words and the FL-net module's record -----
 namespace option_sram {
-constexpr uint32_t cexe_location = 0xc84;  // u32: space << 24 | 24-bit address; 0: no C executor
-constexpr uint32_t cexe_size = 0xc88;      // u32: bytes
+constexpr uint32_t cexe_location = 0xc84;    // u32: space << 24 | 24-bit address; 0: no C executor
+constexpr uint32_t cexe_size = 0xc88;        // u32: bytes
 constexpr uint32_t flnet_location = 0x115c;  // u32: type 1 area, space << 24 | 24-bit address
 constexpr uint32_t flnet_type1_size = 0x4000;
 constexpr uint32_t module_ids = 0xc0;  // slot i's identification byte at +2i (slot word's low byte)
@@ -1110,8 +1114,8 @@ struct Part {
   uint32_t at;
   uint32_t bytes;
 };
-constexpr Part parts[5] = {{0x04, part1, 64}, {0x08, part2, 4}, {0x10, part3, 16},
-                           {0x20, part4, 4},  {0x40, part5, 4}};
+constexpr Part parts[5] = {
+    {0x04, part1, 64}, {0x08, part2, 4}, {0x10, part3, 16}, {0x20, part4, 4}, {0x40, part5, 4}};
 constexpr uint16_t drive_table = 273;
 constexpr uint32_t drive_first_block = 8;
 constexpr uint32_t drive_value_base = 272;  // configuration block: u32 base of the item values
@@ -1139,7 +1143,8 @@ constexpr uint16_t sent_line = 229, received_line = 230, received_state = 231, a
 constexpr uint16_t acknowledge = 631;
 constexpr uint32_t messages = 5, message_room = 128, lengths = 5, texts = 0x10;
 constexpr uint32_t block_size = texts + messages * message_room;
-constexpr uint32_t far_bias = 0x100;  // a block named by table 227's word lies at page + word + this
+constexpr uint32_t far_bias =
+    0x100;  // a block named by table 227's word lies at page + word + this
 constexpr uint32_t text_length = 640, line_length = 80;
 constexpr uint32_t sent_text = 80, received_text = 720, area_block_size = 1360;
 constexpr uint16_t readable = 3;

@@ -8,11 +8,6 @@
 namespace kelvo::sim {
 namespace {
 
-void put16(std::vector<uint8_t>& bytes, size_t at, uint16_t v) {
-  bytes[at] = static_cast<uint8_t>(v);
-  bytes[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 // A CNC text of at most `room` bytes, its end mark included.
 void put_text(std::vector<uint8_t>& bytes, size_t at, const std::string& text, size_t room) {
   const size_t n = std::min(text.size(), room - 1);

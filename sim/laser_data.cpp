@@ -80,14 +80,6 @@ uint32_t time_of(uint32_t hour, uint32_t minute, uint32_t second) {
   return hour * 10000 + minute * 100 + second;
 }
 
-void put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 void lay_laser_histories(CncImage& cnc, uint16_t path, uint16_t offsets, uint16_t alarms) {

@@ -32,15 +32,6 @@ constexpr uint32_t program0_chunks = 8;
 constexpr uint32_t high_area_offset = 0x8000;
 constexpr uint8_t space = CncImage::table_space;
 
-void put16(std::vector<uint8_t>& out, uint32_t at, uint16_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t at, uint32_t v) {
-  for (uint32_t i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 const std::array<char, 64> default_code_table = make_default_table();

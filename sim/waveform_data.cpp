@@ -128,13 +128,6 @@ uint32_t lay_wave_records(std::vector<uint8_t>& ring, const WaveLayout& layout, 
   return done;
 }
 
-namespace {
-
-void put16(std::vector<uint8_t>& b, uint32_t at, uint16_t v) { store16(b.data() + at, v); }
-void put32(std::vector<uint8_t>& b, uint32_t at, uint32_t v) { store32(b.data() + at, v); }
-
-}  // namespace
-
 void build_waveform(CncImage& cnc, uint16_t path, const WaveformData& w) {
   std::vector<uint8_t> setup(wf::setup_size, 0), record(wf::record_size, 0),
       signals(wf::signal_size, 0);
