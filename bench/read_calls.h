@@ -443,11 +443,11 @@ inline const std::vector<read_call>& rows() {
       {"cnc_rdlpwrslt", [](uint16_t h, scratch& s) { return cnc_rdlpwrslt(h, &s.i16[0]); }, 47, 0, {}, sim::Preset::laser},
       {"cnc_rdlpwrcpst", [](uint16_t h, scratch& s) { return cnc_rdlpwrcpst(h, &s.i16[0]); }, 48, 0, {}, sim::Preset::laser},
       {"cnc_rdldsplc", [](uint16_t h, scratch& s) { return cnc_rdldsplc(h, &s.i16[0]); }, 50, 0, {}, sim::Preset::laser},
-      {"cnc_rdlpwrdty", [](uint16_t h, scratch& s) { return cnc_rdlpwrdty(h, s.as<kv_laser_power_duty>()); }, 94, 0, {}, sim::Preset::laser},
-      {"cnc_rdlagslt", [](uint16_t h, scratch& s) { return cnc_rdlagslt(h, s.as<kv_laser_gas_select>()); }, 102, 0, {}, sim::Preset::laser},
-      {"cnc_rdledgprc", [](uint16_t h, scratch& s) { return cnc_rdledgprc(h, s.as<kv_laser_edge_processing>()); }, 69, 0, {}, sim::Preset::laser},
-      {"cnc_rdlprcprc", [](uint16_t h, scratch& s) { return cnc_rdlprcprc(h, s.as<kv_laser_processing>()); }, 92, 0, {}, sim::Preset::laser},
-      {"cnc_rdlagst", [](uint16_t h, scratch& s) { return cnc_rdlagst(h, s.as<kv_laser_gas_settings>()); }, 725, 0, {}, sim::Preset::laser},
+      {"cnc_rdlpwrdty", [](uint16_t h, scratch& s) { return cnc_rdlpwrdty(h, s.as<kv_laser_power_duty>()); }, 66, 0, {}, sim::Preset::laser},
+      {"cnc_rdlagslt", [](uint16_t h, scratch& s) { return cnc_rdlagslt(h, s.as<kv_laser_gas_select>()); }, 70, 0, {}, sim::Preset::laser},
+      {"cnc_rdledgprc", [](uint16_t h, scratch& s) { return cnc_rdledgprc(h, s.as<kv_laser_edge_processing>()); }, 51, 0, {}, sim::Preset::laser},
+      {"cnc_rdlprcprc", [](uint16_t h, scratch& s) { return cnc_rdlprcprc(h, s.as<kv_laser_processing>()); }, 57, 0, {}, sim::Preset::laser},
+      {"cnc_rdlagst", [](uint16_t h, scratch& s) { return cnc_rdlagst(h, s.as<kv_laser_gas_settings>()); }, 119, 0, {}, sim::Preset::laser},
   };
   return table;
 }

@@ -385,9 +385,10 @@ int16_t param_walk::find_entry(uint32_t block, uint16_t number, param_entry& ent
   }
 }
 
-int16_t locate_parameter(uint16_t number, uint16_t& space, uint32_t& address) {
+namespace {
+int16_t locate_parameter_in(uint16_t number, uint16_t& space, uint32_t& address, param_walk* walk) {
   located_param p;
-  if (!locate(number, p)) {
+  if (!locate(number, p, walk)) {
     space = 0;
     address = 0;
     return -1;
@@ -395,6 +396,14 @@ int16_t locate_parameter(uint16_t number, uint16_t& space, uint32_t& address) {
   space = p.area.table.space;
   address = p.area.value_base + p.entry.offset;
   return 0;
+}
+}  // namespace
+
+int16_t locate_parameter(uint16_t number, uint16_t& space, uint32_t& address) {
+  return locate_parameter_in(number, space, address, nullptr);
+}
+int16_t locate_parameter(uint16_t number, uint16_t& space, uint32_t& address, param_walk& walk) {
+  return locate_parameter_in(number, space, address, &walk);
 }
 
 void locate_parameter_or_zero(uint16_t number, uint16_t& space, uint32_t& address) {

@@ -110,6 +110,8 @@ class param_walk {
 // The memory space and address of the parameter's first value: 0, or -1 (both written 0) when the
 // parameter does not exist.
 int16_t locate_parameter(uint16_t number, uint16_t& space, uint32_t& address);
+// The same for ascending numbers, whose lookups go on through `walk`.
+int16_t locate_parameter(uint16_t number, uint16_t& space, uint32_t& address, param_walk& walk);
 // The same, both 0 when the parameter does not exist (the location cache).
 void locate_parameter_or_zero(uint16_t number, uint16_t& space, uint32_t& address);
 

@@ -2,12 +2,14 @@
 // 15530), and masked records whose fields are parameters in a fixed order. Reads take the values
 // straight from CNC memory; writes send one parameter at a time through request 18 (the
 // parameter writer), each record carrying the data type of its value, which the CNC checks.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/directory.h"
 #include "core/fields.h"
 #include "core/frame.h"
 #include "core/handles.h"
+#include "core/memory.h"
 #include "core/parameters.h"
 #include "diagnosis/laser_model.h"
 #include "kelvo32.h"
@@ -163,26 +165,45 @@ bool selected(int16_t mask, uint32_t field) {
   return (static_cast<uint16_t>(mask) >> field & 1u) != 0;
 }
 
-// The fields of a record, after the entry checks.
+// The fields of a record, after the entry checks, in row and field order; the first missing
+// parameter ends the read with -6, the fields before it filled. The parameters are found first,
+// in ascending order through one index walk (a record's numbers lie close together), so that
+// no lookup walks the index from its start again.
 int16_t read_fields(const masked_record& t, void* record) {
+  constexpr uint32_t most_fields = 16;
+  struct place {
+    uint16_t number;
+    bool found;
+    uint16_t space;
+    uint32_t address;
+  };
+  const uint32_t n = t.rows * uint32_t{t.field_count};
+  if (n > most_fields) return core::check_link_after(-1);
+  place places[most_fields]{};
+  uint8_t order[most_fields]{};
+  for (uint32_t i = 0; i < n; ++i) {
+    places[i].number = field_parameter(t.fields[i % t.field_count], i / t.field_count);
+    order[i] = static_cast<uint8_t>(i);
+  }
+  std::sort(order, order + n,
+            [&](uint8_t a, uint8_t b) { return places[a].number < places[b].number; });
+  core::param_walk walk;
+  for (uint32_t k = 0; k < n; ++k) {
+    place& p = places[order[k]];
+    p.found = core::locate_parameter(p.number, p.space, p.address, walk) == 0;
+  }
   auto* out = static_cast<uint8_t*>(record);
   for (uint32_t r = 0; r < t.rows; ++r) core::put_field(out + r * t.row_size, 0, t.read_mask);
-  for (uint32_t r = 0; r < t.rows; ++r) {
-    uint8_t* row = out + r * t.row_size;
-    for (uint32_t k = 0; k < t.field_count; ++k) {
-      const field_run& f = t.fields[k];
-      const uint16_t number = field_parameter(f, r);
-      if (f.width == 4) {
-        uint32_t value = 0;
-        if (core::read_param_long(number, value) != 0)
-          return core::check_link_after(missing_parameter);
-        core::put_field(row, f.offset, value);
-      } else {
-        uint16_t value = 0;
-        if (core::read_param_word(number, value) != 0)
-          return core::check_link_after(missing_parameter);
-        core::put_field(row, f.offset, value);
-      }
+  for (uint32_t i = 0; i < n; ++i) {
+    const field_run& f = t.fields[i % t.field_count];
+    const place& p = places[i];
+    if (!p.found) return core::check_link_after(missing_parameter);
+    uint8_t* row = out + (i / t.field_count) * t.row_size;
+    const uint32_t value = core::read_space_sized(p.space, p.address, f.width);
+    if (f.width == 4) {
+      core::put_field(row, f.offset, value);
+    } else {
+      core::put_field(row, f.offset, static_cast<uint16_t>(value));
     }
   }
   return core::check_link_after(0);

@@ -429,6 +429,7 @@ TEST_F(LaserSettingsTest, MaskedReadStopsAtTheFirstMissingParameter) {
   EXPECT_EQ(gas.rows[0].values[4], param(15126));
   EXPECT_EQ(gas.rows[1].values[0], param(15103));
   EXPECT_EQ(static_cast<uint16_t>(gas.rows[1].values[1]), 0x5a5a);
+  EXPECT_EQ(static_cast<uint16_t>(gas.rows[1].values[3]), 0x5a5a);  // 15109, found before 15115
   EXPECT_EQ(static_cast<uint16_t>(gas.rows[2].values[0]), 0x5a5a);
 }
 
