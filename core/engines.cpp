@@ -299,6 +299,15 @@ int16_t send_requests(uint16_t code, int32_t first, int32_t last, range_builder 
   return run_range(code, send_detail, first, last, build, nullptr);
 }
 
+int16_t send_one_request(uint16_t code, uint16_t argument1, uint16_t argument2, uint16_t argument3,
+                         const void* data, uint32_t n) {
+  return send_requests(code, 0, 0, [&](uint16_t c, uint32_t slot, int32_t& item) -> int16_t {
+    fill_request_12(slot, c, argument1, argument2, argument3, data, n);
+    ++item;
+    return 0;
+  });
+}
+
 int16_t send_read_requests(uint16_t code, int32_t first, int32_t last, range_builder build,
                            response_reader read) {
   return run_range(code, send_read, first, last, build, &read);

@@ -101,6 +101,10 @@ int16_t run_read_requests(uint16_t code, int32_t first, int32_t last, range_buil
                           response_reader read);
 // As run_requests_detail, every status passed on unchanged.
 int16_t send_requests(uint16_t code, int32_t first, int32_t last, range_builder build);
+// One request {code, path, n, argument 1, argument 2, argument 3} with n data bytes (slot
+// length 12 + n), sent as send_requests.
+int16_t send_one_request(uint16_t code, uint16_t argument1, uint16_t argument2, uint16_t argument3,
+                         const void* data, uint32_t n);
 // As send_requests; each status-0 response goes to the reader.
 int16_t send_read_requests(uint16_t code, int32_t first, int32_t last, range_builder build,
                            response_reader read);

@@ -14,6 +14,7 @@
 #include "core/handles.h"
 #include "core/locks.h"
 #include "core/memory.h"
+#include "core/ring_records.h"
 #include "core/rings.h"
 #include "diagnosis/laser_model.h"
 #include "kelvo32.h"
@@ -23,7 +24,6 @@ namespace {
 
 using core::table_directory_entry;
 
-constexpr uint16_t request_lock = 0x104;
 constexpr uint8_t zero_on_read = 0xff;
 
 // `count` values of `width` bytes at these offsets in the caller's record, the CNC's row
@@ -179,7 +179,6 @@ int16_t write_conditions(uint16_t handle, const condition_table& t, int16_t numb
   // A slot that holds no whole row would carry nothing, request after request.
   const uint32_t per_slot = core::request_room(sizeof(core::request_header)) / t.entry_size;
   if (per_slot == 0) return 2;
-  if (core::take_lock(request_lock) != 0) return -6;
 
   const auto* in = static_cast<const uint8_t*>(records);
   const int32_t first = number - t.base;
@@ -189,7 +188,8 @@ int16_t write_conditions(uint16_t handle, const condition_table& t, int16_t numb
   std::vector<uint8_t> data;
   int16_t result = 0;
   {
-    core::code_lock held(request_lock);
+    const core::channel_lock lock(core::request_channel);
+    if (!lock.held()) return -6;
     result = core::send_read_requests(
         t.request, first, last,
         [&](uint16_t code, uint32_t slot, int32_t& item) -> int16_t {

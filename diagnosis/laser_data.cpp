@@ -2,13 +2,13 @@
 // beside laser parameters, and the discharge block of table 429. Each value is one bus read at
 // the table's place, made once.
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "core/bus.h"
 #include "core/connection.h"
 #include "core/current.h"
 #include "core/directory.h"
+#include "core/fields.h"
 #include "core/frame.h"
 #include "core/memory.h"
 #include "core/parameters.h"
@@ -70,43 +70,34 @@ uint32_t read_long_at(uint16_t space, uint32_t addr) {
   return in_window(space) ? core::read_window_raw_long(addr) : core::bus_read_long(space, addr);
 }
 
-// 0 with the entry of a present table; else the answer: 6 absent, -7 beyond the directory (the
-// answers of a presence test and an entry read, from one directory lookup).
-int16_t locate_table(uint16_t table, table_directory_entry& entry) {
-  return core::check_table_entry(table, entry);
-}
-
-void put_mask(uint8_t* record, uint16_t mask) { std::memcpy(record, &mask, sizeof mask); }
-
 int16_t read_masked(uint16_t handle, std::span<const masked_field> fields, void* record) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   auto* out = static_cast<uint8_t*>(record);
   uint16_t mask = 0;
-  put_mask(out, mask);
+  core::put_field(out, 0, mask);
   if (check_laser_model() != 0) return core::check_link_after(1);
   for (size_t k = 0; k < fields.size(); ++k) {
     const masked_field& f = fields[k];
     uint32_t value = 0;
     if (f.parameter) {
       mask = static_cast<uint16_t>(mask | 1u << k);
-      put_mask(out, mask);
+      core::put_field(out, 0, mask);
       uint16_t word = 0;
       if (core::read_param_word(f.number, word) != 0) return core::check_link_after(-6);
       value = word;
     } else {
       table_directory_entry entry{};
-      if (const int16_t rc = locate_table(f.number, entry); rc != 0)
+      if (const int16_t rc = core::check_table_entry(f.number, entry); rc != 0)
         return core::check_link_after(rc);
       mask = static_cast<uint16_t>(mask | 1u << k);
-      put_mask(out, mask);
+      core::put_field(out, 0, mask);
       value = f.width == 2 ? read_word_at(entry.space, entry.address)
                            : read_long_at(entry.space, entry.address);
     }
     if (f.width == 2) {
-      const auto word = static_cast<uint16_t>(value);
-      std::memcpy(out + f.offset, &word, sizeof word);
+      core::put_field(out, f.offset, static_cast<uint16_t>(value));
     } else {
-      std::memcpy(out + f.offset, &value, sizeof value);
+      core::put_field(out, f.offset, value);
     }
   }
   return core::check_link_after(0);
@@ -132,7 +123,7 @@ int16_t read_laser_comment(uint16_t handle, char* comment) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   if (check_laser_model() != 0) return core::check_link_after(1);
   table_directory_entry entry{};
-  if (const int16_t rc = locate_table(comment_table, entry); rc != 0)
+  if (const int16_t rc = core::check_table_entry(comment_table, entry); rc != 0)
     return core::check_link_after(rc);
   const uint32_t room = entry.size < comment_room ? entry.size : comment_room;
   for (uint32_t i = 0; i < room; ++i) {
@@ -147,7 +138,7 @@ int16_t read_laser_error(uint16_t handle, int16_t* value) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   if (check_laser_model() != 0) return core::check_link_after(1);
   table_directory_entry entry{};
-  if (const int16_t rc = locate_table(error_table, entry); rc != 0)
+  if (const int16_t rc = core::check_table_entry(error_table, entry); rc != 0)
     return core::check_link_after(rc);
   *value = static_cast<int16_t>(read_word_at(entry.space, entry.address));
   return core::check_link_after(0);
@@ -157,7 +148,7 @@ int16_t read_laser_error(uint16_t handle, int16_t* value) {
 int16_t read_discharge_block(uint16_t handle, kv_discharge_record* record) {
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   table_directory_entry entry{};
-  if (const int16_t rc = locate_table(discharge_table, entry); rc != 0)
+  if (const int16_t rc = core::check_table_entry(discharge_table, entry); rc != 0)
     return core::check_link_after(rc);
   const uint16_t space = entry.space;
   const uint32_t at = entry.address;

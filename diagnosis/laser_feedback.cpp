@@ -103,12 +103,7 @@ int16_t write_feedback_entry(uint16_t set, const kv_feedback_selection& s,
   core::put_field<int16_t>(data, 8, s.last_row);
   core::put_field<uint32_t>(data, 10, staging_area);
   core::put_field<uint16_t>(data, 14, core::window_space_code());
-  const int16_t status =
-      core::send_requests(write_request, 0, 0, [&](uint16_t code, uint32_t slot, int32_t& item) {
-        core::fill_request_12(slot, code, set, 0, 0, data, sizeof data);
-        ++item;
-        return int16_t{0};
-      });
+  const int16_t status = core::send_one_request(write_request, set, 0, 0, data, sizeof data);
   if (status == 5) core::set_detail_data(set);
   return status;
 }

@@ -9,6 +9,7 @@
 #include "core/frame.h"
 #include "core/locks.h"
 #include "core/memory.h"
+#include "core/ring_records.h"
 #include "core/rings.h"
 #include "diagnosis/decimal_stamp.h"
 #include "kelvo32.h"
@@ -16,7 +17,6 @@
 namespace kelvo::diagnosis {
 namespace {
 
-constexpr uint16_t request_lock = 0x104;
 constexpr uint16_t management_table = 428;
 constexpr int32_t management_entries = 40;
 
@@ -52,11 +52,11 @@ int16_t read_history(uint16_t handle, uint16_t code, int32_t limit, uint32_t ent
   if (first < 0 || first >= limit) return 3;
   if (*count < 1) return 2;
   if (int64_t{first} + *count > limit) *count = limit - first;
-  if (core::take_lock(request_lock) != 0) return -6;
   const int32_t wanted = *count;
   int16_t result = 0;
   {
-    core::code_lock held(request_lock);
+    const core::channel_lock lock(core::request_channel);
+    if (!lock.held()) return -6;
     uint32_t block = 0;
     uint16_t space = 0;
     result = core::send_read_requests(
@@ -117,16 +117,12 @@ int16_t write_management_time(uint16_t handle, int32_t number, const kv_manageme
   if (const int16_t rc = core::check_call_entry(handle); rc != 0) return rc;
   // The request carries the entry in a u16: 65536 would name entry 0.
   if (number < 0 || number >= management_entries) return 3;
-  if (core::take_lock(request_lock) != 0) return -6;
   int16_t result = 0;
   {
-    core::code_lock held(request_lock);
+    const core::channel_lock lock(core::request_channel);
+    if (!lock.held()) return -6;
     const uint32_t data[2] = {record->first, record->second};
-    result = core::send_requests(132, 0, 0, [&](uint16_t c, uint32_t slot, int32_t& item) {
-      core::fill_request_12(slot, c, static_cast<uint16_t>(number), 0, 0, data, sizeof data);
-      ++item;
-      return int16_t{0};
-    });
+    result = core::send_one_request(132, static_cast<uint16_t>(number), 0, 0, data, sizeof data);
   }
   return core::check_link_after(result);
 }

@@ -110,12 +110,8 @@ int16_t write_signals(uint16_t handle, const kv_opnl_signals* record) {
   const auto mask = static_cast<uint16_t>(record->mask);
   core::channel_lock lock(core::request_channel);
   if (!lock.held()) return core::check_link_after(-6);
-  return core::check_link_after(core::send_requests(
-      write_signals_request, 0, 0, [&](uint16_t code, uint32_t slot, int32_t& item) -> int16_t {
-        core::fill_request_12(slot, code, 0, mask, 0, data, sizeof data);
-        ++item;
-        return 0;
-      }));
+  return core::check_link_after(
+      core::send_one_request(write_signals_request, 0, mask, 0, data, sizeof data));
 }
 
 // One byte parameter's write record, padded to 8 bytes as the multi-parameter write takes it.

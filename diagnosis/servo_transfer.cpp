@@ -132,13 +132,9 @@ int16_t send_start(uint16_t code, int16_t first, int16_t second) {
   if (second == 0) return core::send_command(code, 1, 1, first_word, false, false);
   core::channel_lock lock(core::request_channel);
   if (!lock.held()) return -6;
-  return core::send_requests(code, 0, 0, [&](uint16_t c, uint32_t slot, int32_t& item) -> int16_t {
-    const uint8_t zeros[2] = {};
-    core::fill_request_12(slot, c, 0, first_word, static_cast<uint16_t>(second), zeros,
-                          sizeof zeros);
-    ++item;
-    return 0;
-  });
+  const uint8_t zeros[2] = {};
+  return core::send_one_request(code, 0, first_word, static_cast<uint16_t>(second), zeros,
+                                sizeof zeros);
 }
 
 int16_t start(bool reading, int16_t first, int16_t second, bool two_forms) {

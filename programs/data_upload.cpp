@@ -114,13 +114,8 @@ int16_t start_data_upload(uint16_t handle, int16_t type, int32_t start, int32_t 
     core::reset_ring(ring_id::upload);
     const request_numbers numbers =
         type == program_type ? request_numbers{start, end} : request_numbers{0, 0};
-    const int16_t status = core::send_requests(
-        data_upload_request, 0, 0, [&](uint16_t code, uint32_t slot, int32_t& item) -> int16_t {
-          core::fill_request_12(slot, code, 0, static_cast<uint16_t>(type), 0, &numbers,
-                                sizeof numbers);
-          ++item;
-          return 0;
-        });
+    const int16_t status = core::send_one_request(
+        data_upload_request, 0, static_cast<uint16_t>(type), 0, &numbers, sizeof numbers);
     if (status != 0) return status;
   }
   t.data_upload = type == offset_text_type ? data_upload_offsets : data_upload_cnc;

@@ -51,11 +51,7 @@ int16_t lock_request(uint16_t handle, uint16_t code, int32_t number) {
   {
     core::channel_lock lock(core::request_channel);
     if (!lock.held()) return -6;
-    status = core::send_requests(code, 0, 0, [&](uint16_t c, uint32_t slot, int32_t& item) {
-      core::fill_request_12(slot, c, 0, 0, 0, &number, sizeof number);
-      ++item;
-      return int16_t{0};
-    });
+    status = core::send_one_request(code, 0, 0, 0, &number, sizeof number);
   }
   return core::check_link_after(status);
 }

@@ -77,12 +77,7 @@ int16_t clear_alarms(uint16_t handle, int16_t kind) {
     core::channel_lock lock(core::request_channel);
     if (!lock.held()) return -6;
     const uint16_t data = static_cast<uint16_t>(kind);
-    result = core::send_requests(clear_alarms_request, 0, 0,
-                                 [&](uint16_t code, uint32_t slot, int32_t& item) -> int16_t {
-                                   core::fill_request_12(slot, code, 0, 0, 0, &data, sizeof data);
-                                   ++item;
-                                   return 0;
-                                 });
+    result = core::send_one_request(clear_alarms_request, 0, 0, 0, &data, sizeof data);
   } else if (kind == 1) {
     result = core::send_command(clear_alarms_request, 0, 0, 0, false, false);
   } else {
